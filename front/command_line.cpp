@@ -1,0 +1,62 @@
+#include "front/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "front/start_up.h"
+#include "scripture/line_formatter.h"
+#include "scripture/passage_printer.h"
+#include "scripture/scan_int.h"
+#include "scripture/splitter.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+namespace {
+
+bool is_wrap_option(const char* arg) {
+    return arg[0] == '-' && (arg[1] == 'w' || arg[1] == 'W');
+}
+
+// Removes every -w/-W option in place and returns the new count.
+int remove_options(int argc, char** args) {
+    int i = 0;
+    while (i < argc) {
+        if (is_wrap_option(args[i])) {
+            scan_int(args[i] + 2, wrap_column);
+            for (int j = i; j + 1 < argc; ++j) args[j] = args[j + 1];
+            --argc;
+        } else {
+            ++i;
+        }
+    }
+    return argc;
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** args) {
+    argc = remove_options(argc, args);
+    if (argc == 0) {
+        show_book_list();
+        return finish_stdout(2);
+    }
+    if (std::strcmp(args[0], "SPLIT") == 0) {
+        int status = split_source();
+        return finish_stdout(status);
+    }
+
+    PassageRequest request;
+    request.book = resolve_book(args[0]);
+    if (argc > 1) scan_int(args[1], request.chapter);
+    if (argc > 2) scan_int(args[2], request.verse);
+    if (argc > 3) scan_int(args[3], request.end_verse);
+    if (request.book < 1 || request.book > current_profile().books.count) {
+        show_book_list();
+        return finish_stdout(2);
+    }
+    bool read = print_passage(stdout, request);
+    return finish_stdout(read ? 0 : 1);
+}
+
+}  // namespace lectoran

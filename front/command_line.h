@@ -1,0 +1,12 @@
+// The one-shot request given as arguments.
+#pragma once
+
+namespace lectoran {
+
+// Removes the -w/-W options (setting wrap_column), then runs SPLIT, prints the
+// requested passage, or shows the book-list screen. Returns the exit status:
+// 0 after a passage, 2 after the book-list screen, 1 when output was lost.
+// `args` are the arguments after the program name; options are removed in place.
+int run_command_line(int argc, char** args);
+
+}  // namespace lectoran

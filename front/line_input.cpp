@@ -1,0 +1,58 @@
+#include "front/line_input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#ifdef LECTORAN_HAVE_LIBEDIT
+#include <editline/readline.h>
+#endif
+
+namespace lectoran {
+
+namespace {
+
+bool read_plain(std::string& line) {
+    static char* buffer = nullptr;
+    static size_t capacity = 0;
+    ssize_t length = ::getline(&buffer, &capacity, stdin);
+    if (length < 0) return false;
+    size_t n = static_cast<size_t>(length);
+    if (n > 0 && buffer[n - 1] == '\n') {
+        --n;
+        if (n > 0 && buffer[n - 1] == '\r') --n;
+    }
+    line.assign(buffer, n);
+    return true;
+}
+
+#ifdef LECTORAN_HAVE_LIBEDIT
+bool read_edited(const char* prompt, std::string& line) {
+    // The prompt's leading newlines are printed here; libedit draws the rest.
+    while (*prompt == '\n') {
+        std::fputc('\n', stdout);
+        ++prompt;
+    }
+    std::fflush(stdout);
+    char* text = readline(prompt);
+    if (text == nullptr) return false;
+    line = text;
+    if (*text) add_history(text);
+    std::free(text);
+    return true;
+}
+#endif
+
+}  // namespace
+
+bool read_line(const char* prompt, std::string& line) {
+#ifdef LECTORAN_HAVE_LIBEDIT
+    static const bool edited = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (edited) return read_edited(prompt, line);
+#endif
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    return read_plain(line);
+}
+
+}  // namespace lectoran

@@ -1,0 +1,10 @@
+// Interactive mode: the prompt loop and its commands.
+#pragma once
+
+namespace lectoran {
+
+// Shows the help screen, then reads and answers lines until "*quit" or the
+// end of input. Returns the exit status: 0, or 1 when output was lost.
+int run_prompt_loop();
+
+}  // namespace lectoran

@@ -1,0 +1,50 @@
+#include "front/start_up.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "scripture/program_name.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+namespace {
+
+bool has_letter(const char* text, char lower) {
+    for (; *text; ++text) {
+        if (*text == lower || *text == lower - ('a' - 'A')) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void choose_translation_from_name(const char* name) {
+    if (has_letter(name, 'w')) {
+        select_translation(Translation::Web, false);
+    } else if (has_letter(name, 'a')) {
+        select_translation(Translation::Lat, true);
+    } else if (has_letter(name, 'k')) {
+        select_translation(Translation::Kjv, false);
+    } else if (has_letter(name, 'd')) {
+        select_translation(Translation::Drv, false);
+    } else {
+        select_translation(Translation::Web, false);
+    }
+}
+
+int finish_stdout(int status) {
+    errno = 0;
+    bool failed = std::fflush(stdout) != 0;
+    int error = errno;
+    if (std::ferror(stdout)) failed = true;
+    if (failed) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program_short_name(),
+                     error ? std::strerror(error) : "write error");
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace lectoran

@@ -1,0 +1,10 @@
+// One-line messages on stderr, in the form "name: what failed: why".
+#pragma once
+
+namespace lectoran {
+
+// Flushes stdout (so the message lands after what was already printed), then
+// prints the program's short name, ": " and the formatted text, and a newline.
+void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace lectoran

@@ -1,0 +1,72 @@
+#include "scripture/passage_printer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
+#include "scripture/diagnostics.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+const char* texts_folder() {
+    const char* folder = std::getenv("LECTORAN_TEXTS");
+    return (folder && *folder) ? folder : "./";
+}
+
+std::string book_path(int book) {
+    const TranslationProfile& p = current_profile();
+    const char* folder = texts_folder();
+    int length;
+    if (p.book_file_key == BookFileKey::Number) {
+        length = std::snprintf(nullptr, 0, p.book_file_format, folder, book);
+    } else {
+        length = std::snprintf(nullptr, 0, p.book_file_format, folder, book_name(book));
+    }
+    std::string path(static_cast<size_t>(length), '\0');
+    if (p.book_file_key == BookFileKey::Number) {
+        std::snprintf(path.data(), path.size() + 1, p.book_file_format, folder, book);
+    } else {
+        std::snprintf(path.data(), path.size() + 1, p.book_file_format, folder, book_name(book));
+    }
+    return path;
+}
+
+bool is_selected(const PassageRequest& r, int chapter, int verse) {
+    if (r.chapter == 0 && r.verse == 0) return true;
+    if (r.chapter != chapter) return false;
+    if (r.verse == 0) return true;
+    if (r.verse == verse && r.end_verse == 0) return true;
+    return r.verse <= verse && verse <= r.end_verse;
+}
+
+bool print_passage(FILE* out, const PassageRequest& request) {
+    if (request.book < 1 || request.book > current_profile().books.count) return true;
+    std::fprintf(out, "Looking for %s \n", book_name(request.book));
+
+    std::string path = book_path(request.book);
+    static PieceReader reader;
+    if (!open_pieces(reader, path.c_str())) {
+        report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string_view piece;
+    while (next_piece(reader, piece)) {
+        std::string_view text = format_line(piece);
+        if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
+            std::fprintf(out, "%d:%-6d", verse_cursor.chapter, verse_cursor.verse);
+            std::fwrite(text.data(), 1, text.size(), out);
+        }
+    }
+    int read_errno = reader.read_errno;
+    close_pieces(reader);
+    if (read_errno != 0) {
+        report_error("cannot read %s: %s", path.c_str(), std::strerror(read_errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lectoran

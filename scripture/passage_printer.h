@@ -1,0 +1,33 @@
+// The passage printer: reads a book file of the current translation piece by
+// piece and prints the pieces that fall inside a request.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace lectoran {
+
+// Book, chapter, verse and end verse; 0 when not given.
+struct PassageRequest {
+    int book = 0;
+    int chapter = 0;
+    int verse = 0;
+    int end_verse = 0;
+};
+
+// The folder the book-file paths start from: LECTORAN_TEXTS when it is set
+// and not empty, else "./".
+const char* texts_folder();
+
+// The path of book `book` of the current translation, e.g. ".//web.dir/43.web".
+std::string book_path(int book);
+
+// True when a piece counted at `chapter`:`verse` is selected by `request`.
+bool is_selected(const PassageRequest& request, int chapter, int verse);
+
+// Prints "Looking for" and every selected piece of the requested book to
+// `out`; nothing for a book outside the current list. A book file that cannot
+// be read is reported on stderr; returns false then, true otherwise.
+bool print_passage(FILE* out, const PassageRequest& request);
+
+}  // namespace lectoran

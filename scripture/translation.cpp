@@ -1,0 +1,167 @@
+#include "scripture/translation.h"
+
+#include <cstdio>
+
+#include "scripture/ascii.h"
+#include "scripture/program_name.h"
+#include "scripture/scan_int.h"
+
+namespace lectoran {
+
+const char* const version_major = "4";
+const char* const version_minor = "0";
+const char* const release_date = "January 1st, 2002";
+
+namespace {
+
+const char* const web_names[] = {
+    "",
+    "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua", "Judges", "Ruth",
+    "1Samuel", "2Samuel", "1Kings", "2Kings", "1Chronicles", "2Chronicles", "Ezra", "Nehemiah",
+    "Esther", "Job", "Psalm", "Proverbs", "Ecclesiastes", "Song of Songs", "Isaiah", "Jeremiah",
+    "Lamentations", "Ezekiel", "Daniel", "Hosea", "Joel", "Amos", "Obadiah", "Jonah", "Micah",
+    "Nahum", "Habakkuk", "Zephaniah", "Haggai", "Zechariah", "Malachi",
+    "Matthew", "Mark", "Luke", "John", "Acts", "Romans", "1Corinthians", "2Corinthians",
+    "Galatians", "Ephesians", "Philippians", "Colossians", "1Thessalonians", "2Thessalonians",
+    "1Timothy", "2Timothy", "Titus", "Philemon", "Hebrews", "James", "1Peter", "2Peter", "1John",
+    "2John", "3John", "Jude", "Revelation",
+};
+
+const char* const kjv_names[] = {
+    "",
+    "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua", "Judges", "Ruth",
+    "1Samuel", "2Samuel", "1Kings", "2Kings", "1Chronicles", "2Chronicles", "Ezra", "Nehemiah",
+    "Esther", "Job", "Psalm", "Proverbs", "Ecclesiastes", "Song of Songs", "Isaiah", "Jeremiah",
+    "Lamentations", "Ezekiel", "Daniel", "Hosea", "Joel", "Amos", "Obadiah", "Jonah", "Micah",
+    "Nahum", "Habakkuk", "Zephaniah", "Haggai", "Zechariah", "Malachi",
+    "Tobit", "Judith", "GrkEs", "Wisdom", "Sirach", "Baruch", "EpiJeremiah", "Azariah", "Susanna",
+    "Bel", "1Maccabees", "2Maccabees", "1Esdras", "Manasseh", "2Esdras",
+    "Matthew", "Mark", "Luke", "John", "Acts", "Romans", "1Corinthians", "2Corinthians",
+    "Galatians", "Ephesians", "Philippians", "Colossians", "1Thessalonians", "2Thessalonians",
+    "1Timothy", "2Timothy", "Titus", "Philemon", "Hebrews", "James", "1Peter", "2Peter", "1John",
+    "2John", "3John", "Jude", "Revelation",
+};
+
+const char* const drv_names[] = {
+    "",
+    "1esdras", "1kings", "1machabe", "1para", "2esdras", "2kings", "2machabe", "2para", "3kings",
+    "4kings", "abdias", "agg", "amos", "baruch", "canticle", "daniel", "deut", "ecclcus",
+    "ecclstes", "esther", "exodus", "ezech", "genesis", "habacuc", "isaias", "jeremias", "job",
+    "joel", "jonas", "josue", "judges", "judith", "lament", "levit", "malachias", "micheas", "nah",
+    "numbers", "osee", "proverbs", "psalms", "ruth", "soph", "tobias", "wisdom", "zacharias",
+    "1corin", "1john", "1peter", "1thes", "1timothy", "2corin", "2john", "2peter", "2thes",
+    "2timothy", "3john", "acts", "apoca", "coloss", "ephesian", "galat", "hebrews", "james",
+    "john", "jude", "luke", "mark", "mat", "philemon", "philip", "romans", "titus",
+};
+
+const char* const lat_names[] = {
+    "",
+    "1Corinthians", "Ezra", "1John", "1Samuel", "1Macabees", "1Chronicles", "1Peter",
+    "1Thessalonians", "1Timothy", "2Corinthians", "Nehemiah", "2John", "2Samuel", "2Macabees",
+    "2Chronicles", "2Peter", "2Thessalonians", "2Timothy", "3John", "1Kings", "2Kings", "Obadiah",
+    "Acts", "Haggai", "Amos", "Revelation", "Baruch", "SongofSongs", "Colossians", "Daniel",
+    "Deuteronomy", "Ecclesiasticus", "Ecclesiastes", "Ephesians", "Esther", "Exodus", "Ezekiel",
+    "Galatians", "Genesis", "Habakkuk", "Hebrews", "Isaiah", "James", "Jeremiah", "Job", "Joel",
+    "John", "Jonah", "Joshua", "Jude", "Judges", "Judith", "Lamentations", "Leviticus", "Luke",
+    "Malachi", "Mark", "Matthew", "Micah", "Nahum", "Numbers", "Hosea", "Philemon", "Philippians",
+    "Proverbs", "PsalmsH", "PsalmsG", "Psalm151", "Romans", "Ruth", "Zephaniah", "Titus", "Tobit",
+    "Wisdom", "Zechariah", "3Esdras", "4Esdras", "Laodicians",
+};
+
+template <int N>
+constexpr BookList list_of(const char* const (&names)[N]) {
+    return BookList{names, N - 1};
+}
+
+static_assert(sizeof(web_names) / sizeof(web_names[0]) == 67);
+static_assert(sizeof(kjv_names) / sizeof(kjv_names[0]) == 82);
+static_assert(sizeof(drv_names) / sizeof(drv_names[0]) == 74);
+static_assert(sizeof(lat_names) / sizeof(lat_names[0]) == 79);
+
+const TranslationProfile profiles[] = {
+    {"web", "Snowler", "Snowler : World English Bible Lectoran",
+     "\n\n%s - print portions of the WEB Bible\n", "%s/web.dir/%d.web", BookFileKey::Number,
+     "Snowler %s.%s, a console reader of the World English Bible\n"
+     "Written by the Lectoran developers, free software\n"
+     "%s\n",
+     list_of(web_names)},
+    {"kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
+     "\n\n%s - print portions of the KJV Bible\n", "%s/kjv.dir/%d.kjv", BookFileKey::Number,
+     "Pikrel %s.%s, a console reader of the King James Bible\n"
+     "Written by the Lectoran developers, free software\n"
+     "%s\n",
+     list_of(kjv_names)},
+    {"drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
+     "\n\n%s - print portions of the Douay Rheims Bible\n", "%s/drv.dir/%s.gbf",
+     BookFileKey::Name,
+     "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"
+     "Written by the Lectoran developers, free software\n"
+     "%s\n",
+     list_of(drv_names)},
+    {"lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
+     "\n\n%s - print portions of the Latin Vulgate Bible\n", "%s/vul.dir/%s.gbf",
+     BookFileKey::Name,
+     "Corvane %s.%s, a console reader of the Latin Vulgate\n"
+     "Written by the Lectoran developers, free software\n"
+     "%s\n",
+     list_of(lat_names)},
+};
+
+Translation current = Translation::Web;
+
+}  // namespace
+
+const TranslationProfile& profile_of(Translation t) { return profiles[static_cast<int>(t)]; }
+
+Translation current_translation() { return current; }
+
+const TranslationProfile& current_profile() { return profile_of(current); }
+
+void select_translation(Translation t, bool announce) {
+    current = t;
+    if (announce) std::printf("[Running %s ]\n", current_profile().title);
+}
+
+const char* book_name(int position) {
+    const BookList& list = current_profile().books;
+    if (position < 1 || position > list.count) return "";
+    return list.names[position];
+}
+
+int find_book(const char* query) {
+    if (query == nullptr || *query == '\0') return 0;
+    const BookList& list = current_profile().books;
+    for (int i = 1; i <= list.count; ++i) {
+        if (starts_with_nocase(list.names[i], query)) return i;
+    }
+    return 0;
+}
+
+int resolve_book(const char* word) {
+    int book = find_book(word);
+    if (book < 1 || book > current_profile().books.count) scan_int(word, book);
+    return book;
+}
+
+void print_banner() {
+    std::printf(current_profile().banner_format, version_major, version_minor, release_date);
+}
+
+void show_book_list() {
+    const TranslationProfile& p = current_profile();
+    std::printf("%s\n\n", p.title);
+    for (int i = 1; i <= p.books.count; i += 3) {
+        std::printf("%3d : %15s\t", i, book_name(i));
+        std::printf("%3d : %15s\t", i + 1, book_name(i + 1));
+        std::printf("%3d : %15s\n", i + 2, book_name(i + 2));
+    }
+    std::printf("\n\n%s - print portions of the Bible\n", program_name);
+    std::printf("\n");
+    std::printf("Usage:\n");
+    std::printf("\n");
+    std::printf("%s book|book-number [chapter [verse  [end-verse] ] ]\n", program_name);
+    std::printf("\n");
+    print_banner();
+}
+
+}  // namespace lectoran
