@@ -1,0 +1,57 @@
+// Test support: run the built reader as a child process with a chosen
+// invocation name, folder, environment and standard input, and capture
+// everything it prints; plus temporary folders and file helpers.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lectoran::testing {
+
+struct RunOptions {
+    std::string argv0 = "snowler";   // the invocation name the program sees
+    std::vector<std::string> args;   // arguments after the name
+    std::string input;               // written to standard input, then closed
+    std::string stdin_path;          // when set, standard input is this file instead
+    std::string stdout_path;         // when set, standard output goes to this file
+    std::string cwd;                 // working folder; the test's own when empty
+    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+    std::vector<std::string> unset_env = {"LECTORAN_TEXTS", "NO_COLOR"};
+    std::string program;             // the executable; the built reader when empty
+    int timeout_seconds = 60;        // the child is killed after this long
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;        // exit status, or 128 + signal number
+    bool timed_out = false;
+};
+
+// Runs the program and waits for it.
+RunResult run_program(const RunOptions& options);
+
+// The path of the built reader executable.
+std::string reader_binary();
+
+// The folder of hand-made fixtures (tests/fixtures in the source tree).
+std::string fixtures_dir();
+
+// A fresh folder under TMPDIR, removed with everything in it on destruction.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Copies the fixture folder `name` (under fixtures_dir()) into `dest`.
+void copy_fixture(const std::string& name, const std::string& dest);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+
+}  // namespace lectoran::testing
