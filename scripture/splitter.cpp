@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <memory>
 
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
@@ -27,43 +27,90 @@ const SplitPlan kjv_plan = {"breaking up King James Bible into Directory\n", "KJ
 const SplitPlan web_plan = {"breaking up World English Bible into Directory\n", "WEB.GBF",
                             "mkdir web.dir", "web.dir/%d.web"};
 
-// One book file being written. A file that failed to open or write is
-// reported once and then ignored until the next marker.
+// Book files are written through one large buffer, reused from book to book
+// (only one book file is open at a time).
+constexpr size_t book_buffer_size = 256 * 1024;
+
+// The book file being written. After a failure (reported once) the book's
+// remaining pieces are dropped until the next marker.
 struct BookFile {
     FILE* file = nullptr;
-    std::string name;
-    bool failed = false;
+    char name[32] = {};
+    bool failed = false;    // this book lost pieces
+    bool any_lost = false;  // some book of the split lost pieces
 };
 
-void report_book_error(BookFile& book, int error) {
-    if (!book.failed) report_error("cannot write %s: %s", book.name.c_str(), std::strerror(error));
+void fail_book(BookFile& book, const char* what, int error) {
+    report_error("cannot %s %s: %s", what, book.name, std::strerror(error ? error : EIO));
     book.failed = true;
+    book.any_lost = true;
+    if (book.file != nullptr) std::fclose(book.file);
+    book.file = nullptr;
 }
 
-// Closes the open book file; false when anything written to it was lost.
-bool close_book(BookFile& book) {
-    if (book.file == nullptr) return !book.failed;
+// Names book file `number` and prints its "making" line.
+void name_book(BookFile& book, const char* format, int number) {
+    std::snprintf(book.name, sizeof book.name, format, number);
+    std::printf("making >%s\n", book.name);
+}
+
+// Creates (or truncates) the named book file.
+void start_book(BookFile& book, char* buffer) {
+    book.failed = false;
     errno = 0;
-    bool ok = !std::ferror(book.file);
-    int error = errno;
-    if (std::fclose(book.file) != 0) {
-        ok = false;
-        error = errno;
+    book.file = std::fopen(book.name, "w");
+    if (book.file == nullptr) {
+        fail_book(book, "create", errno);
+        return;
     }
+    std::setvbuf(book.file, buffer, _IOFBF, book_buffer_size);
+}
+
+void write_piece(BookFile& book, std::string_view piece) {
+    if (book.file == nullptr) return;
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, piece.size(), book.file) != piece.size()) {
+        fail_book(book, "write", errno);
+    }
+}
+
+// Flushes and closes the open book file, reporting what could not be written.
+void finish_book(BookFile& book) {
+    if (book.file == nullptr) return;
+    errno = 0;
+    if (std::fflush(book.file) != 0 || std::ferror(book.file)) {
+        fail_book(book, "write", errno);
+        return;
+    }
+    errno = 0;
+    int closed = std::fclose(book.file);
     book.file = nullptr;
-    if (!ok) report_book_error(book, error ? error : EIO);
-    return !book.failed;
+    if (closed != 0) fail_book(book, "write", errno);
 }
 
 }  // namespace
 
 int find_marker(std::string_view piece, std::string_view marker) {
     if (piece.size() <= marker.size()) return -1;
-    const size_t last = piece.size() - marker.size();
-    for (size_t i = 0; i < last; ++i) {
-        if (equal_nocase_n(piece.data() + i, marker.data(), marker.size())) {
-            return static_cast<int>(i);
+    if (marker.empty()) return 0;
+    const char* start = piece.data();
+    const char* stop = start + (piece.size() - marker.size());  // first position not tried
+    const unsigned char first = static_cast<unsigned char>(marker[0]);
+    if (ascii_lower(first) == first && !(first >= 'a' && first <= 'z')) {
+        // The first character has no case: let memchr find the candidates.
+        const char* at = start;
+        while (at < stop) {
+            at = static_cast<const char*>(std::memchr(at, first, static_cast<size_t>(stop - at)));
+            if (at == nullptr) return -1;
+            if (equal_nocase_n(at + 1, marker.data() + 1, marker.size() - 1)) {
+                return static_cast<int>(at - start);
+            }
+            ++at;
         }
+        return -1;
+    }
+    for (const char* at = start; at < stop; ++at) {
+        if (equal_nocase_n(at, marker.data(), marker.size())) return static_cast<int>(at - start);
     }
     return -1;
 }
@@ -74,36 +121,30 @@ int split_source() {
 
     PieceReader reader;
     if (!open_pieces(reader, plan.source)) {
-        report_error("cannot open %s: %s", plan.source, std::strerror(errno));
+        int error = errno;
+        report_error("cannot open %s: %s", plan.source, std::strerror(error));
         return 1;
     }
+    // The shell's own output must land after the heading, also in a pipe.
     std::fflush(stdout);
     int ignored = std::system(plan.directory_command);
     (void)ignored;
 
-    bool all_written = true;
+    std::unique_ptr<char[]> buffer(new char[book_buffer_size]);
     int book_number = 0;
     BookFile book;
-    char name[64];
     std::string_view piece;
     while (next_piece(reader, piece)) {
         if (find_marker(piece, "<SB") >= 0) {
+            finish_book(book);
             ++book_number;
-            if (!close_book(book)) all_written = false;
-            std::snprintf(name, sizeof name, plan.book_file_format, book_number);
-            std::printf("making >%s\n", name);
-            book.name = name;
-            book.failed = false;
-            book.file = std::fopen(name, "w");
-            if (book.file == nullptr) report_book_error(book, errno);
+            name_book(book, plan.book_file_format, book_number);
+            start_book(book, buffer.get());
         }
-        if (book.file != nullptr && std::fwrite(piece.data(), 1, piece.size(), book.file) != piece.size()) {
-            report_book_error(book, errno);
-            std::fclose(book.file);
-            book.file = nullptr;
-        }
+        write_piece(book, piece);
     }
-    if (!close_book(book)) all_written = false;
+    finish_book(book);
+    bool all_written = !book.any_lost;
     if (reader.read_errno != 0) {
         report_error("cannot read %s: %s", plan.source, std::strerror(reader.read_errno));
         all_written = false;

@@ -7,13 +7,18 @@
 namespace lectoran {
 
 // Position of the first `marker` in `piece` ignoring ASCII case, or -1. Only
-// positions before length(piece) - length(marker) are tried, so a marker
-// that ends exactly at the end of the piece is not seen.
+// the positions 0 up to, not including, length(piece) - length(marker) are
+// tried, so a marker that ends exactly at the end of the piece is not seen,
+// and nothing past the end of the piece is ever read.
 int find_marker(std::string_view piece, std::string_view marker);
 
-// Splits KJV.GBF (King James current) or WEB.GBF into kjv.dir/N.kjv or
-// web.dir/N.web, one file per book marker. Returns 0 when every book file
-// was written, 1 when the source or a book file failed (reported on stderr).
+// Splits KJV.GBF (King James current) or WEB.GBF (any other edition) of the
+// current folder into kjv.dir/N.kjv or web.dir/N.web: the n-th piece holding
+// "<SB" starts book n, pieces before the first one are dropped. Prints the
+// heading and a "making" line per book, runs mkdir through the shell. Returns
+// 0 when every book file was written, 1 when the source could not be opened
+// or read or a book file could not be created or written (each reported by
+// one line on stderr; the split goes on with the later books).
 int split_source();
 
 }  // namespace lectoran
