@@ -1,0 +1,213 @@
+// The run-by-run formatter against a plain per-character one, on generated
+// pieces dense in tags, carriage returns and blanks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "scripture/line_formatter.h"
+
+namespace lectoran {
+namespace {
+
+struct Counters {
+    int chapter = 0;
+    int verse = 0;
+};
+
+// One iteration per unit, one character at a time: the formatting rules
+// written out as plainly as possible.
+std::string reference_format(const std::string& piece, int& column, Counters& counters) {
+    if (column <= 0) column = 999999;
+    std::string out;
+    size_t i = 0;
+    const size_t n = piece.size();
+    auto past_tag = [&](size_t from) {
+        size_t close = piece.find('>', from);
+        return close == std::string::npos ? n : close + 1;
+    };
+    long units = 0;
+    while (i < n) {
+        ++units;
+        if (units >= column && piece[i] == ' ') {
+            out += "\n\t";
+            ++i;
+            units = 0;
+            if (i == n) break;
+        }
+        if (n - i >= 3 && piece[i] == '<') {
+            std::string three = piece.substr(i, 3);
+            bool known = true;
+            if (three == "<SB") {
+                counters = {};
+            } else if (three == "<SC") {
+                counters.verse = 0;
+                ++counters.chapter;
+            } else if (three == "<SV") {
+                ++counters.verse;
+                out += "| ";
+            } else if (three == "<RF") {
+                out += " { Note: ";
+            } else if (three == "<Rf") {
+                out += " } ";
+            } else {
+                known = false;
+            }
+            if (known) {
+                i = past_tag(i);
+                continue;
+            }
+        }
+        if (piece[i] == '\r') {
+            ++i;
+            if (i == n) break;
+        }
+        if (piece[i] == '<') {
+            i = past_tag(i + 1);
+        } else {
+            out += piece[i++];
+        }
+    }
+    return out;
+}
+
+// Pieces over an alphabet rich in the characters the rules turn on, with
+// whole tags mixed in so that the five recognised ones occur often.
+std::string random_piece(std::mt19937& rng, size_t max_length) {
+    static const std::string_view atoms[] = {"<",
+                                             ">",
+                                             "S",
+                                             "B",
+                                             "C",
+                                             "V",
+                                             "R",
+                                             "F",
+                                             "f",
+                                             " ",
+                                             " ",
+                                             " ",
+                                             "\r",
+                                             "\n",
+                                             "a",
+                                             "b",
+                                             "\t",
+                                             "<SV>",
+                                             "<SC>",
+                                             "<SB>",
+                                             "<RF>",
+                                             "<Rf>",
+                                             "<FI>",
+                                             "<SV12>",
+                                             "<sv>",
+                                             "\r<SV>",
+                                             "  ",
+                                             "word ",
+                                             std::string_view("\0", 1)};
+    constexpr size_t atom_count = sizeof atoms / sizeof atoms[0];
+    std::uniform_int_distribution<size_t> pick(0, atom_count - 1);
+    std::uniform_int_distribution<size_t> length_of(0, max_length);
+    const size_t length = length_of(rng);
+    std::string piece;
+    while (piece.size() < length)
+        piece.append(atoms[pick(rng)]);
+    piece.resize(length);
+    return piece;
+}
+
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\0') {
+            shown += "\\0";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// Formats `piece` both ways from the same counters and column; true when the
+// text, the counters and the column after it all agree.
+::testing::AssertionResult same_as_reference(const std::string& piece, int column,
+                                             Counters& counters) {
+    int reference_column = column;
+    Counters before = counters;
+    std::string expected = reference_format(piece, reference_column, counters);
+
+    wrap_column = column;
+    verse_cursor.chapter = before.chapter;
+    verse_cursor.verse = before.verse;
+    std::string actual(format_line(piece));
+
+    if (actual == expected && verse_cursor.chapter == counters.chapter &&
+        verse_cursor.verse == counters.verse && wrap_column == reference_column)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "piece \"" << printable(piece) << "\" column " << column << "\n  expected \""
+           << printable(expected) << "\" " << counters.chapter << ":" << counters.verse
+           << " column " << reference_column << "\n  actual   \"" << printable(actual) << "\" "
+           << verse_cursor.chapter << ":" << verse_cursor.verse << " column " << wrap_column;
+}
+
+const int columns[] = {-3, 0, 1, 2, 3, 10, 72, 9999};
+
+TEST(FormatLineRandom, ShortPiecesMatchReference) {
+    std::mt19937 rng(20240601);
+    for (int column : columns) {
+        Counters counters;
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(same_as_reference(random_piece(rng, 40), column, counters));
+        }
+    }
+}
+
+TEST(FormatLineRandom, LongPiecesMatchReference) {
+    std::mt19937 rng(7);
+    for (int column : columns) {
+        Counters counters;
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_TRUE(same_as_reference(random_piece(rng, max_piece), column, counters));
+        }
+    }
+}
+
+// Prose-like pieces: long runs of words with few tags, where the column, not
+// the tags, decides the breaks.
+TEST(FormatLineRandom, ProseMatchesReference) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> word_length(0, 12);
+    std::uniform_int_distribution<int> tag_chance(0, 15);
+    for (int column : columns) {
+        Counters counters;
+        for (int i = 0; i < 2000; ++i) {
+            std::string piece = "<SV>";
+            while (piece.size() < 600) {
+                piece.append(static_cast<size_t>(word_length(rng)), 'w');
+                piece += tag_chance(rng) == 0 ? "<RF>n<Rf>" : " ";
+            }
+            piece += i % 3 == 0 ? "\r\n" : "\n";
+            ASSERT_TRUE(same_as_reference(piece, column, counters));
+        }
+    }
+}
+
+TEST(FormatLineRandom, EveryColumnUpToTheLengthMatchesReference) {
+    std::mt19937 rng(3);
+    Counters counters;
+    for (int i = 0; i < 300; ++i) {
+        std::string piece = random_piece(rng, 120);
+        for (int column = 1; column <= 125; ++column) {
+            ASSERT_TRUE(same_as_reference(piece, column, counters));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lectoran
