@@ -8,6 +8,7 @@
 
 #include "front/help_screen.h"
 #include "front/line_input.h"
+#include "front/search_request.h"
 #include "front/start_up.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
@@ -20,7 +21,8 @@ namespace lectoran {
 
 namespace {
 
-// The file named by the last ">" line; a write error on it is reported once.
+// The file named by the last ">" line, open until the next "!" or ">" line or
+// the end of the program. A write error on it is reported once per file.
 struct OutputFile {
     FILE* file = nullptr;
     std::string name;
@@ -29,44 +31,90 @@ struct OutputFile {
 
 OutputFile output_file;
 
-void check_output_file(int error) {
-    if (output_file.file == nullptr || output_file.reported) return;
-    if (std::ferror(output_file.file) || error != 0) {
-        report_error("cannot write %s: %s", output_file.name.c_str(),
-                     std::strerror(error ? error : EIO));
-        output_file.reported = true;
+// Set once a write error on any output file was reported: the exit status
+// then says that output was lost.
+bool output_file_failed = false;
+
+void report_write_error(int error) {
+    report_error("cannot write %s: %s", output_file.name.c_str(),
+                 std::strerror(error != 0 ? error : EIO));
+    output_file.reported = true;
+    output_file_failed = true;
+}
+
+// Flushes the output file after a passage, so that a full disk is reported
+// when it happens rather than only at close.
+void flush_output_file() {
+    errno = 0;
+    bool failed = std::fflush(output_file.file) != 0;
+    int error = errno;
+    if ((failed || std::ferror(output_file.file)) && !output_file.reported) {
+        report_write_error(error);
     }
 }
 
 void close_output_file() {
     if (output_file.file == nullptr) return;
+    bool had_error = std::ferror(output_file.file) != 0;
     errno = 0;
-    int error = std::fclose(output_file.file) != 0 ? (errno ? errno : EIO) : 0;
-    // fclose has released the stream; only the error is left to report.
-    if (error != 0 && !output_file.reported) {
-        report_error("cannot write %s: %s", output_file.name.c_str(), std::strerror(error));
-    }
+    bool failed = std::fclose(output_file.file) != 0;
+    int error = errno;
     output_file.file = nullptr;
+    if ((failed || had_error) && !output_file.reported) report_write_error(error);
 }
 
+// Opens `name` exactly as typed, leading blanks included. On failure there is
+// no output file, and one line on stderr says why.
 void open_output_file(const char* name) {
     output_file.name = name;
     output_file.reported = false;
+    errno = 0;
     output_file.file = std::fopen(name, "w");
     if (output_file.file == nullptr) {
-        report_error("cannot open %s: %s", name, std::strerror(errno));
+        report_error("cannot open %s: %s", name, std::strerror(errno != 0 ? errno : EIO));
     }
 }
 
-bool line_is(const char* line, const char* word) { return equal_nocase(line, word); }
+// The command stage: the first row that matches acts; a line that matches
+// none passes untouched. A leading "!" or ">" is replaced by a blank, so the
+// request stage sees the rest of the line as a request.
+void run_command(char* line) {
+    if (line[0] == '!') {
+        close_output_file();
+        line[0] = ' ';
+        // Everything printed so far must come before what the command prints.
+        std::fflush(stdout);
+        int ignored = std::system(line);
+        (void)ignored;
+    } else if (line[0] == '>') {
+        close_output_file();
+        line[0] = ' ';
+        open_output_file(line + 1);
+    } else if (equal_nocase_n(line, "lat", 3)) {
+        select_translation(Translation::Lat, true);
+    } else if (equal_nocase(line, "kjv")) {
+        select_translation(Translation::Kjv, true);
+    } else if (equal_nocase(line, "drv")) {
+        select_translation(Translation::Drv, true);
+    } else if (equal_nocase(line, "web")) {
+        select_translation(Translation::Web, true);
+    } else if (line[0] == '?') {
+        show_help();
+    } else if (equal_nocase(line, "*books")) {
+        show_book_list();
+    }
+}
 
-// The first word and up to three numbers, scanned as "%s %d %d %d" would:
-// the scan stops at the first field that is not a number.
+// Scans the whole line as "%s %d %d %d" would: the first word, then chapter,
+// verse and end verse; the scan stops at the first field that is not a
+// number, and the fields it does not reach stay 0.
 void scan_request(const char* line, std::string& word, PassageRequest& request) {
     const char* p = line;
-    while (is_scan_space(static_cast<unsigned char>(*p))) ++p;
+    while (is_scan_space(static_cast<unsigned char>(*p)))
+        ++p;
     const char* start = p;
-    while (*p && !is_scan_space(static_cast<unsigned char>(*p))) ++p;
+    while (*p != '\0' && !is_scan_space(static_cast<unsigned char>(*p)))
+        ++p;
     word.assign(start, static_cast<size_t>(p - start));
     if (word.empty()) return;
     int* fields[] = {&request.chapter, &request.verse, &request.end_verse};
@@ -75,74 +123,68 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
     }
 }
 
-// The command stage: the first matching command acts; other lines pass.
-void run_command(char* line) {
-    if (line[0] == '!') {
-        close_output_file();
-        line[0] = ' ';
-        std::fflush(stdout);
-        int ignored = std::system(line);
-        (void)ignored;
-    } else if (line[0] == '>') {
-        close_output_file();
-        line[0] = ' ';
-        open_output_file(line + 1);
-    } else if (equal_nocase_n(line, "lat", 3) && std::strlen(line) >= 3) {
-        select_translation(Translation::Lat, true);
-    } else if (line_is(line, "kjv")) {
-        select_translation(Translation::Kjv, true);
-    } else if (line_is(line, "drv")) {
-        select_translation(Translation::Drv, true);
-    } else if (line_is(line, "web")) {
-        select_translation(Translation::Web, true);
-    } else if (line[0] == '?') {
-        show_help();
-    } else if (line_is(line, "*books")) {
-        show_book_list();
+// Prints the passage to the screen and, when a ">" file is open, into it by a
+// second reading of the book.
+void print_request(const PassageRequest& request) {
+    print_passage(stdout, request);
+    if (output_file.file != nullptr) {
+        print_passage(output_file.file, request);
+        flush_output_file();
     }
 }
 
-void say_farewell() { std::printf("\nGoodbye from Lectoran.\n"); }
+// A passage request: every line but "*wrap" and "*quit", command lines
+// included.
+void answer_request(const char* line) {
+    PassageRequest request;
+    std::string word;
+    scan_request(line, word, request);
+    request.book = resolve_book(word.c_str());
+    if (request.book < 1 || request.book > current_profile().books.count) {
+        // The word names no book of the current translation (the command
+        // words among them): nothing is printed, unless it is a search.
+        if (answer_search_line(line, output_file.file) && output_file.file != nullptr)
+            flush_output_file();
+        return;
+    }
+    print_request(request);
+}
+
+void say_farewell() {
+    std::printf("\nGoodbye from Lectoran.\n");
+}
+
+enum class Next { Prompt, Quit };
+
+// The request stage, run on every line after the command stage.
+Next run_request_stage(const char* line) {
+    if (equal_nocase_n(line, "*wrap", 5)) {
+        scan_int(line + 5, wrap_column);
+        std::printf("\n\tWrap set to %d\n", wrap_column);
+        return Next::Prompt;
+    }
+    if (equal_nocase(line, "*quit")) return Next::Quit;
+    answer_request(line);
+    return Next::Prompt;
+}
 
 }  // namespace
 
 int run_prompt_loop() {
     show_help();
     std::string input;
-    std::string word;
     char prompt[64];
     for (;;) {
-        PassageRequest request;
-        word.clear();
         std::snprintf(prompt, sizeof prompt, "\n%s> ", current_profile().short_name);
-        if (!read_line(prompt, input)) {
-            say_farewell();
-            break;
-        }
+        // The end of input, or a read error, ends the loop as "*quit" does.
+        if (!read_line(prompt, input)) break;
         char* line = input.data();
         run_command(line);
-
-        if (equal_nocase_n(line, "*wrap", 5) && std::strlen(line) >= 5) {
-            scan_int(line + 5, wrap_column);
-            std::printf("\n\tWrap set to %d\n", wrap_column);
-            continue;
-        }
-        if (line_is(line, "*quit")) {
-            say_farewell();
-            break;
-        }
-        scan_request(line, word, request);
-        request.book = resolve_book(word.c_str());
-        print_passage(stdout, request);
-        if (output_file.file != nullptr) {
-            print_passage(output_file.file, request);
-            errno = 0;
-            int error = std::fflush(output_file.file) != 0 ? errno : 0;
-            check_output_file(error);
-        }
+        if (run_request_stage(line) == Next::Quit) break;
     }
+    say_farewell();
     close_output_file();
-    return finish_stdout(0);
+    return finish_stdout(output_file_failed ? 1 : 0);
 }
 
 }  // namespace lectoran
