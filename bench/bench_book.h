@@ -1,0 +1,23 @@
+// The book the benchmarks read: Psalms of the imported texts when
+// LECTORAN_TEXTS names their folder, else a generated book of the same size.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lectoran::bench {
+
+struct BenchBook {
+    std::string path;                 // the book file print_passage opens
+    std::string origin;               // "web.dir/19.web" and the like, or "generated"
+    std::vector<std::string> pieces;  // the file cut as the reader cuts it
+    size_t bytes = 0;                 // the file's size
+};
+
+// Finds or generates the book on first use, makes its translation current
+// and points LECTORAN_TEXTS at its folder. Book number: bench_book_number.
+const BenchBook& bench_book();
+
+inline constexpr int bench_book_number = 19;
+
+}  // namespace lectoran::bench
