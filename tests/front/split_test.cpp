@@ -329,6 +329,19 @@ INSTANTIATE_TEST_SUITE_P(
                                    "snowler: cannot open WEB.GBF: Is a directory\n"}),
     [](const ::testing::TestParamInfo<NoSourceCase>& info) { return info.param.name; });
 
+TEST(SplitSourceRead, ReadErrorIsReported) {
+    // The process's own memory opens for reading, and reading it from
+    // offset 0 (never mapped) fails with EIO.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+    TempDir dir;
+    fs::create_symlink("/proc/self/mem", dir / "WEB.GBF");
+    RunResult r = run_in(dir.path, "snowler", {"SPLIT"});
+    EXPECT_EQ(r.out, web_heading);
+    EXPECT_EQ(r.err, "snowler: cannot read WEB.GBF: Input/output error\n");
+    EXPECT_EQ(r.status, 1);
+    expect_files(files_under(dir.path), {{"WEB.GBF", "-> /proc/self/mem"}, {"web.dir/", ""}});
+}
+
 // --- Book files that cannot be created or written -------------------------------
 
 const std::string three_books = "front\n<SB>one\n<SB>two\n<SB>three\n";
