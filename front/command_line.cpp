@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/search_request.h"
 #include "front/start_up.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
@@ -52,6 +53,8 @@ int run_command_line(int argc, char** args) {
     if (argc > 2) scan_int(args[2], request.verse);
     if (argc > 3) scan_int(args[3], request.end_verse);
     if (request.book < 1 || request.book > current_profile().books.count) {
+        int status;
+        if (answer_search_args(argc, args, status)) return status;
         show_book_list();
         return finish_stdout(2);
     }

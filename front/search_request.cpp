@@ -1,0 +1,109 @@
+#include "front/search_request.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "front/start_up.h"
+#include "scripture/diagnostics.h"
+#include "scripture/scan_int.h"
+#include "scripture/search.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+namespace {
+
+bool names_book(int book) {
+    return book >= 1 && book <= current_profile().books.count;
+}
+
+// `head` is the first word (interactive) or the first argument, `slash` the
+// first "/" in it. Fills the scope; false when the head names a book or the
+// text before the "/" names none.
+bool read_scope(std::string_view head, size_t slash, SearchRequest& request) {
+    if (names_book(resolve_book(std::string(head).c_str()))) return false;
+    request.book = 0;
+    if (slash == 0) return true;
+    request.book = resolve_book(std::string(head.substr(0, slash)).c_str());
+    return names_book(request.book);
+}
+
+struct Search {
+    SearchPattern pattern;
+    ~Search() { free_search_pattern(pattern); }
+};
+
+// Compiles the request's pattern, reporting a bad one.
+bool compile(const SearchRequest& request, Search& search) {
+    std::string error;
+    if (compile_search_pattern(search.pattern, request.pattern.c_str(), error)) return true;
+    report_error("bad pattern: %s: %s", request.pattern.c_str(), error.c_str());
+    return false;
+}
+
+SearchResult run(const SearchRequest& request, const Search& search, FILE* copy) {
+    SearchOutput output;
+    output.screen = stdout;
+    output.highlight = highlight_wanted(stdout);
+    output.copy = copy;
+    int first = request.book == 0 ? 1 : request.book;
+    int last = request.book == 0 ? current_profile().books.count : request.book;
+    return search_books(search.pattern, first, last, output);
+}
+
+}  // namespace
+
+bool search_from_line(const char* line, SearchRequest& request) {
+    if (line[0] == '\0' || is_scan_space(static_cast<unsigned char>(line[0]))) return false;
+    size_t word_length = 0;
+    while (line[word_length] && !is_scan_space(static_cast<unsigned char>(line[word_length])))
+        ++word_length;
+    std::string_view word(line, word_length);
+    size_t slash = word.find('/');
+    if (slash == std::string_view::npos) return false;
+    if (!read_scope(word, slash, request)) return false;
+    request.pattern.assign(line + slash + 1);
+    return !request.pattern.empty();
+}
+
+bool search_from_args(int argc, char* const* args, SearchRequest& request) {
+    if (argc < 1) return false;
+    std::string_view head(args[0]);
+    size_t slash = head.find('/');
+    if (slash == std::string_view::npos) return false;
+    if (!read_scope(head, slash, request)) return false;
+    request.pattern.assign(head.substr(slash + 1));
+    for (int i = 1; i < argc; ++i) {
+        if (!request.pattern.empty()) request.pattern.push_back(' ');
+        request.pattern.append(args[i]);
+    }
+    return !request.pattern.empty();
+}
+
+bool answer_search_line(const char* line, FILE* copy) {
+    SearchRequest request;
+    if (!search_from_line(line, request)) return false;
+    Search search;
+    if (!compile(request, search)) return true;
+    SearchResult result = run(request, search, copy);
+    std::printf("\t%d found\n", result.found);
+    if (copy != nullptr) std::fprintf(copy, "\t%d found\n", result.found);
+    return true;
+}
+
+bool answer_search_args(int argc, char* const* args, int& status) {
+    SearchRequest request;
+    if (!search_from_args(argc, args, request)) return false;
+    Search search;
+    if (!compile(request, search)) {
+        finish_stdout(0);
+        status = 2;
+        return true;
+    }
+    SearchResult result = run(request, search, nullptr);
+    status = result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
+    if (finish_stdout(0) != 0) status = 2;
+    return true;
+}
+
+}  // namespace lectoran

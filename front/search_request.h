@@ -1,0 +1,38 @@
+// Search requests: "/PATTERN" searches the whole edition, "BOOK/PATTERN" one
+// book. Either is a search only where its first word names no book of the
+// current edition, so every passage request keeps its meaning.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace lectoran {
+
+struct SearchRequest {
+    int book = 0;  // the one book searched; 0 for the whole edition
+    std::string pattern;
+};
+
+// Reads a search from an interactive line as the command stage left it: the
+// line begins with "/" or with a word holding a "/", and that first word
+// names no book. The pattern is the rest of the line after the first "/".
+// False when the line is no search, the scope names no book, or the pattern
+// is empty.
+bool search_from_line(const char* line, SearchRequest& request);
+
+// The same for the arguments left after the -w options: the first argument
+// gives the form and the scope; the pattern is its text after the "/" joined
+// by single blanks with the further arguments.
+bool search_from_args(int argc, char* const* args, SearchRequest& request);
+
+// Interactive: when `line` is a search, prints its results and "\t%d found\n"
+// to stdout and, when not null, to `copy`, and returns true (a bad pattern
+// is reported on stderr and prints nothing). False when it is no search.
+bool answer_search_line(const char* line, FILE* copy);
+
+// Command line: when the arguments are a search, prints its results without a
+// count line, sets `status` (0 something matched, 1 nothing did, 2 a bad
+// pattern, an unreadable book file or a write error) and returns true.
+bool answer_search_args(int argc, char* const* args, int& status);
+
+}  // namespace lectoran

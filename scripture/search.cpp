@@ -1,0 +1,276 @@
+#include "scripture/search.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "scripture/ascii.h"
+#include "scripture/diagnostics.h"
+#include "scripture/line_formatter.h"
+#include "scripture/passage_printer.h"
+#include "scripture/piece_reader.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+namespace {
+
+// Wrapping off: no piece has this many units.
+constexpr int no_wrap = 999999;
+
+constexpr char highlight_on[] = "\033[1m";
+constexpr char highlight_off[] = "\033[0m";
+
+// A pattern is literal when it is plain ASCII without any character that has
+// a meaning in an extended regular expression.
+bool is_literal(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p >= 0x80 || std::strchr(".[]()*+?{}|^$\\", *p) != nullptr) return false;
+    }
+    return true;
+}
+
+// The text that is matched: the display text without its final newline.
+std::string_view matched_part(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+}
+
+// A lower-cased copy of the last text folded, reused from piece to piece.
+struct FoldBuffer {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+};
+
+FoldBuffer fold_buffer;
+
+std::string_view fold(std::string_view text) {
+    if (text.size() > fold_buffer.capacity) {
+        fold_buffer.capacity = text.size() * 2;
+        fold_buffer.data.reset(new char[fold_buffer.capacity]);
+    }
+    char* out = fold_buffer.data.get();
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
+    }
+    return std::string_view(out, text.size());
+}
+
+const char* find_folded(std::string_view folded, size_t from, const std::string& needle) {
+    if (from > folded.size()) return nullptr;
+    return static_cast<const char*>(
+        ::memmem(folded.data() + from, folded.size() - from, needle.data(), needle.size()));
+}
+
+// Runs `regex` over text[from, size) with the whole text as context.
+bool run_regex(const regex_t& regex, std::string_view text, size_t from, regmatch_t& match) {
+    match.rm_so = static_cast<regoff_t>(from);
+    match.rm_eo = static_cast<regoff_t>(text.size());
+    int flags = REG_STARTEND | (from > 0 ? REG_NOTBOL : 0);
+    return ::regexec(&regex, text.data(), 1, &match, flags) == 0;
+}
+
+struct Range {
+    size_t begin, end;
+};
+
+// The non-empty, non-overlapping matches in `text`, left to right.
+void locate_matches(const SearchPattern& pattern, std::string_view text,
+                    std::vector<Range>& ranges) {
+    ranges.clear();
+    if (pattern.literal) {
+        if (pattern.folded.empty()) return;
+        std::string_view folded = fold(text);
+        size_t from = 0;
+        while (const char* hit = find_folded(folded, from, pattern.folded)) {
+            size_t begin = static_cast<size_t>(hit - folded.data());
+            ranges.push_back({begin, begin + pattern.folded.size()});
+            from = begin + pattern.folded.size();
+        }
+        return;
+    }
+    size_t from = 0;
+    regmatch_t match;
+    while (from <= text.size() && run_regex(pattern.locate, text, from, match)) {
+        size_t begin = static_cast<size_t>(match.rm_so);
+        size_t end = static_cast<size_t>(match.rm_eo);
+        if (end > begin) {
+            ranges.push_back({begin, end});
+            from = end;
+        } else {
+            from = begin + 1;
+        }
+    }
+}
+
+// Writes `wrapped` to `out`, with each range of `plain` between the
+// highlight codes. `wrapped` is `plain` with some blanks turned into a
+// newline and a tab, which is the only way the two differ.
+void write_highlighted(FILE* out, std::string_view plain, std::string_view wrapped,
+                       const std::vector<Range>& ranges) {
+    size_t i = 0;  // position in plain
+    size_t j = 0;  // the same position in wrapped
+    size_t written = 0;
+    auto advance_to = [&](size_t target) {
+        while (i < target && j < wrapped.size()) {
+            j += (plain[i] == wrapped[j]) ? 1 : 2;
+            ++i;
+        }
+        if (j > wrapped.size()) j = wrapped.size();
+    };
+    for (const Range& range : ranges) {
+        advance_to(range.begin);
+        std::fwrite(wrapped.data() + written, 1, j - written, out);
+        std::fputs(highlight_on, out);
+        written = j;
+        advance_to(range.end);
+        std::fwrite(wrapped.data() + written, 1, j - written, out);
+        std::fputs(highlight_off, out);
+        written = j;
+    }
+    std::fwrite(wrapped.data() + written, 1, wrapped.size() - written, out);
+}
+
+// The book files that could not be read during one search, told in one line.
+struct Unreadable {
+    int count = 0;
+    std::string first_path;
+    const char* first_verb = "";
+    int first_errno = 0;
+
+    void add(const std::string& path, const char* verb, int error) {
+        if (count++ == 0) {
+            first_path = path;
+            first_verb = verb;
+            first_errno = error;
+        }
+    }
+
+    void report() const {
+        if (count == 1) {
+            report_error("cannot %s %s: %s", first_verb, first_path.c_str(),
+                         std::strerror(first_errno));
+        } else if (count > 1) {
+            report_error("cannot %s %s and %d more book files: %s", first_verb, first_path.c_str(),
+                         count - 1, std::strerror(first_errno));
+        }
+    }
+};
+
+}  // namespace
+
+bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error) {
+    free_search_pattern(pattern);
+    int code = ::regcomp(&pattern.filter, text, REG_EXTENDED | REG_ICASE | REG_NOSUB);
+    if (code != 0) {
+        char message[256];
+        ::regerror(code, &pattern.filter, message, sizeof message);
+        ::regfree(&pattern.filter);
+        error = message;
+        return false;
+    }
+    code = ::regcomp(&pattern.locate, text, REG_EXTENDED | REG_ICASE);
+    if (code != 0) {
+        char message[256];
+        ::regerror(code, &pattern.locate, message, sizeof message);
+        ::regfree(&pattern.locate);
+        ::regfree(&pattern.filter);
+        error = message;
+        return false;
+    }
+    pattern.compiled = true;
+    pattern.literal = is_literal(text);
+    pattern.folded.clear();
+    if (pattern.literal) {
+        for (const char* p = text; *p; ++p) {
+            pattern.folded.push_back(
+                static_cast<char>(ascii_lower(static_cast<unsigned char>(*p))));
+        }
+    }
+    return true;
+}
+
+void free_search_pattern(SearchPattern& pattern) {
+    if (!pattern.compiled) return;
+    ::regfree(&pattern.filter);
+    ::regfree(&pattern.locate);
+    pattern.compiled = false;
+}
+
+bool search_matches(const SearchPattern& pattern, std::string_view text) {
+    text = matched_part(text);
+    if (pattern.literal) return find_folded(fold(text), 0, pattern.folded) != nullptr;
+    regmatch_t match;
+    return run_regex(pattern.filter, text, 0, match);
+}
+
+SearchResult search_books(const SearchPattern& pattern, int first, int last,
+                          const SearchOutput& output) {
+    SearchResult result;
+    Unreadable unreadable;
+    std::vector<Range> ranges;
+    std::string saved_plain;
+    static PieceReader reader;
+    // The column the results are formatted with; format_line would turn one
+    // of 0 or below into 999999 for good at the first piece.
+    int column = wrap_column;
+
+    for (int book = first; book <= last; ++book) {
+        std::string path = book_path(book);
+        if (!open_pieces(reader, path.c_str())) {
+            unreadable.add(path, "open", errno);
+            continue;
+        }
+        const char* name = book_name(book);
+        std::string_view piece;
+        while (next_piece(reader, piece)) {
+            if (column <= 0) column = no_wrap;
+            const VerseCursor before = verse_cursor;
+            wrap_column = no_wrap;
+            std::string_view plain = format_line(piece);
+            wrap_column = column;
+            if (!search_matches(pattern, plain)) continue;
+
+            const VerseCursor after = verse_cursor;
+            std::string_view matched = matched_part(plain);
+            if (output.highlight) locate_matches(pattern, matched, ranges);
+            // A piece has fewer units than the column: no blank can break,
+            // so the text is already what the reader prints.
+            std::string_view text = plain;
+            if (static_cast<size_t>(column) <= piece.size()) {
+                if (output.highlight) saved_plain.assign(matched);
+                verse_cursor = before;
+                text = format_line(piece);
+                verse_cursor = after;
+                if (output.highlight) matched = saved_plain;
+            }
+
+            std::fprintf(output.screen, "%s %d:%-6d", name, after.chapter, after.verse);
+            if (output.highlight) {
+                write_highlighted(output.screen, matched, text, ranges);
+            } else {
+                std::fwrite(text.data(), 1, text.size(), output.screen);
+            }
+            if (output.copy != nullptr) {
+                std::fprintf(output.copy, "%s %d:%-6d", name, after.chapter, after.verse);
+                std::fwrite(text.data(), 1, text.size(), output.copy);
+            }
+            ++result.found;
+        }
+        if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);
+        close_pieces(reader);
+    }
+    unreadable.report();
+    result.read_failed = unreadable.count > 0;
+    return result;
+}
+
+bool highlight_wanted(FILE* stream) {
+    return std::getenv("NO_COLOR") == nullptr && ::isatty(::fileno(stream)) == 1;
+}
+
+}  // namespace lectoran

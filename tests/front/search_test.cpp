@@ -1,0 +1,419 @@
+// Search: "/PATTERN" and "BOOK/PATTERN" on the command line and at the
+// prompt, over a small World English fixture. Every run compares the whole of
+// standard output.
+#include "scripture/search.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <regex.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scripture/line_formatter.h"
+#include "scripture/passage_printer.h"
+#include "scripture/translation.h"
+#include "support/run_program.h"
+
+namespace lectoran {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_fixture;
+using testing::read_file;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+using testing::write_file;
+
+// The fixture holds Genesis, John and 1John; with `fill`, every other book
+// of the World English list is a file with nothing but the book-start tag.
+void make_edition(const std::string& dir, bool fill = true) {
+    copy_fixture("search", dir);
+    if (!fill) return;
+    for (int book = 1; book <= 66; ++book) {
+        std::string path = dir + "/web.dir/" + std::to_string(book) + ".web";
+        if (!fs::exists(path)) write_file(path, "<SB>\n");
+    }
+}
+
+RunResult run_in(const std::string& dir, std::vector<std::string> args, std::string input = "") {
+    RunOptions options;
+    options.argv0 = "snowler";
+    options.args = std::move(args);
+    options.input = std::move(input);
+    options.cwd = dir;
+    return run_program(options);
+}
+
+const std::string gen_1_1 =
+    "Genesis 1:1     | In the beginning God created the heavens and the earth.\n";
+const std::string gen_1_2 =
+    "Genesis 1:2     | The earth was formless and empty. { Note: Or, a waste and a void. }  "
+    "Darkness was on the surface of the deep.\n";
+const std::string john_1_1 =
+    "John 1:1     | In the beginning was the Word, and the Word was with God.\n";
+const std::string john_1_2 =
+    "John 1:2     | The light shines in the darkness, and the darkness hasn't overcome it.\n";
+const std::string john_2_1 =
+    "John 2:1     | God so LOVED the world. { Note: Light and love: see 1 John. } \n";
+const std::string first_john_1_1 =
+    "1John 1:1     | God is light, and in him is no darkness at all.\n";
+const std::string first_john_1_2 = "1John 1:2     | Beloved, let us love one another.\n";
+
+// ---- Command line ----
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    std::string err = "";
+};
+
+class SearchArgs : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(SearchArgs, WholeOutputAndStatus) {
+    const ArgsCase& c = GetParam();
+    TempDir dir;
+    make_edition(dir.path);
+    RunResult r = run_in(dir.path, c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchArgs,
+    ::testing::Values(
+        // Books in list order, the hits of each in file order; no count line.
+        ArgsCase{"verses_in_list_order", {"/light"}, john_1_2 + john_2_1 + first_john_1_1, 0},
+        ArgsCase{"hit_in_a_note", {"/a void"}, gen_1_2, 0},
+        ArgsCase{"hit_across_a_tag",
+                 {"/finished"},
+                 "Genesis 2:1     | The heavens, the earth, and all their vast array were "
+                 "finished.\n",
+                 0},
+        ArgsCase{"tag_is_not_display_text", {"/fin<FI>"}, "", 1},
+        ArgsCase{"title_piece_prints_0_0",
+                 {"/commonly called"},
+                 "Genesis 0:0     The First Book of Moses, Commonly Called Genesis\n",
+                 0},
+        ArgsCase{"literal_ignores_case", {"/IN THE beginning"}, gen_1_1 + john_1_1, 0},
+        ArgsCase{"regex_ignores_case", {"/lov(ed|e one)"}, john_2_1 + first_john_1_2, 0},
+        ArgsCase{
+            "further_arguments_join_with_blanks", {"/love", "one", "another"}, first_john_1_2, 0},
+        ArgsCase{"anchored_at_the_start_of_the_text", {"/^\\| god"}, john_2_1 + first_john_1_1, 0},
+        ArgsCase{"final_newline_is_not_matched", {"/deep\\.$"}, gen_1_2, 0},
+        ArgsCase{"book_prefix_scope", {"john/light"}, john_1_2 + john_2_1, 0},
+        ArgsCase{"book_scope_with_further_arguments",
+                 {"gen/the", "heavens"},
+                 gen_1_1 +
+                     "Genesis 2:1     | The heavens, the earth, and all their vast array were "
+                     "finished.\n",
+                 0},
+        // The match is made without breaks; the hit prints with the column.
+        ArgsCase{"match_across_a_break",
+                 {"-w10", "/created the heavens"},
+                 "Genesis 1:1     | In the beginning\n\tGod created\n\tthe heavens\n\tand the "
+                 "earth.\n",
+                 0},
+        ArgsCase{"no_hits", {"/zebra"}, "", 1},
+        ArgsCase{"bad_pattern",
+                 {"/(light"},
+                 "",
+                 2,
+                 "snowler: bad pattern: (light: Unmatched ( or \\(\n"}),
+    [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
+
+// Where the arguments are no search, the reader answers as it always has.
+TEST(SearchArgsNoSearch, AnswersStayAsTheyWere) {
+    TempDir dir;
+    make_edition(dir.path);
+    const std::string usage = run_in(dir.path, {"xyz"}).out;
+    ASSERT_NE(usage.find("Usage:"), std::string::npos);
+    const std::string genesis = run_in(dir.path, {"gen"}).out;
+    ASSERT_EQ(genesis.rfind("Looking for Genesis \n", 0), 0u);
+    const std::string john = run_in(dir.path, {"43"}).out;
+
+    struct Case {
+        std::vector<std::string> args;
+        const std::string& out;
+        int status;
+    };
+    const Case cases[] = {
+        {{"1/2"}, genesis, 0},    // its leading number names book 1
+        {{"43/light"}, john, 0},  // a number in range stays a passage
+        {{"1john/light"}, genesis, 0},
+        {{"99/light"}, usage, 2},  // the scope names no book
+        {{"xyz/light"}, usage, 2},
+        {{"/"}, usage, 2},  // an empty pattern is no search
+        {{"john/"}, usage, 2},
+        {{"light", "/x"}, usage, 2},  // only the first argument counts
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_in(dir.path, c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+    }
+}
+
+TEST(SearchArgsMissingBooks, OneLineForTheWholeSearch) {
+    TempDir dir;
+    make_edition(dir.path, false);
+    RunResult r = run_in(dir.path, {"/light"});
+    EXPECT_EQ(r.out, john_1_2 + john_2_1 + first_john_1_1);
+    EXPECT_EQ(r.err,
+              "snowler: cannot open .//web.dir/2.web and 62 more book files: No such file or "
+              "directory\n");
+    EXPECT_EQ(r.status, 2);
+
+    fs::remove(dir / "web.dir/43.web");
+    r = run_in(dir.path, {"john/light"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "snowler: cannot open .//web.dir/43.web: No such file or directory\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+// ---- Interactive ----
+
+std::string help_screen() {
+    return "Snowler : World English Bible Lectoran\n\n"
+           "\n\nsnowler - print portions of the WEB Bible\n"
+           "\n"
+           "Usage:\n"
+           "\n"
+           "\tbook [chapter [verse  [end-verse] ] ]\n"
+           "\t>filename - write output to filename\n"
+           "\t!command  - execute command\n"
+           "\tweb       - Switch to WEB translation\n"
+           "\tkjv       - Switch to KJV translation\n"
+           "\tdrv       - Switch to DRV translation\n"
+           "\tlat       - Switch to Vulgate (Lating) translation\n"
+           "\t*quit     - end program\n"
+           "\t*wrap 99  - set wrap at column 99 (set to large number to turn off\n"
+           "\t?         - this summary\n"
+           "\t*books    - list books\n"
+           "\n" +
+           [] {
+               char text[512];
+               std::snprintf(text, sizeof text, profile_of(Translation::Web).banner_format,
+                             version_major, version_minor, release_date);
+               return std::string(text);
+           }();
+}
+
+const std::string prompt = "\nSnowler> ";
+const std::string farewell = "\nGoodbye from Lectoran.\n";
+
+TEST(SearchPrompt, CountLineOutputFileAndScopes) {
+    TempDir dir;
+    make_edition(dir.path);
+    const std::string first_john_passage =
+        "Looking for 1John \n0:0     \n1:0     \n1:1     | God is light, and in him is no "
+        "darkness at all.\n1:2     | Beloved, let us love one another.\n";
+    RunResult r = run_in(dir.path, {},
+                         "/light\n"
+                         "john/light\n"
+                         "xyz/light\n"  // the scope names no book: nothing
+                         "62/light\n"   // a passage request for book 62
+                         " /light\n"    // a search line begins with its "/"
+                         ">out.txt\n"
+                         "/LOVE\n"
+                         "/(bad\n"
+                         "/zebra\n"
+                         "*wrap 0\n"
+                         "/beginning\n"
+                         "*wrap\n"
+                         "*quit\n");
+    const std::string love = john_2_1 + first_john_1_2 + "\t2 found\n";
+    const std::string beginning = gen_1_1 + john_1_1 + "\t2 found\n";
+    EXPECT_EQ(r.out, help_screen() + prompt + john_1_2 + john_2_1 + first_john_1_1 + "\t3 found\n" +
+                         prompt + john_1_2 + john_2_1 + "\t2 found\n" + prompt + prompt +
+                         first_john_passage + prompt + prompt + prompt + love + prompt + prompt +
+                         "\t0 found\n" + prompt + "\n\tWrap set to 0\n" + prompt + beginning +
+                         prompt + "\n\tWrap set to 999999\n" + prompt + farewell);
+    EXPECT_EQ(r.err, "snowler: bad pattern: (bad: Unmatched ( or \\(\n");
+    EXPECT_EQ(r.status, 0);
+    // The file gets what the screen got from the searches after ">".
+    EXPECT_EQ(read_file(dir / "out.txt"), love + "\t0 found\n" + beginning);
+}
+
+TEST(SearchPrompt, HelpScreenUnchanged) {
+    TempDir dir;
+    make_edition(dir.path);
+    RunResult r = run_in(dir.path, {}, "?\n*quit\n");
+    EXPECT_EQ(r.out, help_screen() + prompt + help_screen() + prompt + farewell);
+}
+
+TEST(SearchPrompt, MissingBooksOneLinePerSearch) {
+    TempDir dir;
+    make_edition(dir.path, false);
+    RunResult r = run_in(dir.path, {}, "/light\n/zebra\n*quit\n");
+    const std::string missing =
+        "snowler: cannot open .//web.dir/2.web and 62 more book files: No such file or "
+        "directory\n";
+    EXPECT_EQ(r.out, help_screen() + prompt + john_1_2 + john_2_1 + first_john_1_1 + "\t3 found\n" +
+                         prompt + "\t0 found\n" + prompt + farewell);
+    EXPECT_EQ(r.err, missing + missing);
+}
+
+// ---- Highlighting, on a terminal ----
+
+// Runs the reader with a pseudo-terminal in raw mode as its standard output.
+std::string run_on_terminal(const std::string& dir, const std::vector<std::string>& args,
+                            bool no_color) {
+    std::vector<std::string> argv_text = {"snowler"};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string program = testing::reader_binary();
+
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return "forkpty failed";
+    if (pid == 0) {
+        termios mode;
+        if (::tcgetattr(1, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(1, TCSANOW, &mode);
+        }
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::unsetenv("LECTORAN_TEXTS");
+        if (no_color) {
+            ::setenv("NO_COLOR", "1", 1);
+        } else {
+            ::unsetenv("NO_COLOR");
+        }
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    std::string out;
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = ::read(master, chunk, sizeof chunk);
+        if (got <= 0) break;  // EIO once the child has closed the terminal
+        out.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(master);
+    int status;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST(SearchHighlight, OnlyOnATerminalWithoutNoColor) {
+    TempDir dir;
+    make_edition(dir.path);
+    const std::string on = "\033[1m", off = "\033[0m";
+    struct Case {
+        std::vector<std::string> args;
+        bool no_color;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"john/light"},
+         false,
+         "John 1:2     | The " + on + "light" + off +
+             " shines in the darkness, and the darkness hasn't overcome it.\n"
+             "John 2:1     | God so LOVED the world. { Note: " +
+             on + "Light" + off + " and love: see 1 John. } \n"},
+        {{"john/light"}, true, john_1_2 + john_2_1},
+        // Every match of a regular expression, and one across a break.
+        {{"/d[a-z]*ness"},
+         false,
+         "Genesis 1:2     | The earth was formless and empty. { Note: Or, a waste and a void. }  " +
+             on + "Darkness" + off + " was on the surface of the deep.\n" +
+             "John 1:2     | The light shines in the " + on + "darkness" + off + ", and the " + on +
+             "darkness" + off + " hasn't overcome it.\n" + "1John 1:1     | God is light, " +
+             "and in him is no " + on + "darkness" + off + " at all.\n"},
+        {{"-w10", "john/light shines"},
+         false,
+         "John 1:2     | The " + on + "light\n\tshines" + off +
+             " in the\n\tdarkness, and\n\tthe darkness\n\thasn't overcome\n\tit.\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_on_terminal(dir.path, c.args, c.no_color), c.out) << c.args.back();
+    }
+}
+
+// ---- The pattern and the library call ----
+
+// A pattern without metacharacters takes the lower-cased memmem path; it must
+// find exactly what the regular expression finds.
+TEST(SearchPatternLiteral, AgreesWithTheRegularExpression) {
+    std::mt19937 random(8);
+    const std::string alphabet = "aAbB |,\n\t{}:";
+    auto pick = [&](size_t length, const std::string& from) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back(from[random() % from.size()]);
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string needle = pick(1 + random() % 3, "aAbB ,");
+        std::string text = pick(random() % 12, alphabet);
+        SearchPattern pattern;
+        std::string error;
+        ASSERT_TRUE(compile_search_pattern(pattern, needle.c_str(), error));
+        ASSERT_TRUE(pattern.literal);
+        regex_t reference;
+        ASSERT_EQ(::regcomp(&reference, needle.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB), 0);
+        std::string matched = text;
+        if (!matched.empty() && matched.back() == '\n') matched.pop_back();
+        bool expected = ::regexec(&reference, matched.c_str(), 0, nullptr, 0) == 0;
+        EXPECT_EQ(search_matches(pattern, text), expected)
+            << '"' << needle << "\" in \"" << text << '"';
+        ::regfree(&reference);
+        free_search_pattern(pattern);
+    }
+}
+
+// The counters and the column end as a reading of the same book leaves them.
+TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
+    TempDir dir;
+    make_edition(dir.path);
+    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+    select_translation(Translation::Web, false);
+    SearchPattern pattern;
+    std::string error;
+    ASSERT_TRUE(compile_search_pattern(pattern, "zebra", error));
+    FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+
+    verse_cursor = {7, 7};
+    wrap_column = 0;
+    SearchResult result = search_books(pattern, 43, 43, {sink, false, nullptr});
+    EXPECT_EQ(result.found, 0);
+    EXPECT_FALSE(result.read_failed);
+    EXPECT_EQ(verse_cursor.chapter, 2);
+    EXPECT_EQ(verse_cursor.verse, 1);
+    EXPECT_EQ(wrap_column, 999999);
+
+    // A hit printed with breaks does not count its tags twice.
+    ASSERT_TRUE(compile_search_pattern(pattern, "light", error));
+    wrap_column = 10;
+    result = search_books(pattern, 43, 62, {sink, false, nullptr});
+    EXPECT_EQ(result.found, 3);
+    EXPECT_EQ(verse_cursor.chapter, 1);
+    EXPECT_EQ(verse_cursor.verse, 2);
+    EXPECT_EQ(wrap_column, 10);
+
+    std::fclose(sink);
+    free_search_pattern(pattern);
+    ::unsetenv("LECTORAN_TEXTS");
+    wrap_column = 9999;
+}
+
+}  // namespace
+}  // namespace lectoran
