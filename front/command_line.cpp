@@ -25,7 +25,8 @@ int remove_options(int argc, char** args) {
     while (i < argc) {
         if (is_wrap_option(args[i])) {
             scan_int(args[i] + 2, wrap_column);
-            for (int j = i; j + 1 < argc; ++j) args[j] = args[j + 1];
+            for (int j = i; j + 1 < argc; ++j)
+                args[j] = args[j + 1];
             --argc;
         } else {
             ++i;

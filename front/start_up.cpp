@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scripture/program_name.h"
+#include "scripture/diagnostics.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -40,7 +40,7 @@ int finish_stdout(int status) {
     int error = errno;
     if (std::ferror(stdout)) failed = true;
     if (failed) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program_short_name(),
+        report_error("cannot write standard output: %s",
                      error ? std::strerror(error) : "write error");
         return 1;
     }

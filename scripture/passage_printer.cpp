@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
-#include "scripture/diagnostics.h"
 #include "scripture/translation.h"
 
 namespace lectoran {

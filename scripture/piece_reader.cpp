@@ -1,10 +1,11 @@
 #include "scripture/piece_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "scripture/line_formatter.h"
 
@@ -74,7 +75,8 @@ bool next_piece(PieceReader& r, std::string_view& piece) {
     size_t limit = available < max_piece ? available : max_piece;
     const char* start = r.buffer.get() + r.begin;
     const void* newline = std::memchr(start, '\n', limit);
-    size_t length = newline ? static_cast<size_t>(static_cast<const char*>(newline) - start) + 1 : limit;
+    size_t length =
+        newline ? static_cast<size_t>(static_cast<const char*>(newline) - start) + 1 : limit;
     piece = std::string_view(start, length);
     r.begin += length;
     return true;

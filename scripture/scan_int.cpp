@@ -6,7 +6,8 @@ namespace lectoran {
 
 bool scan_int(const char* text, int& value, const char** end) {
     const char* p = text;
-    while (is_scan_space(static_cast<unsigned char>(*p))) ++p;
+    while (is_scan_space(static_cast<unsigned char>(*p)))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';

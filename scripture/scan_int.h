@@ -10,6 +10,8 @@ namespace lectoran {
 bool scan_int(const char* text, int& value, const char** end = nullptr);
 
 // True for the characters a "%d" scan skips: blank, \t, \n, \v, \f, \r.
-inline bool is_scan_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_scan_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace lectoran

@@ -14,6 +14,7 @@ const char* const release_date = "January 1st, 2002";
 
 namespace {
 
+// clang-format off
 const char* const web_names[] = {
     "",
     "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua", "Judges", "Ruth",
@@ -67,6 +68,7 @@ const char* const lat_names[] = {
     "Proverbs", "PsalmsH", "PsalmsG", "Psalm151", "Romans", "Ruth", "Zephaniah", "Titus", "Tobit",
     "Wisdom", "Zechariah", "3Esdras", "4Esdras", "Laodicians",
 };
+// clang-format on
 
 template <int N>
 constexpr BookList list_of(const char* const (&names)[N]) {
@@ -92,15 +94,13 @@ const TranslationProfile profiles[] = {
      "%s\n",
      list_of(kjv_names)},
     {"drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
-     "\n\n%s - print portions of the Douay Rheims Bible\n", "%s/drv.dir/%s.gbf",
-     BookFileKey::Name,
+     "\n\n%s - print portions of the Douay Rheims Bible\n", "%s/drv.dir/%s.gbf", BookFileKey::Name,
      "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(drv_names)},
     {"lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
-     "\n\n%s - print portions of the Latin Vulgate Bible\n", "%s/vul.dir/%s.gbf",
-     BookFileKey::Name,
+     "\n\n%s - print portions of the Latin Vulgate Bible\n", "%s/vul.dir/%s.gbf", BookFileKey::Name,
      "Corvane %s.%s, a console reader of the Latin Vulgate\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
@@ -111,11 +111,17 @@ Translation current = Translation::Web;
 
 }  // namespace
 
-const TranslationProfile& profile_of(Translation t) { return profiles[static_cast<int>(t)]; }
+const TranslationProfile& profile_of(Translation t) {
+    return profiles[static_cast<int>(t)];
+}
 
-Translation current_translation() { return current; }
+Translation current_translation() {
+    return current;
+}
 
-const TranslationProfile& current_profile() { return profile_of(current); }
+const TranslationProfile& current_profile() {
+    return profile_of(current);
+}
 
 void select_translation(Translation t, bool announce) {
     current = t;

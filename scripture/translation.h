@@ -17,13 +17,13 @@ struct BookList {
 };
 
 struct TranslationProfile {
-    const char* command_word;    // "web", "kjv", "drv", "lat"
-    const char* short_name;      // shown at the prompt
-    const char* title;           // headings and the "[Running %s ]" line
-    const char* help_subtitle;   // format taking the program name
+    const char* command_word;      // "web", "kjv", "drv", "lat"
+    const char* short_name;        // shown at the prompt
+    const char* title;             // headings and the "[Running %s ]" line
+    const char* help_subtitle;     // format taking the program name
     const char* book_file_format;  // format taking the base folder and the key
     BookFileKey book_file_key;
-    const char* banner_format;   // format taking major, minor and release date
+    const char* banner_format;  // format taking major, minor and release date
     BookList books;
 };
 

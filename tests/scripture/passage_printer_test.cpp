@@ -1,0 +1,260 @@
+// The passage printer: paths, the selection rules judged on the counters
+// after each piece, and the counters carried from one request to the next.
+#include "scripture/passage_printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scripture/line_formatter.h"
+#include "scripture/translation.h"
+#include "support/run_program.h"
+
+namespace lectoran {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+struct SelectCase {
+    int chapter, verse, end_verse;  // the request
+    int at_chapter, at_verse;       // the counters after a piece
+    bool selected;
+};
+
+TEST(PassagePrinter, SelectionRules) {
+    const SelectCase cases[] = {
+        // Whole book: every piece, whatever the end verse.
+        {0, 0, 0, 0, 0, true},
+        {0, 0, 0, 7, 3, true},
+        {0, 0, 5, 2, 9, true},
+        // Whole chapter, the chapter-tag piece (verse 0) included.
+        {3, 0, 0, 3, 0, true},
+        {3, 0, 0, 3, 16, true},
+        {3, 0, 9, 3, 16, true},
+        {3, 0, 0, 4, 1, false},
+        {3, 0, 0, 2, 1, false},
+        // One verse.
+        {3, 16, 0, 3, 16, true},
+        {3, 16, 0, 3, 17, false},
+        {3, 16, 0, 2, 16, false},
+        // A range, both ends included.
+        {3, 16, 18, 3, 15, false},
+        {3, 16, 18, 3, 16, true},
+        {3, 16, 18, 3, 18, true},
+        {3, 16, 18, 3, 19, false},
+        {3, 16, 18, 4, 17, false},
+        // A reversed range selects nothing, not even its first verse.
+        {1, 5, 2, 1, 5, false},
+        {1, 5, 2, 1, 2, false},
+        {1, 5, 2, 1, 3, false},
+        // Chapter 0 with a verse: only pieces before the first chapter tag.
+        {0, 16, 0, 0, 16, true},
+        {0, 16, 0, 0, 0, false},
+        {0, 16, 0, 1, 16, false},
+        {0, -1, 5, 0, 0, true},
+        {0, -1, 5, 1, 0, false},
+        {0, -1, 0, 0, 0, true},
+        {0, -1, 0, 0, -1, true},
+        {0, -1, -1, 0, 0, false},
+        // Signed comparisons throughout.
+        {-2, 0, 0, -2, 4, true},
+        {2, -3, -1, 2, -2, true},
+        {2, -3, -1, 2, 0, false},
+    };
+    for (const SelectCase& c : cases) {
+        PassageRequest r{1, c.chapter, c.verse, c.end_verse};
+        EXPECT_EQ(is_selected(r, c.at_chapter, c.at_verse), c.selected)
+            << "request " << c.chapter << ' ' << c.verse << ' ' << c.end_verse << " at "
+            << c.at_chapter << ':' << c.at_verse;
+    }
+}
+
+// Runs print_passage into a temporary stream and returns what it printed.
+std::string printed(const PassageRequest& request, bool* read = nullptr) {
+    FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    bool ok = print_passage(out, request);
+    if (read) *read = ok;
+    std::fflush(out);
+    long size = std::ftell(out);
+    std::string text(static_cast<size_t>(size), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    return text;
+}
+
+class PassagePrinterFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+        ::mkdir((dir / "web.dir").c_str(), 0755);
+        select_translation(Translation::Web, false);
+        verse_cursor = {};
+        wrap_column = 9999;
+        write_file(dir / "web.dir/1.web",
+                   "<SB>The First Book of Moses\n"
+                   "<SC1>\n"
+                   "<SV1>In the beginning\n"
+                   "<SV2>Second\n"
+                   "<SV3>Third\n"
+                   "<SC2>\n"
+                   "<SV1>Two one\n"
+                   "<SV2>Two two<RF>a note<Rf>\r\n");
+    }
+    void TearDown() override {
+        ::unsetenv("LECTORAN_TEXTS");
+        wrap_column = 9999;
+    }
+    TempDir dir;
+};
+
+struct PassageCase {
+    int chapter, verse, end_verse;
+    const char* out;
+};
+
+TEST_F(PassagePrinterFiles, PrintsTheSelectedPieces) {
+    const PassageCase cases[] = {
+        {0, 0, 0,
+         "Looking for Genesis \n"
+         "0:0     The First Book of Moses\n"
+         "1:0     \n"
+         "1:1     | In the beginning\n"
+         "1:2     | Second\n"
+         "1:3     | Third\n"
+         "2:0     \n"
+         "2:1     | Two one\n"
+         "2:2     | Two two { Note: a note } \n"},
+        {0, 0, 2,
+         "Looking for Genesis \n"
+         "0:0     The First Book of Moses\n"
+         "1:0     \n"
+         "1:1     | In the beginning\n"
+         "1:2     | Second\n"
+         "1:3     | Third\n"
+         "2:0     \n"
+         "2:1     | Two one\n"
+         "2:2     | Two two { Note: a note } \n"},
+        {2, 0, 0,
+         "Looking for Genesis \n"
+         "2:0     \n"
+         "2:1     | Two one\n"
+         "2:2     | Two two { Note: a note } \n"},
+        {1, 2, 0, "Looking for Genesis \n1:2     | Second\n"},
+        {1, 2, 3, "Looking for Genesis \n1:2     | Second\n1:3     | Third\n"},
+        {1, 3, 99, "Looking for Genesis \n1:3     | Third\n"},
+        {1, 5, 2, "Looking for Genesis \n"},
+        {1, 4, 0, "Looking for Genesis \n"},
+        {3, 0, 0, "Looking for Genesis \n"},
+        {0, 16, 0, "Looking for Genesis \n"},
+        {0, -1, 5, "Looking for Genesis \n0:0     The First Book of Moses\n"},
+    };
+    for (const PassageCase& c : cases) {
+        EXPECT_EQ(printed({1, c.chapter, c.verse, c.end_verse}), c.out)
+            << c.chapter << ' ' << c.verse << ' ' << c.end_verse;
+        // The whole file is read: the counters end at the last chapter and verse.
+        EXPECT_EQ(verse_cursor.chapter, 2);
+        EXPECT_EQ(verse_cursor.verse, 2);
+    }
+}
+
+TEST_F(PassagePrinterFiles, BooksOutsideTheListPrintNothing) {
+    for (int book : {0, -1, 67, 1000}) {
+        bool read = false;
+        EXPECT_EQ(printed({book, 0, 0, 0}, &read), "") << book;
+        EXPECT_TRUE(read);
+    }
+}
+
+// Without a book-start tag a file goes on from the counters the last request left.
+TEST_F(PassagePrinterFiles, CountersCarryOverWithoutABookStartTag) {
+    write_file(dir / "web.dir/2.web", "<SV>Carried on\n<SC>\n<SV>Next chapter\n");
+    EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n1:1     | In the beginning\n");
+    EXPECT_EQ(printed({2, 2, 3, 0}), "Looking for Exodus \n2:3     | Carried on\n");
+    EXPECT_EQ(verse_cursor.chapter, 3);
+    EXPECT_EQ(verse_cursor.verse, 1);
+    EXPECT_EQ(printed({2, 4, 0, 0}), "Looking for Exodus \n4:0     \n4:1     | Next chapter\n");
+    // A file with the tag starts afresh.
+    EXPECT_EQ(printed({1, 2, 1, 0}), "Looking for Genesis \n2:1     | Two one\n");
+}
+
+// A long line is two pieces, each counted and selected on its own; the first
+// has no newline, so the second prefix follows on the same output line.
+TEST_F(PassagePrinterFiles, LongLineIsTwoPieces) {
+    write_file(dir / "web.dir/3.web", "<SB><SC>\n<SV>" + std::string(2495, 'a') + "\n<SV>b\n");
+    EXPECT_EQ(printed({3, 1, 1, 0}), "Looking for Leviticus \n1:1     | " + std::string(1995, 'a') +
+                                         "1:1     " + std::string(500, 'a') + "\n");
+}
+
+// A piece of 1999 characters full of notes grows far past 2000 and stays whole.
+TEST_F(PassagePrinterFiles, PieceFullOfNotesStaysWhole) {
+    std::string notes;
+    for (int i = 0; i < 499; ++i)
+        notes += "<RF>";
+    notes += "<RF";  // 1999 characters, unclosed at the end of the piece
+    write_file(dir / "web.dir/4.web", notes + "\n");
+    std::string expected = "Looking for Numbers \n";
+    for (int i = 0; i < 500; ++i)
+        expected += (i == 0 ? "0:0      { Note: " : " { Note: ");
+    expected += "0:0     \n";
+    EXPECT_EQ(printed({4, 0, 0, 0}), expected);
+}
+
+TEST_F(PassagePrinterFiles, MissingBookFilePrintsOnlyTheHeading) {
+    bool read = true;
+    EXPECT_EQ(printed({43, 3, 16, 0}, &read), "Looking for John \n");
+    EXPECT_FALSE(read);
+    // The next request works as usual.
+    EXPECT_EQ(printed({1, 1, 2, 0}, &read), "Looking for Genesis \n1:2     | Second\n");
+    EXPECT_TRUE(read);
+}
+
+struct PathCase {
+    Translation translation;
+    int book;
+    const char* path;
+};
+
+TEST(PassagePrinter, BookPaths) {
+    ::unsetenv("LECTORAN_TEXTS");
+    const PathCase cases[] = {
+        {Translation::Web, 43, ".//web.dir/43.web"},
+        {Translation::Web, 1, ".//web.dir/1.web"},
+        {Translation::Kjv, 79, ".//kjv.dir/79.kjv"},
+        {Translation::Drv, 23, ".//drv.dir/genesis.gbf"},
+        {Translation::Drv, 1, ".//drv.dir/1esdras.gbf"},
+        {Translation::Lat, 39, ".//vul.dir/Genesis.gbf"},
+        {Translation::Lat, 78, ".//vul.dir/Laodicians.gbf"},
+    };
+    for (const PathCase& c : cases) {
+        select_translation(c.translation, false);
+        EXPECT_EQ(book_path(c.book), c.path);
+    }
+    select_translation(Translation::Web, false);
+}
+
+TEST(PassagePrinter, TextsFolderFromTheEnvironment) {
+    select_translation(Translation::Web, false);
+    ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
+    EXPECT_STREQ(texts_folder(), "/srv/texts");
+    EXPECT_EQ(book_path(43), "/srv/texts/web.dir/43.web");
+    ::setenv("LECTORAN_TEXTS", "", 1);
+    EXPECT_STREQ(texts_folder(), "./");
+    EXPECT_EQ(book_path(43), ".//web.dir/43.web");
+    // Long folders are kept whole, far past any fixed path buffer.
+    std::string folder = "/" + std::string(600, 'd');
+    ::setenv("LECTORAN_TEXTS", folder.c_str(), 1);
+    EXPECT_EQ(book_path(66), folder + "/web.dir/66.web");
+    select_translation(Translation::Lat, false);
+    EXPECT_EQ(book_path(28), folder + "/vul.dir/SongofSongs.gbf");
+    select_translation(Translation::Web, false);
+    ::unsetenv("LECTORAN_TEXTS");
+}
+
+}  // namespace
+}  // namespace lectoran
