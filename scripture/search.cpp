@@ -1,11 +1,13 @@
 #include "scripture/search.h"
 
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "scripture/ascii.h"
@@ -40,30 +42,62 @@ std::string_view matched_part(std::string_view text) {
     return text;
 }
 
-// A lower-cased copy of the last text folded, reused from piece to piece.
-struct FoldBuffer {
-    std::unique_ptr<char[]> data;
-    size_t capacity = 0;
+// Matches one text byte against one byte of a lower-case needle: letters in
+// either case, anything else exactly. `mask` is 0x20 for a letter, else 0.
+struct FoldedByte {
+    unsigned char value, mask;
 };
 
-FoldBuffer fold_buffer;
-
-std::string_view fold(std::string_view text) {
-    if (text.size() > fold_buffer.capacity) {
-        fold_buffer.capacity = text.size() * 2;
-        fold_buffer.data.reset(new char[fold_buffer.capacity]);
-    }
-    char* out = fold_buffer.data.get();
-    for (size_t i = 0; i < text.size(); ++i) {
-        out[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
-    }
-    return std::string_view(out, text.size());
+FoldedByte folded_byte(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return {u, static_cast<unsigned char>(u >= 'a' && u <= 'z' ? 0x20 : 0)};
 }
 
-const char* find_folded(std::string_view folded, size_t from, const std::string& needle) {
-    if (from > folded.size()) return nullptr;
-    return static_cast<const char*>(
-        ::memmem(folded.data() + from, folded.size() - from, needle.data(), needle.size()));
+inline bool byte_matches(char c, FoldedByte b) {
+    return (static_cast<unsigned char>(c) | b.mask) == b.value;
+}
+
+inline bool rest_matches(const char* at, const std::string& needle) {
+    return equal_nocase_n(at, needle.data(), needle.size());
+}
+
+// The first place at or after `from` where the lower-case `needle` occurs in
+// `text` ignoring ASCII case, or null. Sixteen candidate places are tested at
+// a time on the needle's first and last bytes; each candidate is then
+// compared whole.
+const char* find_folded(std::string_view text, size_t from, const std::string& needle) {
+    const size_t n = needle.size();
+    if (from > text.size() || n > text.size() - from) return nullptr;
+    if (n == 0) return text.data() + from;
+    const char* const base = text.data();
+    const size_t last_start = text.size() - n;  // the last place a match can begin
+    const FoldedByte first = folded_byte(needle.front());
+    const FoldedByte last = folded_byte(needle.back());
+    size_t i = from;
+#ifdef __SSE2__
+    const __m128i first_value = _mm_set1_epi8(static_cast<char>(first.value));
+    const __m128i first_mask = _mm_set1_epi8(static_cast<char>(first.mask));
+    const __m128i last_value = _mm_set1_epi8(static_cast<char>(last.value));
+    const __m128i last_mask = _mm_set1_epi8(static_cast<char>(last.mask));
+    for (; i + 15 <= last_start; i += 16) {
+        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_mask), first_value),
+                                     _mm_cmpeq_epi8(_mm_or_si128(tail, last_mask), last_value));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        while (bits != 0) {
+            size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
+            if (rest_matches(base + at, needle)) return base + at;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i <= last_start; ++i) {
+        if (byte_matches(base[i], first) && byte_matches(base[i + n - 1], last) &&
+            rest_matches(base + i, needle))
+            return base + i;
+    }
+    return nullptr;
 }
 
 // Runs `regex` over text[from, size) with the whole text as context.
@@ -84,10 +118,9 @@ void locate_matches(const SearchPattern& pattern, std::string_view text,
     ranges.clear();
     if (pattern.literal) {
         if (pattern.folded.empty()) return;
-        std::string_view folded = fold(text);
         size_t from = 0;
-        while (const char* hit = find_folded(folded, from, pattern.folded)) {
-            size_t begin = static_cast<size_t>(hit - folded.data());
+        while (const char* hit = find_folded(text, from, pattern.folded)) {
+            size_t begin = static_cast<size_t>(hit - text.data());
             ranges.push_back({begin, begin + pattern.folded.size()});
             from = begin + pattern.folded.size();
         }
@@ -203,7 +236,7 @@ void free_search_pattern(SearchPattern& pattern) {
 
 bool search_matches(const SearchPattern& pattern, std::string_view text) {
     text = matched_part(text);
-    if (pattern.literal) return find_folded(fold(text), 0, pattern.folded) != nullptr;
+    if (pattern.literal) return find_folded(text, 0, pattern.folded) != nullptr;
     regmatch_t match;
     return run_regex(pattern.filter, text, 0, match);
 }

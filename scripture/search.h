@@ -12,8 +12,8 @@
 namespace lectoran {
 
 // A compiled pattern. A pattern without regular-expression metacharacters is
-// also kept lower-cased and matched with memmem on a lower-cased copy of the
-// text, which finds exactly what the regular expression finds.
+// also kept lower-cased and found by a direct search that ignores ASCII case,
+// which finds exactly what the regular expression finds.
 struct SearchPattern {
     regex_t filter;  // REG_EXTENDED | REG_ICASE | REG_NOSUB: does the text match?
     regex_t locate;  // REG_EXTENDED | REG_ICASE: where, for highlighting

@@ -361,8 +361,8 @@ TEST(SearchPatternLiteral, AgreesWithTheRegularExpression) {
         return text;
     };
     for (int round = 0; round < 3000; ++round) {
-        std::string needle = pick(1 + random() % 3, "aAbB ,");
-        std::string text = pick(random() % 12, alphabet);
+        std::string needle = pick(1 + random() % 4, "aAbB ,");
+        std::string text = pick(random() % 64, alphabet);
         SearchPattern pattern;
         std::string error;
         ASSERT_TRUE(compile_search_pattern(pattern, needle.c_str(), error));
