@@ -35,13 +35,9 @@ void choose_translation_from_name(const char* name) {
 }
 
 int finish_stdout(int status) {
-    errno = 0;
-    bool failed = std::fflush(stdout) != 0;
-    int error = errno;
-    if (std::ferror(stdout)) failed = true;
-    if (failed) {
-        report_error("cannot write standard output: %s",
-                     error ? std::strerror(error) : "write error");
+    int error = flush_stdout();
+    if (error != 0) {
+        report_error("cannot write standard output: %s", std::strerror(error));
         return 1;
     }
     return status;

@@ -1,5 +1,6 @@
 #include "scripture/diagnostics.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,8 +8,22 @@
 
 namespace lectoran {
 
+namespace {
+
+int stdout_errno = 0;  // the first write error seen on stdout
+
+}  // namespace
+
+int flush_stdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (stdout_errno == 0) stdout_errno = errno ? errno : EIO;
+    }
+    return stdout_errno;
+}
+
 void report_error(const char* format, ...) {
-    std::fflush(stdout);
+    flush_stdout();
     std::fprintf(stderr, "%s: ", program_short_name());
     va_list args;
     va_start(args, format);

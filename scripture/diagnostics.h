@@ -7,4 +7,8 @@ namespace lectoran {
 // prints the program's short name, ": " and the formatted text, and a newline.
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Flushes stdout; returns 0, or the errno of the first write error on it
+// seen by any flush made here (that error stays on record).
+int flush_stdout();
+
 }  // namespace lectoran
