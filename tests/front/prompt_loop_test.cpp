@@ -1,7 +1,11 @@
 // The interactive prompt loop, driven through a pipe with scripted input: every
 // test compares the whole of standard output.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -393,6 +397,17 @@ TEST(PromptOutputFile, FullDiskIsReportedOnceAndTheReaderGoesOn) {
     EXPECT_EQ(s.result.status, 1);
 }
 
+TEST(PromptOutputFile, FullDiskIsReportedWhenItHappens) {
+    // The missing Exodus file is reported by the printer on the next line; the
+    // write error of the line before must already be on stderr by then.
+    Session s;
+    run_session(s, ">/dev/full\ngen 1 1\nexodus 1 1\n");
+    const std::string full = "snowler: cannot write /dev/full: No space left on device\n";
+    EXPECT_EQ(s.result.err.substr(0, full.size()), full);
+    EXPECT_EQ(s.result.err.find("cannot write", full.size()), std::string::npos) << s.result.err;
+    EXPECT_EQ(s.result.status, 1);
+}
+
 TEST(PromptOutputFile, FullDiskWithNoPassageIsReportedAtClose) {
     Session s;
     // Nothing is written before the close: no error to report.
@@ -417,6 +432,64 @@ TEST(PromptStdout, ShellOutputLandsAfterThePromptInAFile) {
                                              at(web, "hi\n") + at(web, "x\n") +
                                              at(web, looking_john + john_3_2) + at(web) + farewell);
     EXPECT_EQ(s.result.status, 0);
+}
+
+// Reads from `fd` until `text` has arrived or 20 seconds have passed.
+bool wait_for(int fd, const std::string& text, std::string& seen) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    char chunk[4096];
+    while (seen.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        seen.append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+TEST(PromptStdout, PromptIsOutBeforeTheReaderWaitsForALine) {
+    // A user at the other end of two pipes: each prompt must arrive before the
+    // line that answers it is written.
+    TempDir dir;
+    copy_fixture("prompt", dir.path);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            ::close(fd);
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        ::unsetenv("LECTORAN_TEXTS");
+        const std::string binary = testing::reader_binary();
+        char name[] = "snowler";
+        char* argv[] = {name, nullptr};
+        ::execv(binary.c_str(), argv);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::string seen;
+    const std::string first = web_help + at(web);
+    EXPECT_TRUE(wait_for(out[0], first, seen)) << seen;
+    const std::string line = "gen 1 1\n";
+    ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const std::string second = first + looking_genesis + gen_1_1 + at(web);
+    EXPECT_TRUE(wait_for(out[0], second, seen)) << seen;
+    ::close(in[1]);
+    EXPECT_TRUE(wait_for(out[0], second + farewell, seen)) << seen;
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(seen, second + farewell);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(PromptStdout, WriteErrorGivesStatusOne) {
