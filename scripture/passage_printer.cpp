@@ -8,6 +8,7 @@
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
+#include "scripture/verse_prefix.h"
 
 namespace lectoran {
 
@@ -56,7 +57,9 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     while (next_piece(reader, piece)) {
         std::string_view text = format_line(piece);
         if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
-            std::fprintf(out, "%d:%-6d", verse_cursor.chapter, verse_cursor.verse);
+            char prefix[max_verse_prefix];  // "%d:%-6d"
+            std::fwrite(prefix, 1,
+                        format_verse_prefix(prefix, verse_cursor.chapter, verse_cursor.verse), out);
             std::fwrite(text.data(), 1, text.size(), out);
         }
     }
