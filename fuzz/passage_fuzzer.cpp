@@ -1,0 +1,135 @@
+// Fuzz target: the passage printer on an arbitrary book file and request.
+//
+// Input: a byte of settings (translation, wrap column, whether the book is
+// taken raw or folded into range, whether the file is repeated past the
+// reader's 64 KiB block (two bits), whether a second request follows), a book byte, the
+// chapter, verse and end verse as signed bytes, then the book file. The file
+// is written where the book's path points inside a temporary texts folder
+// (LECTORAN_TEXTS). The output must equal what the rules give: the "Looking
+// for" line, then every piece (a line, or 1999 characters of a longer one)
+// formatted and selected by the counters after it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "scripture/line_formatter.h"
+#include "scripture/passage_printer.h"
+#include "scripture/translation.h"
+
+using namespace lectoran;
+using namespace lectoran::fuzzing;
+
+namespace {
+
+const std::string& texts() {
+    static const std::string folder = [] {
+        std::string f = temp_folder() + "/texts";
+        for (const char* d : {"/web.dir", "/kjv.dir", "/drv.dir", "/vul.dir"})
+            make_folders(f + d);
+        setenv("LECTORAN_TEXTS", f.c_str(), 1);
+        discard_error_messages();
+        return f;
+    }();
+    return folder;
+}
+
+bool model_selected(const PassageRequest& r, int c, int v) {
+    if (r.chapter == 0 && r.verse == 0) return true;
+    if (r.chapter == c && r.verse == 0) return true;
+    if (r.chapter == c && r.verse == v && r.end_verse == 0) return true;
+    if (r.chapter == c && r.verse <= v && v <= r.end_verse) return true;
+    return false;
+}
+
+// What print_passage must print for `file`, from the counters it starts with.
+std::string model_passage(const PassageRequest& r, std::string_view file) {
+    std::string out;
+    if (r.book < 1 || r.book > current_profile().books.count) return out;
+    out = "Looking for " + std::string(book_name(r.book)) + " \n";
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t length = file.size() - at < max_piece ? file.size() - at : max_piece;
+        size_t newline = file.substr(at, length).find('\n');
+        if (newline != std::string_view::npos) length = newline + 1;
+        std::string_view text = format_line(file.substr(at, length));
+        at += length;
+        if (model_selected(r, verse_cursor.chapter, verse_cursor.verse)) {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%d:%-6d", verse_cursor.chapter,
+                          verse_cursor.verse);
+            out += prefix;
+            out.append(text);
+        }
+    }
+    return out;
+}
+
+std::string printed(const PassageRequest& r) {
+    char* buffer = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&buffer, &length);
+    if (out == nullptr) fail("open_memstream");
+    print_passage(out, r);
+    std::fclose(out);
+    std::string text(buffer, length);
+    std::free(buffer);
+    return text;
+}
+
+void check_request(const PassageRequest& r, std::string_view file) {
+    VerseCursor before = verse_cursor;
+    std::string got = printed(r);
+    VerseCursor after = verse_cursor;
+    verse_cursor = before;
+    std::string want = model_passage(r, file);
+    check_equal(got, want, "passage output");
+    if (after.chapter != verse_cursor.chapter || after.verse != verse_cursor.verse)
+        fail("counters after the passage differ");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    texts();
+    if (size < 5) return 0;
+    const uint8_t settings = data[0];
+    const Translation editions[] = {Translation::Web, Translation::Kjv, Translation::Drv,
+                                    Translation::Lat};
+    select_translation(editions[settings & 3], false);
+    const int columns[] = {9999, 0, 1, 10};
+    wrap_column = columns[(settings >> 2) & 3];
+    const bool raw_book = settings & 0x10;
+    const bool repeat = (settings & 0xa0) == 0xa0;
+    const bool second_request = settings & 0x40;
+
+    const int count = current_profile().books.count;
+    PassageRequest r;
+    r.book = raw_book ? static_cast<int8_t>(data[1]) : 1 + data[1] % count;
+    r.chapter = static_cast<int8_t>(data[2]);
+    r.verse = static_cast<int8_t>(data[3]);
+    r.end_verse = static_cast<int8_t>(data[4]);
+
+    std::string file(reinterpret_cast<const char*>(data + 5), size - 5);
+    if (repeat && !file.empty()) {
+        // Past the 64 KiB block, so that pieces straddle the reader's refills.
+        while (file.size() < 70000)
+            file += file;
+        file.resize(70000);
+    }
+    if (r.book >= 1 && r.book <= count) write_whole_file(book_path(r.book), file);
+
+    verse_cursor = {};
+    check_request(r, file);
+    if (second_request) {
+        // The counters carry over; a file without a book-start tag goes on
+        // from them.
+        PassageRequest next = r;
+        next.verse = r.end_verse;
+        next.end_verse = r.verse;
+        check_request(next, file);
+    }
+    return 0;
+}

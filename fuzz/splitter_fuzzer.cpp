@@ -1,0 +1,112 @@
+// Fuzz target: the splitter on an arbitrary source.
+//
+// Input: a byte choosing the edition (King James or another), then the source
+// file, written as KJV.GBF or WEB.GBF into an empty working folder. The
+// directory command is carried out by the harness without a shell (see
+// fuzz_support.h). Checked against the rules: the heading, one "making >"
+// line per piece that holds a book marker, and book files that together hold
+// the source from the first marker piece on, each starting with its marker
+// piece, unchanged.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "scripture/line_formatter.h"
+#include "scripture/splitter.h"
+#include "scripture/translation.h"
+
+using namespace lectoran;
+using namespace lectoran::fuzzing;
+
+namespace {
+
+const std::string& work_folder() {
+    static const std::string folder = [] {
+        std::string work = temp_folder() + "/split";
+        make_folders(work);
+        if (::chdir(work.c_str()) != 0) fail("cannot enter the working folder");
+        discard_error_messages();
+        neutralise_commands = true;
+        return work;
+    }();
+    return folder;
+}
+
+bool model_has_marker(std::string_view piece) {
+    if (piece.size() <= 3) return false;
+    for (size_t i = 0; i + 3 < piece.size(); ++i) {
+        bool same = true;
+        for (size_t k = 0; k < 3; ++k) {
+            char c = piece[i + k];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != "<SB"[k]) same = false;
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// The book files the rules give: book n holds the n-th marker piece and the
+// pieces up to the next one.
+std::vector<std::string> model_books(std::string_view source) {
+    std::vector<std::string> books;
+    size_t at = 0;
+    while (at < source.size()) {
+        size_t length = source.size() - at < max_piece ? source.size() - at : max_piece;
+        size_t newline = source.substr(at, length).find('\n');
+        if (newline != std::string_view::npos) length = newline + 1;
+        std::string_view piece = source.substr(at, length);
+        at += length;
+        if (model_has_marker(piece)) books.emplace_back();
+        if (!books.empty()) books.back().append(piece);
+    }
+    return books;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& work = work_folder();
+    if (size < 1) return 0;
+    const bool kjv = data[0] & 1;
+    select_translation(kjv ? Translation::Kjv : Translation::Web, false);
+    std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
+    write_whole_file(kjv ? "KJV.GBF" : "WEB.GBF", source);
+
+    FILE* real_stdout = stdout;
+    char* screen = nullptr;
+    size_t screen_size = 0;
+    FILE* shown = open_memstream(&screen, &screen_size);
+    if (shown == nullptr) fail("open_memstream");
+    stdout = shown;
+    int status = split_source();
+    stdout = real_stdout;
+    std::fclose(shown);
+    std::string got(screen, screen_size);
+    std::free(screen);
+
+    std::vector<std::string> books = model_books(source);
+    std::string want = kjv ? "breaking up King James Bible into Directory\n"
+                           : "breaking up World English Bible into Directory\n";
+    char name[64];
+    for (size_t n = 1; n <= books.size(); ++n) {
+        std::snprintf(name, sizeof name, kjv ? "kjv.dir/%zu.kjv" : "web.dir/%zu.web", n);
+        want += "making >" + std::string(name) + "\n";
+    }
+    check_equal(got, want, "splitter output");
+    if (status != 0) fail("splitter reported a failure in a clean folder");
+    for (size_t n = 1; n <= books.size(); ++n) {
+        std::snprintf(name, sizeof name, kjv ? "kjv.dir/%zu.kjv" : "web.dir/%zu.web", n);
+        check_equal(read_whole_file(name), books[n - 1], "book file");
+    }
+    std::snprintf(name, sizeof name, kjv ? "kjv.dir/%zu.kjv" : "web.dir/%zu.web", books.size() + 1);
+    if (::access(name, F_OK) == 0) fail("a book file beyond the last marker");
+    empty_folder(work);
+    return 0;
+}
