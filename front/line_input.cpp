@@ -1,8 +1,10 @@
 #include "front/line_input.h"
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #ifdef LECTORAN_HAVE_LIBEDIT
 #include <editline/readline.h>
@@ -12,6 +14,8 @@ namespace lectoran {
 
 namespace {
 
+// Reads up to and including the next newline, however long the line is, and
+// drops the line end: the newline and a carriage return right before it.
 bool read_plain(std::string& line) {
     static char* buffer = nullptr;
     static size_t capacity = 0;
@@ -27,6 +31,19 @@ bool read_plain(std::string& line) {
 }
 
 #ifdef LECTORAN_HAVE_LIBEDIT
+// True when both ends are a terminal: then lines are read with libedit.
+bool use_line_editing() {
+    static const bool edited = [] {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+        // libedit decodes keys by the terminal's character set; in the
+        // default "C" locale it would drop every byte outside ASCII.
+        std::setlocale(LC_CTYPE, "");
+        return true;
+    }();
+    return edited;
+}
+
+// Reads one line with editing and in-memory history (nothing is saved).
 bool read_edited(const char* prompt, std::string& line) {
     // The prompt's leading newlines are printed here; libedit draws the rest.
     while (*prompt == '\n') {
@@ -47,8 +64,7 @@ bool read_edited(const char* prompt, std::string& line) {
 
 bool read_line(const char* prompt, std::string& line) {
 #ifdef LECTORAN_HAVE_LIBEDIT
-    static const bool edited = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (edited) return read_edited(prompt, line);
+    if (use_line_editing()) return read_edited(prompt, line);
 #endif
     std::fputs(prompt, stdout);
     std::fflush(stdout);

@@ -1,0 +1,137 @@
+#!/bin/sh
+# Types requests into the reader at a real terminal (a detached tmux pane),
+# recalls and edits them with the arrow keys and Ctrl-R, types a letter outside
+# ASCII, and compares the whole
+# screen with what the same lines print through a pipe, each typed line echoed
+# after its prompt.
+#
+# Usage: line_editing.sh READER FIXTURE_BOOKS LINE_EDITING(yes|no)
+# Exit status: 0 passed, 1 failed, 77 skipped.
+set -u
+
+reader=$1
+books=$2
+editing=${3:-yes}
+
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 77
+fi
+if [ "$editing" != yes ]; then
+    echo "SKIP: the reader was built without line editing (libedit-dev missing)"
+    exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lectoran-tty.XXXXXX") || exit 1
+sock=$work/tmux.sock
+tm() { tmux -u -S "$sock" -f /dev/null "$@"; }
+cleanup() {
+    tm kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# The run folder holds the fixture books and the edition's name; started as
+# ./pikrel the reader is the King James edition whatever the folder is called.
+mkdir "$work/run" && cp -R "$books"/. "$work/run"/ || exit 1
+ln -s "$reader" "$work/run/pikrel" || exit 1
+unset LECTORAN_TEXTS TMUX EDITRC LC_ALL LC_CTYPE
+HOME=$work/run
+LANG=C.UTF-8
+export HOME LANG
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen:"
+    tm capture-pane -p -J -S - 2>/dev/null
+    exit 1
+}
+
+# The screen, history included, without trailing blanks or trailing empty rows.
+screen() {
+    tm capture-pane -p -J -S - | sed 's/ *$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
+# Waits until the screen holds COUNT prompts; with TEXT, until its last
+# non-empty row is TEXT as well.
+wait_for() {
+    count=$1
+    text=${2-}
+    tries=0
+    while :; do
+        shown=$(screen)
+        n=$(printf '%s\n' "$shown" | grep -c '^Pikrel>')
+        last=$(printf '%s\n' "$shown" | sed '/^$/d' | tail -n 1)
+        if [ "$n" -ge "$count" ] && { [ -z "$text" ] || [ "$last" = "$text" ]; }; then
+            return 0
+        fi
+        tries=$((tries + 1))
+        [ "$tries" -gt 200 ] && fail "waited for prompt $count${text:+ showing '$text'}"
+        sleep 0.05
+    done
+}
+
+tm new-session -d -x 100 -y 50 -c "$work/run" \
+    "./pikrel; echo \"[exit \$?]\"; sleep 600" || fail "tmux did not start"
+
+wait_for 1
+tm send-keys 'gen 1 1' Enter
+wait_for 2
+# The up arrow brings the last line back, shown after the prompt.
+tm send-keys Up
+wait_for 2 'Pikrel> gen 1 1'
+tm send-keys Enter
+wait_for 3
+tm send-keys '*wrap 30' Enter
+wait_for 4
+# Two lines back, edited: the last character becomes 2.
+tm send-keys Up Up BSpace 2 Enter
+wait_for 5
+# Incremental search backwards for "wr".
+tm send-keys C-r w r
+sleep 0.2
+tm send-keys Enter
+wait_for 6
+# Letters outside ASCII reach the reader (here the shell) unchanged.
+tm send-keys '!echo café' Enter
+wait_for 7
+tm send-keys '*quit' Enter
+tries=0
+until screen | grep -q '^\[exit '; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 200 ] && fail "the reader did not end"
+    sleep 0.05
+done
+
+# What the same lines print through a pipe, with each line echoed after its
+# prompt as the terminal shows it, tabs expanded.
+typed='gen 1 1
+gen 1 1
+*wrap 30
+gen 1 2
+*wrap 30
+!echo café
+*quit'
+(cd "$work/run" && printf '%s\n' "$typed" | ./pikrel) >"$work/piped" || fail "piped run failed"
+printf '%s\n' "$typed" >"$work/typed"
+{
+    awk -v typed="$work/typed" '
+        index($0, "Pikrel> ") == 1 {
+            getline line < typed
+            print "Pikrel> " line
+            print substr($0, 9)
+            next
+        }
+        { print }' "$work/piped"
+    echo "[exit 0]"
+} | expand | sed 's/ *$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}' >"$work/expected"
+
+screen >"$work/screen"
+if ! cmp -s "$work/expected" "$work/screen"; then
+    echo "FAIL: the screen differs from the piped transcript"
+    diff -u "$work/expected" "$work/screen"
+    exit 1
+fi
+echo "PASS: $(grep -c '^Pikrel>' "$work/screen") prompts, screen matches"
+exit 0
