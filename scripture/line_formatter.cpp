@@ -3,6 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lectoran {
 
 VerseCursor verse_cursor;
@@ -14,9 +18,11 @@ constexpr char verse_mark[] = "| ";
 constexpr char note_open[] = " { Note: ";
 constexpr char note_close[] = " } ";
 
-// The display text of the last piece. A piece can grow to three times its
-// length at most (an unclosed "<RF" becomes " { Note: "), so one reservation
-// per piece makes the loop below free of allocations.
+// The display text of the last piece. No unit outputs more than three times
+// its own length (an unclosed "<RF" becomes " { Note: "), so the text never
+// outgrows three times the part of the piece already read; one reservation
+// per piece makes the loop below free of allocations. The scan below may
+// store up to 16 bytes ahead of the text, always within that bound.
 std::unique_ptr<char[]> display;
 size_t display_capacity = 0;
 
@@ -30,10 +36,35 @@ char* reserve_display(size_t piece_length) {
     return display.get();
 }
 
+// Which of the five tags begins at p; see tag_index.
+inline int tag_at(const char* p, const char* end) {
+    if (end - p < 3 || p[0] != '<') return -1;
+    if (p[1] == 'S') {
+        switch (p[2]) {
+            case 'B':
+                return 0;
+            case 'C':
+                return 1;
+            case 'V':
+                return 2;
+            default:
+                return -1;
+        }
+    }
+    if (p[1] == 'R') {
+        if (p[2] == 'F') return 3;
+        if (p[2] == 'f') return 4;
+    }
+    return -1;
+}
+
 // Position just past the next '>' at or after p, or `end` when there is none.
+// Tags are short, so a plain loop beats a library scan here.
 inline const char* past_tag(const char* p, const char* end) {
-    const void* close = std::memchr(p, '>', static_cast<size_t>(end - p));
-    return close ? static_cast<const char*>(close) + 1 : end;
+    while (p < end) {
+        if (*p++ == '>') return p;
+    }
+    return end;
 }
 
 // The first `c` at or after p, or `end` when there is none.
@@ -47,12 +78,40 @@ inline char* put(char* out, const char* text, size_t n) {
     return out + n;
 }
 
+// Copies the plain characters from p up to the first '<' or carriage return
+// (or the end) to out, and returns where they stop. With SSE2 it looks at 16
+// characters at a time and stores each block whole before it knows how much
+// of it is plain; the characters past the stop are overwritten later. It
+// never reads past `end`.
+inline const char* copy_plain(char*& out, const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
+        if (stops != 0) {
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
+            out += n;
+            return p + n;
+        }
+        out += 16;
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '<' && *p != '\r')
+        *out++ = *p++;
+    return p;
+}
+
 // One unit that begins with '<' or a carriage return at p: a tag, with the
 // effect of the five recognised ones, or a carriage return with whatever
 // follows it. Returns the position after the unit.
 inline const char* special_unit(const char* p, const char* end, char*& out) {
     if (*p == '<') {
-        switch (tag_index(p, static_cast<size_t>(end - p))) {
+        switch (tag_at(p, end)) {
             case 0:
                 verse_cursor.chapter = 0;
                 verse_cursor.verse = 0;
@@ -89,24 +148,7 @@ inline const char* special_unit(const char* p, const char* end, char*& out) {
 }  // namespace
 
 int tag_index(const char* text, size_t length) {
-    if (length < 3 || text[0] != '<') return -1;
-    if (text[1] == 'S') {
-        switch (text[2]) {
-            case 'B':
-                return 0;
-            case 'C':
-                return 1;
-            case 'V':
-                return 2;
-            default:
-                return -1;
-        }
-    }
-    if (text[1] == 'R') {
-        if (text[2] == 'F') return 3;
-        if (text[2] == 'f') return 4;
-    }
-    return -1;
+    return tag_at(text, text + length);
 }
 
 // The piece is taken run by run: a run of plain characters (neither '<' nor a
@@ -122,27 +164,36 @@ std::string_view format_line(std::string_view piece) {
     char* const start = reserve_display(piece.size());
     char* out = start;
     long units = 0;  // units used since the piece began or the last break
-    // The next '<' and carriage return; each is looked for again once passed.
-    const char* next_open = find(p, end, '<');
-    const char* next_cr = find(p, end, '\r');
     // Set when a break stopped right before a '<' or carriage return: that
     // character then belongs to the broken blank's unit and is not counted.
     bool after_break = false;
 
     while (p < end) {
-        if (next_open < p) next_open = find(p, end, '<');
-        if (next_cr < p) next_cr = find(p, end, '\r');
-        const char* const run_end = next_open < next_cr ? next_open : next_cr;
-        while (p < run_end) {
+        char* const run_out = out;
+        const char* const run_end = copy_plain(out, p, end);
+        if (run_end != p) {
             after_break = false;
-            // The character at p + k is unit units + k + 1; blanks before
-            // p + to_column cannot break.
-            const long to_column = column - units - 1;
-            if (to_column < run_end - p) {
-                const char* from = to_column > 0 ? p + to_column : p;
-                const char* blank = find(from, run_end, ' ');
-                if (blank != run_end) {
+            // The character at p + k is unit units + k + 1: when even the
+            // last one stays below the column the copied run stands.
+            if (column - units - 1 >= run_end - p) {
+                units += run_end - p;
+                p = run_end;
+            } else {
+                out = run_out;
+                while (p < run_end) {
+                    after_break = false;
+                    // Blanks before p + to_column cannot break.
+                    const long to_column = column - units - 1;
+                    const char* blank = run_end;
+                    if (to_column < run_end - p) {
+                        blank = find(to_column > 0 ? p + to_column : p, run_end, ' ');
+                    }
                     out = put(out, p, static_cast<size_t>(blank - p));
+                    if (blank == run_end) {
+                        units += run_end - p;
+                        p = run_end;
+                        break;
+                    }
                     out = put(out, "\n\t", 2);
                     p = blank + 1;
                     units = 0;
@@ -152,12 +203,8 @@ std::string_view format_line(std::string_view piece) {
                         *out++ = *p++;
                         after_break = false;
                     }
-                    continue;
                 }
             }
-            out = put(out, p, static_cast<size_t>(run_end - p));
-            units += run_end - p;
-            p = run_end;
         }
         if (p == end) break;
         if (!after_break) ++units;
