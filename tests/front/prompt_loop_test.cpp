@@ -499,6 +499,21 @@ TEST(PromptStdout, WriteErrorGivesStatusOne) {
     EXPECT_EQ(s.result.status, 1);
 }
 
+TEST(PromptStdin, ReadErrorEndsAsQuit) {
+    // A folder as standard input: the first read fails. The reader ends as at
+    // "*quit", once, instead of prompting again and again.
+    Session s;
+    copy_fixture("prompt", s.dir.path);
+    RunOptions o;
+    o.stdin_path = s.dir.path;
+    o.cwd = s.dir.path;
+    o.timeout_seconds = 30;
+    RunResult r = run_program(o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, web_help + at(web) + farewell);
+    EXPECT_EQ(r.status, 0);
+}
+
 // ---- Line ends and long lines. ----
 
 TEST(PromptLines, CrlfScriptBehavesAsLf) {

@@ -72,8 +72,13 @@ wait_for() {
     done
 }
 
-tm new-session -d -x 100 -y 50 -c "$work/run" \
-    "./pikrel; echo \"[exit \$?]\"; sleep 600" || fail "tmux did not start"
+# tmux needs a pseudo-terminal, not a real one; where none can be had the
+# test cannot run at all.
+if ! started=$(tm new-session -d -x 100 -y 50 -c "$work/run" \
+    "./pikrel; echo \"[exit \$?]\"; sleep 600" 2>&1); then
+    echo "SKIP: tmux cannot start a session here: $started"
+    exit 77
+fi
 
 wait_for 1
 tm send-keys 'gen 1 1' Enter
