@@ -171,6 +171,7 @@ Next run_request_stage(const char* line) {
 }  // namespace
 
 int run_prompt_loop() {
+    output_file_failed = false;
     show_help();
     std::string input;
     char prompt[64];
