@@ -22,9 +22,9 @@ void remove_generated_folder() {
     if (!generated_folder.empty()) std::filesystem::remove_all(generated_folder, ignored);
 }
 
-// A book shaped like Psalms: 150 chapters, 2461 verses, chapter 119 the
-// longest with 176, about 150 characters of text per verse with the odd
-// note, italic word and paragraph mark.
+// A book shaped like the imported Psalms (about 240 KB): 150 chapters, 2461
+// verses, chapter 119 the longest with 176, about 90 characters of text per
+// verse with the odd note and italic word.
 std::string generated_psalms() {
     static const char* const words[] = {
         "the",    "LORD",   "my",     "soul",     "shall",     "praise", "thee", "and",
@@ -44,7 +44,7 @@ std::string generated_psalms() {
         for (int verse = 1; verse <= verses; ++verse, ++verse_count) {
             std::string line = "<SV" + std::to_string(verse) + ">";
             size_t start = line.size();
-            while (line.size() - start < 140) {
+            while (line.size() - start < 88) {
                 if (line.size() > start) line += ' ';
                 const char* word = words[next() % 32];
                 if (next() % 23 == 0) {
@@ -55,8 +55,7 @@ std::string generated_psalms() {
                     line += word;
                 }
             }
-            line += verse_count % 7 == 0 ? ".<RF>Or, for ever and ever<Rf>" : ".";
-            if (verse_count % 5 == 0) line += "<CM>";
+            line += verse_count % 19 == 0 ? ".<RF>Or, for ever and ever<Rf>" : ".";
             text += line + "\n";
         }
     }
@@ -125,6 +124,7 @@ const BenchBook& bench_book() {
         BenchBook b;
         if (!find_imported(b)) generate(b);
         cut_pieces(b);
+        b.origin += ", " + std::to_string(b.bytes) + " bytes";
         return b;
     }();
     return book;
