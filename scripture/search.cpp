@@ -1,5 +1,6 @@
 #include "scripture/search.h"
 
+#include <locale.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -168,6 +169,22 @@ void write_highlighted(FILE* out, std::string_view plain, std::string_view wrapp
     std::fwrite(wrapped.data() + written, 1, wrapped.size() - written, out);
 }
 
+// Patterns are compiled and matched in the "C" locale whatever locale line
+// editing has set, so a pattern finds the same bytes at the prompt as on the
+// command line, and case is ignored for ASCII letters only.
+struct CLocale {
+    CLocale() {
+        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+        previous = c != locale_t(0) ? ::uselocale(c) : locale_t(0);
+    }
+    ~CLocale() {
+        if (previous != locale_t(0)) ::uselocale(previous);
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+    locale_t previous;
+};
+
 // The book files that could not be read during one search, told in one line.
 struct Unreadable {
     int count = 0;
@@ -198,6 +215,7 @@ struct Unreadable {
 
 bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error) {
     free_search_pattern(pattern);
+    CLocale c_locale;
     int code = ::regcomp(&pattern.filter, text, REG_EXTENDED | REG_ICASE | REG_NOSUB);
     if (code != 0) {
         char message[256];
@@ -243,6 +261,7 @@ bool search_matches(const SearchPattern& pattern, std::string_view text) {
 
 SearchResult search_books(const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output) {
+    CLocale c_locale;
     SearchResult result;
     Unreadable unreadable;
     std::vector<Range> ranges;

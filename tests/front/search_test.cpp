@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -413,6 +414,34 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     free_search_pattern(pattern);
     ::unsetenv("LECTORAN_TEXTS");
     wrap_column = 9999;
+}
+
+// Line editing at a terminal sets the user's locale; a pattern still means
+// bytes in the "C" locale there, as on the command line.
+TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    TempDir dir;
+    fs::create_directory(dir / "web.dir");
+    write_file(dir / "web.dir/1.web", "<SB>\n<SC>\n<SV>\xc3\xa9\n");
+    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+    select_translation(Translation::Web, false);
+    FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    struct Case {
+        const char* pattern;
+        int found;
+    };
+    const Case cases[] = {{"^\\| .$", 0}, {"^\\| ..$", 1}, {"\xc3\x89", 0}};
+    for (const Case& c : cases) {
+        SearchPattern pattern;
+        std::string error;
+        ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error)) << error;
+        EXPECT_EQ(search_books(pattern, 1, 1, {sink, false, nullptr}).found, c.found) << c.pattern;
+        free_search_pattern(pattern);
+    }
+    std::fclose(sink);
+    ::unsetenv("LECTORAN_TEXTS");
+    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace
