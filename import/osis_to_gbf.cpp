@@ -238,6 +238,8 @@ private:
             f->blank();
         } else if (c == '<') {
             f->put("\xE2\x80\xB9");  // U+2039, never read as a tag
+        } else if (upper_ > 0 && upper_nested_ == 0 && c >= 'a' && c <= 'z') {
+            f->put(static_cast<char>(c - 'a' + 'A'));  // the divine name, as printed: LORD
         } else {
             f->put(c);
         }
@@ -248,11 +250,11 @@ private:
     }
 
     void update_dest() {
-        if (book_ended_) {
+        if (back_matter_) {
             dest_ = Dest::None;
             return;
         }
-        Dest d = outside_suppressed_ ? Dest::None : Dest::Text;
+        Dest d = outside_suppressed_ || in_preverse_ ? Dest::None : Dest::Text;
         for (const Frame& f : frames_) {
             if (f.kind == Kind::Suppress) {
                 d = Dest::None;
@@ -287,14 +289,15 @@ private:
     void pop_frame() {
         Frame f = frames_.back();
         frames_.pop_back();
-        if (f.kind == Kind::Note && !note_.empty()) {
+        update_dest();
+        // A note belongs to the verse text only where that text is being kept.
+        if (f.kind == Kind::Note && !note_.empty() && dest_ == Dest::Text) {
             text_.put("<RF>");
             out_.text.append(note_);
             out_.text.append("<Rf>");
             ++out_.notes;
         }
         if (f.kind == Kind::Title) title_.blank();
-        update_dest();
     }
 
     void handle_tag(const Tag& tag) {
@@ -319,6 +322,16 @@ private:
             }
         }
         if (tag.end) {
+            if (tag.name == "title" && plain_titles_ > 0) {
+                --plain_titles_;
+                blank();
+                return;
+            }
+            if (tag.name == "divineName" && upper_ > 0) {
+                --upper_;
+            } else if (upper_nested_ > 0) {
+                --upper_nested_;
+            }
             if (is_break_element(tag.name)) blank();
             return;
         }
@@ -328,16 +341,33 @@ private:
         if (name == "TS") return push_frame("Ts", true, Kind::Suppress);
         if (name == "RX") return push_frame("Rx", true, Kind::Suppress);
         if (tag.empty) {
-            // The end of the book's division: what follows in the same entry
-            // (a glossary after the last verse) is no verse text.
-            if (name == "div" && attribute(tag.body, "type") == "book" &&
-                !attribute(tag.body, "eID").empty()) {
+            // A division opened after the end of the book's (a glossary
+            // after the last verse) holds no verse text.
+            if (name == "div" && !attribute(tag.body, "eID").empty() &&
+                attribute(tag.body, "type") == "book") {
                 book_ended_ = true;
+            } else if (name == "div" && book_ended_ && !attribute(tag.body, "sID").empty()) {
+                std::string_view type = attribute(tag.body, "type");
+                if (type != "x-p" && type != "paragraph" && type != "book") {
+                    back_matter_ = true;
+                    update_dest();
+                }
+            }
+            // The pre-verse part of an entry (headings, a speaker, a psalm
+            // title) is shown before the verse, not in it; only a canonical
+            // title there is kept, as the title.
+            if (name == "div" && attribute(tag.body, "subType") == "x-preverse") {
+                in_preverse_ = !attribute(tag.body, "sID").empty();
                 update_dest();
             }
             if (is_break_element(name)) blank();
             return;
         }
+        if (name == "divineName") {
+            ++upper_;
+            return;
+        }
+        if (upper_ > 0) ++upper_nested_;
         if (name == "note") {
             std::string_view type = attribute(tag.body, "type");
             bool cross = type == "crossReference" || type == "x-strongsMarkup";
@@ -345,6 +375,13 @@ private:
         }
         if (name == "title") {
             bool canonical = attribute(tag.body, "canonical") == "true";
+            // A canonical title within the verse (an epistle's subscription)
+            // is verse text; one before the verse (a psalm title) is the title.
+            if (canonical && !in_preverse_ && attribute(tag.body, "type") != "psalm") {
+                blank();
+                ++plain_titles_;
+                return;
+            }
             return push_frame("title", false, canonical ? Kind::Title : Kind::Suppress);
         }
         if (name == "reference" && attribute(tag.body, "type") == "annotateRef")
@@ -382,6 +419,13 @@ private:
     Dest dest_ = Dest::Text;
     bool outside_suppressed_ = false;
     bool book_ended_ = false;
+    bool back_matter_ = false;
+    bool in_preverse_ = false;
+    // Open <divineName> elements: the letters directly inside them (not those
+    // of a word element within) are capitals, as in the printed text.
+    int upper_ = 0;
+    int upper_nested_ = 0;
+    int plain_titles_ = 0;  // open canonical titles whose text is verse text
 };
 
 }  // namespace

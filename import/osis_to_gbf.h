@@ -26,8 +26,11 @@ struct ConvertedVerse {
 // little. Footnotes become "<RF>note<Rf>" (their "1:1 " reference labels
 // dropped); cross-reference notes, non-canonical titles (section headings),
 // Strong's numbers, morphology, red-letter and every other mark-up are dropped
-// with their attributes, and so is whatever follows the end of the book's
-// division (a glossary after the last verse); line, paragraph and division breaks become blanks.
+// with their attributes (the letters of a <divineName> become capitals, as
+// printed: LORD), and so is a division that follows the end of the
+// book's (a glossary after the last verse); a canonical title within the
+// verse (a subscription) stays verse text, one in the pre-verse part (a psalm
+// title) becomes `title`, and everything else of the pre-verse part is dropped; line, paragraph and division breaks become blanks.
 // Runs of white space become one blank, with none at either end of the text,
 // the title or a note. Entities are decoded; a '<' in the text becomes U+2039
 // so that the reader never mistakes text for a tag; control characters
