@@ -4,37 +4,58 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace lectoran {
 
-// The longest prefix: two ten-digit numbers with their signs and the colon.
-inline constexpr size_t max_verse_prefix = 23;
+// The room format_verse_prefix needs: two signed ten-digit numbers, the colon
+// and eight bytes of padding it stores whole.
+inline constexpr size_t max_verse_prefix = 32;
+
+// Writes `value` in decimal at p and returns the end. Chapter and verse
+// numbers have at most three digits in any real book, so those come first.
+inline char* put_decimal(char* p, int value) {
+    if (value >= 0 && value < 1000) {
+        const unsigned v = static_cast<unsigned>(value);
+        if (v < 10) {
+            *p = static_cast<char>('0' + v);
+            return p + 1;
+        }
+        if (v < 100) {
+            p[0] = static_cast<char>('0' + v / 10);
+            p[1] = static_cast<char>('0' + v % 10);
+            return p + 2;
+        }
+        p[0] = static_cast<char>('0' + v / 100);
+        p[1] = static_cast<char>('0' + v / 10 % 10);
+        p[2] = static_cast<char>('0' + v % 10);
+        return p + 3;
+    }
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    if (value < 0) *p++ = '-';
+    size_t digits = 1;
+    for (unsigned rest = magnitude; rest >= 10; rest /= 10)
+        ++digits;
+    char* const end = p + digits;
+    char* q = end;
+    do {
+        *--q = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return end;
+}
 
 // Writes the bytes snprintf(out, n, "%d:%-6d", chapter, verse) would write,
 // without a terminator, and returns how many; `out` holds max_verse_prefix.
 inline size_t format_verse_prefix(char* out, int chapter, int verse) {
-    auto put_int = [](char* at, int value) {
-        char digits[10];
-        size_t n = 0;
-        unsigned magnitude =
-            value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-        do {
-            digits[n++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        char* p = at;
-        if (value < 0) *p++ = '-';
-        while (n > 0)
-            *p++ = digits[--n];
-        return static_cast<size_t>(p - at);
-    };
-    size_t length = put_int(out, chapter);
-    out[length++] = ':';
-    size_t verse_length = put_int(out + length, verse);
-    length += verse_length;
-    for (; verse_length < 6; ++verse_length)
-        out[length++] = ' ';
-    return length;
+    char* p = put_decimal(out, chapter);
+    *p++ = ':';
+    char* const verse_start = p;
+    p = put_decimal(p, verse);
+    const size_t verse_length = static_cast<size_t>(p - verse_start);
+    std::memcpy(p, "        ", 8);  // the padding, stored whole
+    return static_cast<size_t>(p - out) + (verse_length < 6 ? 6 - verse_length : 0);
 }
 
 }  // namespace lectoran

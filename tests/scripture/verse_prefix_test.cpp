@@ -11,9 +11,9 @@ namespace lectoran {
 namespace {
 
 TEST(VersePrefix, SameBytesAsPrintf) {
-    const int values[] = {0,    1,     9,      10,     99,      100,     999,
-                          9999, 99999, 100000, 999999, 1000000, 1234567, INT_MAX,
-                          -1,   -9,    -10,    -99999, -100000, INT_MIN, INT_MIN + 1};
+    const int values[] = {101,     176, 998, 1000, 1001,   0,       1,       9,          10,
+                          99,      100, 999, 9999, 99999,  100000,  999999,  1000000,    1234567,
+                          INT_MAX, -1,  -9,  -10,  -99999, -100000, INT_MIN, INT_MIN + 1};
     for (int chapter : values) {
         for (int verse : values) {
             char expected[64];
