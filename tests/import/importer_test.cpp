@@ -1,3 +1,184 @@
+// The whole importer on a small OSIS fixture of our own (a footnote, verses
+// the module leaves empty, a psalm title, a verse with two readings), compiled
+// with osis2mod into a temporary SWORD library, imported, split and read back.
 #include <gtest/gtest.h>
 
-TEST(Importer, Placeholder) {}
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "scripture/translation.h"
+#include "support/run_program.h"
+
+namespace lectoran::testing {
+namespace {
+
+// A SWORD library holding the fixture as module "Fixture" (KJV versification).
+class ImporterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        library_ = new TempDir;
+        std::string data = *library_ / "modules/texts/rawtext/fixture/";
+        std::string command = "mkdir -p '" + data + "' '" + (*library_ / "mods.d") + "' && '" +
+                              LECTORAN_OSIS2MOD + "' '" + data + "' '" +
+                              LECTORAN_IMPORT_FIXTURES + "/fixture.osis.xml' -v KJV >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        write_file(*library_ / "mods.d/fixture.conf",
+                   "[Fixture]\nDataPath=./modules/texts/rawtext/fixture/\nModDrv=RawText\n"
+                   "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n");
+    }
+    static void TearDownTestSuite() {
+        delete library_;
+        library_ = nullptr;
+    }
+
+    static RunResult import(const std::string& cwd, std::vector<std::string> args) {
+        RunOptions o;
+        o.program = LECTORAN_IMPORTER;
+        o.argv0 = "lectoran-import";
+        o.args = std::move(args);
+        o.cwd = cwd;
+        return run_program(o);
+    }
+    static RunResult import_fixture(const std::string& cwd, const char* edition) {
+        return import(cwd, {"--sword-path", library_->path, "Fixture", edition});
+    }
+    static RunResult read(const std::string& texts, const char* argv0,
+                          std::vector<std::string> args) {
+        RunOptions o;
+        o.argv0 = argv0;
+        o.args = std::move(args);
+        o.env = {{"LECTORAN_TEXTS", texts}};
+        return run_program(o);
+    }
+
+    // "C:V     | " lines for verses first..last of a chapter left empty.
+    static std::string empty_verses(int chapter, int first, int last) {
+        std::string out;
+        for (int v = first; v <= last; ++v) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%d:%-6d| \n", chapter, v);
+            out += line;
+        }
+        return out;
+    }
+
+    // The names of the books of `t` other than those listed, joined by ", ".
+    static std::string other_books(Translation t, std::vector<std::string> present) {
+        std::string names;
+        const BookList& list = profile_of(t).books;
+        for (int p = 1; p <= list.count; ++p) {
+            bool found = false;
+            for (const std::string& name : present) found = found || name == list.names[p];
+            if (found) continue;
+            if (!names.empty()) names += ", ";
+            names += list.names[p];
+        }
+        return names;
+    }
+
+    static TempDir* library_;
+};
+
+TempDir* ImporterTest::library_ = nullptr;
+
+TEST_F(ImporterTest, SingleFileSourceSplitsAndReadsBack) {
+    TempDir dir;
+    RunResult imported = import_fixture(dir.path, "web");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "WEB.GBF: 3 books, 201 chapters, 4008 verses, 1 notes written; 63 books missing\n");
+    EXPECT_EQ(imported.err, "lectoran-import: module Fixture lacks 63 books of the web list: " +
+                                other_books(Translation::Web, {"Genesis", "Psalm", "3John"}) +
+                                "\n");
+
+    RunOptions split;
+    split.argv0 = "snowler";
+    split.args = {"SPLIT"};
+    split.cwd = dir.path;
+    RunResult s = run_program(split);
+    std::string making = "breaking up World English Bible into Directory\n";
+    for (int b = 1; b <= 66; ++b) making += "making >web.dir/" + std::to_string(b) + ".web\n";
+    EXPECT_EQ(s.out, making);  // every book keeps its number, missing ones too
+
+    EXPECT_EQ(read_file(dir / "web.dir/1.web").substr(0, 37),
+              "<SB1>The First Book, Called Genesis\n<");
+    EXPECT_EQ(read(dir.path, "snowler", {"genesis", "1"}).out,
+              "Looking for Genesis \n"
+              "1:0     \n"
+              "1:1     | In the beginning God { Note: Hebrew: Elohim. }  created the heaven and "
+              "the earth.\n"
+              "1:2     | And the earth was without form, and void (\xE2\x80\xB9sic>).\n" +
+                  empty_verses(1, 3, 31));
+    // The psalm title is on the chapter line; the first reading of verse 1.
+    EXPECT_EQ(read(dir.path, "snowler", {"psalm", "3"}).out,
+              "Looking for Psalm \n"
+              "3:0     A Psalm of David, when he fled from Absalom his son.\n"
+              "3:1     | LORD, how are they increased that trouble me!\n"
+              "3:2     | Many there be which say of my soul, There is no help.\n" +
+                  empty_verses(3, 3, 8));
+    // Verses the module leaves empty keep their places: 13 and 14 stay 13 and 14.
+    EXPECT_EQ(read(dir.path, "snowler", {"3john", "1", "12", "14"}).out,
+              "Looking for 3John \n"
+              "1:12    | \n"
+              "1:13    | I had many things to write, but I will not with ink and pen write unto "
+              "thee:\n"
+              "1:14    | But I trust I shall shortly see thee. Peace BE to thee.\n");
+    // A book the module lacks is its title line only.
+    EXPECT_EQ(read(dir.path, "snowler", {"exodus"}).out, "Looking for Exodus \n0:0     Exodus\n");
+}
+
+TEST_F(ImporterTest, BookNamedFilesWithBothPsalters) {
+    TempDir dir;
+    RunResult imported = import_fixture(dir.path, "lat");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "vul.dir: 4 books, 351 chapters, 6469 verses, 1 notes written; 74 books missing\n");
+    EXPECT_EQ(imported.err,
+              "lectoran-import: module Fixture lacks 74 books of the lat list: " +
+                  other_books(Translation::Lat, {"Genesis", "PsalmsH", "PsalmsG", "3John"}) + "\n");
+    const std::string running = "[Running Corvane : Latin Vulgate Bible Lectoran ]\n";
+    EXPECT_EQ(read(dir.path, "corvane", {"psalmsg", "3", "1"}).out,
+              running + "Looking for PsalmsG \n"
+                        "3:1     | LORD, how are they increased that trouble me!\n");
+    EXPECT_EQ(read(dir.path, "corvane", {"psalmsh", "3", "1"}).out,
+              running + "Looking for PsalmsH \n3:1     | O LORD, how many are my foes!\n");
+    EXPECT_FALSE(std::ifstream(dir / "vul.dir/Exodus.gbf")) << "no file for a missing book";
+}
+
+TEST_F(ImporterTest, FailuresAreReported) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--sword-path", library_->path, "Nonesuch", "web"},
+         1,
+         "lectoran-import: opening module Nonesuch: no such module in the SWORD library at " +
+             library_->path + "\n"},
+        {{"--sword-path", library_->path, "Fixture", "esv"},
+         2,
+         "lectoran-import: edition esv: not one of web, kjv, drv, lat\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = import(dir.path, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[2];
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // The output cannot be written: a folder in the way of WEB.GBF, a file in
+    // the way of drv.dir.
+    write_file(dir / "drv.dir", "not a folder\n");
+    RunResult r = import_fixture(dir.path, "drv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lectoran-import: making folder drv.dir: Not a directory\n");
+    ASSERT_EQ(std::system(("mkdir '" + (dir / "WEB.GBF") + "'").c_str()), 0);
+    r = import_fixture(dir.path, "web");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lectoran-import: writing WEB.GBF: Is a directory\n");
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace lectoran::testing

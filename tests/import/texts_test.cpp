@@ -54,6 +54,7 @@ std::string shared_sword() { return LECTORAN_SHARED_SWORD; }
 RunResult run_diatheke(const Edition& e, const std::string& key, int variant) {
     RunOptions o;
     o.program = LECTORAN_DIATHEKE;
+    o.argv0 = "diatheke";
     o.args = {"-b", e.module, "-f", "plain"};
     if (variant > 0) {
         o.args.push_back("-v");
@@ -82,6 +83,7 @@ void cross_check(const Edition& e) {
     TempDir dir;
     RunOptions import;
     import.program = LECTORAN_IMPORTER;
+    import.argv0 = "lectoran-import";
     if (e.shared) import.args = {"--sword-path", shared_sword()};
     import.args.push_back(e.module);
     import.args.push_back(profile_of(e.translation).command_word);
