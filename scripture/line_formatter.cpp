@@ -81,17 +81,22 @@ inline char* put(char* out, const char* text, size_t n) {
 // Copies the plain characters from p up to the first '<' or carriage return
 // (or the end) to out, and returns where they stop. With SSE2 it looks at 16
 // characters at a time and stores each block whole before it knows how much
-// of it is plain; the characters past the stop are overwritten later. It
-// never reads past `end`.
-inline const char* copy_plain(char*& out, const char* p, const char* end) {
+// of it is plain; the characters past the stop are overwritten later. The
+// last few characters of a piece are looked at through the piece's last 16.
+// It never reads outside [begin, end).
+inline const char* copy_plain(char*& out, const char* p, const char* begin, const char* end) {
 #if defined(__SSE2__)
     const __m128i open = _mm_set1_epi8('<');
     const __m128i cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+    auto stops_in = [&](const char* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(_mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
+    };
+    while (end - p >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const unsigned stops = stops_in(p);
         if (stops != 0) {
             const unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
             out += n;
@@ -100,6 +105,16 @@ inline const char* copy_plain(char*& out, const char* p, const char* end) {
         out += 16;
         p += 16;
     }
+    if (p < end && end - begin >= 16) {
+        const size_t rest = static_cast<size_t>(end - p);
+        const unsigned stops = stops_in(end - 16) >> (16 - rest);
+        const size_t n = stops != 0 ? static_cast<size_t>(__builtin_ctz(stops)) : rest;
+        std::memcpy(out, p, rest);
+        out += n;
+        return p + n;
+    }
+#else
+    (void)begin;
 #endif
     while (p < end && *p != '<' && *p != '\r')
         *out++ = *p++;
@@ -170,7 +185,7 @@ std::string_view format_line(std::string_view piece) {
 
     while (p < end) {
         char* const run_out = out;
-        const char* const run_end = copy_plain(out, p, end);
+        const char* const run_end = copy_plain(out, p, piece.data(), end);
         if (run_end != p) {
             after_break = false;
             // The character at p + k is unit units + k + 1: when even the
