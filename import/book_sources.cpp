@@ -3,26 +3,30 @@
 namespace lectoran::import {
 namespace {
 
-constexpr BookSource book(const char* osis) { return BookSource{{osis, 1, 0, nullptr}, {}, 1, false}; }
+constexpr BookSource book(const char* osis) {
+    return BookSource{{osis, 1, 0, nullptr}, {}, 1, false};
+}
 
 // The protocanonical books in the order of the Web list and of Kjv 1-39, 55-81.
-#define OLD_TESTAMENT                                                                          \
-    book("Gen"), book("Exod"), book("Lev"), book("Num"), book("Deut"), book("Josh"),          \
-        book("Judg"), book("Ruth"), book("1Sam"), book("2Sam"), book("1Kgs"), book("2Kgs"),   \
-        book("1Chr"), book("2Chr"), book("Ezra"), book("Neh"), book("Esth"), book("Job"),     \
-        book("Ps"), book("Prov"), book("Eccl"), book("Song"), book("Isa"), book("Jer"),       \
-        book("Lam"), book("Ezek"), book("Dan"), book("Hos"), book("Joel"), book("Amos"),      \
-        book("Obad"), book("Jonah"), book("Mic"), book("Nah"), book("Hab"), book("Zeph"),     \
-        book("Hag"), book("Zech"), book("Mal")
-#define NEW_TESTAMENT                                                                          \
-    book("Matt"), book("Mark"), book("Luke"), book("John"), book("Acts"), book("Rom"),        \
-        book("1Cor"), book("2Cor"), book("Gal"), book("Eph"), book("Phil"), book("Col"),      \
-        book("1Thess"), book("2Thess"), book("1Tim"), book("2Tim"), book("Titus"),            \
-        book("Phlm"), book("Heb"), book("Jas"), book("1Pet"), book("2Pet"), book("1John"),    \
-        book("2John"), book("3John"), book("Jude"), book("Rev")
+#define OLD_TESTAMENT                                                                              \
+    book("Gen"), book("Exod"), book("Lev"), book("Num"), book("Deut"), book("Josh"), book("Judg"), \
+        book("Ruth"), book("1Sam"), book("2Sam"), book("1Kgs"), book("2Kgs"), book("1Chr"),        \
+        book("2Chr"), book("Ezra"), book("Neh"), book("Esth"), book("Job"), book("Ps"),            \
+        book("Prov"), book("Eccl"), book("Song"), book("Isa"), book("Jer"), book("Lam"),           \
+        book("Ezek"), book("Dan"), book("Hos"), book("Joel"), book("Amos"), book("Obad"),          \
+        book("Jonah"), book("Mic"), book("Nah"), book("Hab"), book("Zeph"), book("Hag"),           \
+        book("Zech"), book("Mal")
+#define NEW_TESTAMENT                                                                            \
+    book("Matt"), book("Mark"), book("Luke"), book("John"), book("Acts"), book("Rom"),           \
+        book("1Cor"), book("2Cor"), book("Gal"), book("Eph"), book("Phil"), book("Col"),         \
+        book("1Thess"), book("2Thess"), book("1Tim"), book("2Tim"), book("Titus"), book("Phlm"), \
+        book("Heb"), book("Jas"), book("1Pet"), book("2Pet"), book("1John"), book("2John"),      \
+        book("3John"), book("Jude"), book("Rev")
 
 const BookSource web_sources[] = {
-    {}, OLD_TESTAMENT, NEW_TESTAMENT,
+    {},
+    OLD_TESTAMENT,
+    NEW_TESTAMENT,
 };
 
 const BookSource kjv_sources[] = {
@@ -49,79 +53,79 @@ const BookSource kjv_sources[] = {
 
 const BookSource drv_sources[] = {
     {},
-    book("Ezra"),   // 1esdras
-    book("1Sam"),   // 1kings
-    book("1Macc"),  // 1machabe
-    book("1Chr"),   // 1para
-    book("Neh"),    // 2esdras
-    book("2Sam"),   // 2kings
-    book("2Macc"),  // 2machabe
-    book("2Chr"),   // 2para
-    book("1Kgs"),   // 3kings
-    book("2Kgs"),   // 4kings
-    book("Obad"),   // abdias
-    book("Hag"),    // agg
-    book("Amos"),   // amos
-    book("Bar"),    // baruch
-    book("Song"),   // canticle
-    book("Dan"),    // daniel
-    book("Deut"),   // deut
-    book("Sir"),    // ecclcus
-    book("Eccl"),   // ecclstes
-    book("Esth"),   // esther
-    book("Exod"),   // exodus
-    book("Ezek"),   // ezech
-    book("Gen"),    // genesis
-    book("Hab"),    // habacuc
-    book("Isa"),    // isaias
-    book("Jer"),    // jeremias
-    book("Job"),    // job
-    book("Joel"),   // joel
-    book("Jonah"),  // jonas
-    book("Josh"),   // josue
-    book("Judg"),   // judges
-    book("Jdt"),    // judith
-    book("Lam"),    // lament
-    book("Lev"),    // levit
-    book("Mal"),    // malachias
-    book("Mic"),    // micheas
-    book("Nah"),    // nah
-    book("Num"),    // numbers
-    book("Hos"),    // osee
-    book("Prov"),   // proverbs
-    book("Ps"),     // psalms
-    book("Ruth"),   // ruth
-    book("Zeph"),   // soph
-    book("Tob"),    // tobias
-    book("Wis"),    // wisdom
-    book("Zech"),   // zacharias
-    book("1Cor"),   // 1corin
-    book("1John"),  // 1john
-    book("1Pet"),   // 1peter
-    book("1Thess"), // 1thes
-    book("1Tim"),   // 1timothy
-    book("2Cor"),   // 2corin
-    book("2John"),  // 2john
-    book("2Pet"),   // 2peter
-    book("2Thess"), // 2thes
-    book("2Tim"),   // 2timothy
-    book("3John"),  // 3john
-    book("Acts"),   // acts
-    book("Rev"),    // apoca
-    book("Col"),    // coloss
-    book("Eph"),    // ephesian
-    book("Gal"),    // galat
-    book("Heb"),    // hebrews
-    book("Jas"),    // james
-    book("John"),   // john
-    book("Jude"),   // jude
-    book("Luke"),   // luke
-    book("Mark"),   // mark
-    book("Matt"),   // mat
-    book("Phlm"),   // philemon
-    book("Phil"),   // philip
-    book("Rom"),    // romans
-    book("Titus"),  // titus
+    book("Ezra"),    // 1esdras
+    book("1Sam"),    // 1kings
+    book("1Macc"),   // 1machabe
+    book("1Chr"),    // 1para
+    book("Neh"),     // 2esdras
+    book("2Sam"),    // 2kings
+    book("2Macc"),   // 2machabe
+    book("2Chr"),    // 2para
+    book("1Kgs"),    // 3kings
+    book("2Kgs"),    // 4kings
+    book("Obad"),    // abdias
+    book("Hag"),     // agg
+    book("Amos"),    // amos
+    book("Bar"),     // baruch
+    book("Song"),    // canticle
+    book("Dan"),     // daniel
+    book("Deut"),    // deut
+    book("Sir"),     // ecclcus
+    book("Eccl"),    // ecclstes
+    book("Esth"),    // esther
+    book("Exod"),    // exodus
+    book("Ezek"),    // ezech
+    book("Gen"),     // genesis
+    book("Hab"),     // habacuc
+    book("Isa"),     // isaias
+    book("Jer"),     // jeremias
+    book("Job"),     // job
+    book("Joel"),    // joel
+    book("Jonah"),   // jonas
+    book("Josh"),    // josue
+    book("Judg"),    // judges
+    book("Jdt"),     // judith
+    book("Lam"),     // lament
+    book("Lev"),     // levit
+    book("Mal"),     // malachias
+    book("Mic"),     // micheas
+    book("Nah"),     // nah
+    book("Num"),     // numbers
+    book("Hos"),     // osee
+    book("Prov"),    // proverbs
+    book("Ps"),      // psalms
+    book("Ruth"),    // ruth
+    book("Zeph"),    // soph
+    book("Tob"),     // tobias
+    book("Wis"),     // wisdom
+    book("Zech"),    // zacharias
+    book("1Cor"),    // 1corin
+    book("1John"),   // 1john
+    book("1Pet"),    // 1peter
+    book("1Thess"),  // 1thes
+    book("1Tim"),    // 1timothy
+    book("2Cor"),    // 2corin
+    book("2John"),   // 2john
+    book("2Pet"),    // 2peter
+    book("2Thess"),  // 2thes
+    book("2Tim"),    // 2timothy
+    book("3John"),   // 3john
+    book("Acts"),    // acts
+    book("Rev"),     // apoca
+    book("Col"),     // coloss
+    book("Eph"),     // ephesian
+    book("Gal"),     // galat
+    book("Heb"),     // hebrews
+    book("Jas"),     // james
+    book("John"),    // john
+    book("Jude"),    // jude
+    book("Luke"),    // luke
+    book("Mark"),    // mark
+    book("Matt"),    // mat
+    book("Phlm"),    // philemon
+    book("Phil"),    // philip
+    book("Rom"),     // romans
+    book("Titus"),   // titus
 };
 
 const BookSource lat_sources[] = {
@@ -193,19 +197,19 @@ const BookSource lat_sources[] = {
     book("Prov"),    // Proverbs
     // The psalter iuxta Hebraeos is the second reading of a module with
     // variants, the Gallican psalter the first (or the only) one.
-    {{"Ps", 1, 0, nullptr}, {}, 2, true},  // PsalmsH
-    {{"Ps", 1, 0, nullptr}, {}, 1, false}, // PsalmsG
-    book("AddPs"),   // Psalm151
-    book("Rom"),     // Romans
-    book("Ruth"),    // Ruth
-    book("Zeph"),    // Zephaniah
-    book("Titus"),   // Titus
-    book("Tob"),     // Tobit
-    book("Wis"),     // Wisdom
-    book("Zech"),    // Zechariah
-    book("1Esd"),    // 3Esdras
-    book("2Esd"),    // 4Esdras
-    book("EpLao"),   // Laodicians
+    {{"Ps", 1, 0, nullptr}, {}, 2, true},   // PsalmsH
+    {{"Ps", 1, 0, nullptr}, {}, 1, false},  // PsalmsG
+    book("AddPs"),                          // Psalm151
+    book("Rom"),                            // Romans
+    book("Ruth"),                           // Ruth
+    book("Zeph"),                           // Zephaniah
+    book("Titus"),                          // Titus
+    book("Tob"),                            // Tobit
+    book("Wis"),                            // Wisdom
+    book("Zech"),                           // Zechariah
+    book("1Esd"),                           // 3Esdras
+    book("2Esd"),                           // 4Esdras
+    book("EpLao"),                          // Laodicians
 };
 
 #undef OLD_TESTAMENT

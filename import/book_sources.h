@@ -16,8 +16,8 @@ struct ChapterSpan {
 
 struct BookSource {
     ChapterSpan primary;
-    ChapterSpan fallback;  // used when the module lacks the primary book; osis null if none
-    int variant = 1;       // which reading of a verse with variants (see ConvertOptions)
+    ChapterSpan fallback;         // used when the module lacks the primary book; osis null if none
+    int variant = 1;              // which reading of a verse with variants (see ConvertOptions)
     bool needs_variants = false;  // missing unless the module marks variant readings
 };
 

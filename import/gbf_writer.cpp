@@ -42,7 +42,8 @@ void append_line(std::string& out, std::string_view line) {
             size_t open = line.rfind('<', cut);
             if (open != std::string_view::npos && open > 0 && line.find('>', open) >= cut)
                 cut = open;
-            while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+            while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
             out.append(line.substr(0, cut));
             out.push_back('\n');
             line.remove_prefix(cut);
@@ -74,7 +75,8 @@ bool write_book(GbfFile& out, int position, const BookText& book, Totals* totals
     for (const ChapterText& chapter : book.chapters) {
         tagged("SC", ++chapter_number, chapter.title);
         int verse_number = 0;
-        for (const std::string& verse : chapter.verses) tagged("SV", ++verse_number, verse);
+        for (const std::string& verse : chapter.verses)
+            tagged("SV", ++verse_number, verse);
     }
     if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
         why = std::strerror(errno);

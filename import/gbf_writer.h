@@ -34,8 +34,7 @@ struct Totals {
 
 // Writes "<SB%d>title", then "<SC%d>title" and "<SV%d>text" lines for every
 // chapter and verse of `book`. Adds to `totals` when it is not null.
-bool write_book(GbfFile& out, int position, const BookText& book, Totals* totals,
-                std::string& why);
+bool write_book(GbfFile& out, int position, const BookText& book, Totals* totals, std::string& why);
 
 // Appends `line` (without newline) to `out` as one or more lines of at most
 // `max_line` characters each, breaking at blanks (or, when a stretch holds

@@ -22,8 +22,8 @@
 #include "scripture/program_name.h"
 #include "scripture/translation.h"
 
-using lectoran::Translation;
 using lectoran::report_error;
+using lectoran::Translation;
 namespace imp = lectoran::import;
 
 namespace {

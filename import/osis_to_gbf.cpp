@@ -62,7 +62,8 @@ Tag parse_tag(std::string_view body) {
         ++i;
     }
     size_t start = i;
-    while (i < body.size() && is_name_char(body[i])) ++i;
+    while (i < body.size() && is_name_char(body[i]))
+        ++i;
     tag.name = body.substr(start, i - start);
     tag.empty = !body.empty() && body.back() == '/';
     return tag;
@@ -90,8 +91,8 @@ std::string_view attribute(std::string_view body, std::string_view name) {
 
 bool is_break_element(std::string_view name) {
     static constexpr std::string_view breaks[] = {
-        "l",    "lg",    "lb",   "p",   "div",   "milestone", "chapter", "verse",
-        "list", "item",  "br",   "row", "cell",  "table",     "CM",      "CL",
+        "l",    "lg",   "lb", "p",   "div",  "milestone", "chapter", "verse",
+        "list", "item", "br", "row", "cell", "table",     "CM",      "CL",
     };
     for (std::string_view b : breaks)
         if (name == b) return true;
@@ -164,9 +165,12 @@ size_t decode_entity(std::string_view text, size_t i, std::string& decoded) {
 }
 
 class Converter {
-public:
+  public:
     Converter(const ConvertOptions& options, ConvertedVerse& out)
-        : options_(options), out_(out), note_(scratch().note), entity_(scratch().entity),
+        : options_(options),
+          out_(out),
+          note_(scratch().note),
+          entity_(scratch().entity),
           frames_(scratch().frames) {
         frames_.clear();
         out_.text.clear();
@@ -195,7 +199,8 @@ public:
                     put_char('&');
                     ++i;
                 } else {
-                    for (char d : entity_) put_char(d);
+                    for (char d : entity_)
+                        put_char(d);
                     i += length;
                 }
             } else {
@@ -203,10 +208,11 @@ public:
                 ++i;
             }
         }
-        while (!frames_.empty()) pop_frame();
+        while (!frames_.empty())
+            pop_frame();
     }
 
-private:
+  private:
     void decide_variant_rule(std::string_view osis) {
         outside_suppressed_ = false;
         if (options_.variant == 0 || osis.find("x-variant") == std::string_view::npos) return;
@@ -275,7 +281,8 @@ private:
 
     void push_frame(std::string_view closer, bool gbf, Kind kind) {
         // A note inside a note or a title, or a title inside a note, is dropped.
-        if ((kind == Kind::Note || kind == Kind::Title) && (inside(Kind::Note) || inside(Kind::Title)))
+        if ((kind == Kind::Note || kind == Kind::Title) &&
+            (inside(Kind::Note) || inside(Kind::Title)))
             kind = Kind::Suppress;
         if (kind == Kind::Note) {
             note_.clear();

@@ -30,11 +30,10 @@ struct ConvertedVerse {
 // printed: LORD), and so is a division that follows the end of the
 // book's (a glossary after the last verse); a canonical title within the
 // verse (a subscription) stays verse text, one in the pre-verse part (a psalm
-// title) becomes `title`, and everything else of the pre-verse part is dropped; line, paragraph and division breaks become blanks.
-// Runs of white space become one blank, with none at either end of the text,
-// the title or a note. Entities are decoded; a '<' in the text becomes U+2039
-// so that the reader never mistakes text for a tag; control characters
-// become blanks.
+// title) becomes `title`, and everything else of the pre-verse part is dropped; line, paragraph and
+// division breaks become blanks. Runs of white space become one blank, with none at either end of
+// the text, the title or a note. Entities are decoded; a '<' in the text becomes U+2039 so that the
+// reader never mistakes text for a tag; control characters become blanks.
 void osis_to_gbf(std::string_view osis, const ConvertOptions& options, ConvertedVerse& out);
 
 }  // namespace lectoran::import

@@ -66,7 +66,9 @@ SwordModule* open_module(const char* sword_path, const char* name, std::string& 
     return m.release();
 }
 
-void close_module(SwordModule* module) { delete module; }
+void close_module(SwordModule* module) {
+    delete module;
+}
 
 namespace {
 
@@ -124,7 +126,8 @@ bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
         bool any = false;
         for (int c = 1; c <= chapters && !any; ++c) {
             int verses = find_book(m, span->osis)->getVerseMax(c);
-            for (int v = 1; v <= verses && !any; ++v) any = !entry(m, c, v).empty();
+            for (int v = 1; v <= verses && !any; ++v)
+                any = !entry(m, c, v).empty();
         }
         if (!any && source.fallback.osis != nullptr) found = false;
     }

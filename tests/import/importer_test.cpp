@@ -15,13 +15,13 @@ namespace {
 
 // A SWORD library holding the fixture as module "Fixture" (KJV versification).
 class ImporterTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         library_ = new TempDir;
         std::string data = *library_ / "modules/texts/rawtext/fixture/";
         std::string command = "mkdir -p '" + data + "' '" + (*library_ / "mods.d") + "' && '" +
-                              LECTORAN_OSIS2MOD + "' '" + data + "' '" +
-                              LECTORAN_IMPORT_FIXTURES + "/fixture.osis.xml' -v KJV >/dev/null 2>&1";
+                              LECTORAN_OSIS2MOD + "' '" + data + "' '" + LECTORAN_IMPORT_FIXTURES +
+                              "/fixture.osis.xml' -v KJV >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         write_file(*library_ / "mods.d/fixture.conf",
                    "[Fixture]\nDataPath=./modules/texts/rawtext/fixture/\nModDrv=RawText\n"
@@ -69,7 +69,8 @@ protected:
         const BookList& list = profile_of(t).books;
         for (int p = 1; p <= list.count; ++p) {
             bool found = false;
-            for (const std::string& name : present) found = found || name == list.names[p];
+            for (const std::string& name : present)
+                found = found || name == list.names[p];
             if (found) continue;
             if (!names.empty()) names += ", ";
             names += list.names[p];
@@ -98,7 +99,8 @@ TEST_F(ImporterTest, SingleFileSourceSplitsAndReadsBack) {
     split.cwd = dir.path;
     RunResult s = run_program(split);
     std::string making = "breaking up World English Bible into Directory\n";
-    for (int b = 1; b <= 66; ++b) making += "making >web.dir/" + std::to_string(b) + ".web\n";
+    for (int b = 1; b <= 66; ++b)
+        making += "making >web.dir/" + std::to_string(b) + ".web\n";
     EXPECT_EQ(s.out, making);  // every book keeps its number, missing ones too
 
     EXPECT_EQ(read_file(dir / "web.dir/1.web").substr(0, 37),
@@ -139,8 +141,9 @@ TEST_F(ImporterTest, BookNamedFilesWithBothPsalters) {
                   other_books(Translation::Lat, {"Genesis", "PsalmsH", "PsalmsG", "3John"}) + "\n");
     const std::string running = "[Running Corvane : Latin Vulgate Bible Lectoran ]\n";
     EXPECT_EQ(read(dir.path, "corvane", {"psalmsg", "3", "1"}).out,
-              running + "Looking for PsalmsG \n"
-                        "3:1     | LORD, how are they increased that trouble me!\n");
+              running +
+                  "Looking for PsalmsG \n"
+                  "3:1     | LORD, how are they increased that trouble me!\n");
     EXPECT_EQ(read(dir.path, "corvane", {"psalmsh", "3", "1"}).out,
               running + "Looking for PsalmsH \n3:1     | O LORD, how many are my foes!\n");
     EXPECT_FALSE(std::ifstream(dir / "vul.dir/Exodus.gbf")) << "no file for a missing book";

@@ -48,8 +48,7 @@ const Case cases[] = {
      "Amen. <title canonical=\"true\" type=\"x-subscription\">Written from Rome.</title>", 1,
      "Amen. Written from Rome.", "", 0},
     {"white space folded, line breaks are blanks",
-     "  one\t\ttwo<lb/>three<l eID=\"x\"/><l sID=\"y\"/>four\r\n ", 1, "one two three four", "",
-     0},
+     "  one\t\ttwo<lb/>three<l eID=\"x\"/><l sID=\"y\"/>four\r\n ", 1, "one two three four", "", 0},
     {"red letters, added words, quotes: text only",
      "<q who=\"Jesus\" marker=\"\">Follow <transChange type=\"added\">me</transChange></q>", 1,
      "Follow me", "", 0},
@@ -57,7 +56,10 @@ const Case cases[] = {
      "the <divineName>Lord’s</divineName> and <divineName><w>LORD’s</w></divineName>", 1,
      "the LORD’S and LORD’s", "", 0},
     {"entities decoded, '<' never left as a tag", "a &amp; b &lt;c&gt; &#233;&#x41; &bogus; &", 1,
-     "a & b \xE2\x80\xB9" "c> \xC3\xA9" "A &bogus; &", "", 0},
+     "a & b \xE2\x80\xB9"
+     "c> \xC3\xA9"
+     "A &bogus; &",
+     "", 0},
     {"first reading of a verse with variants",
      "<seg type=\"x-variant\" subType=\"x-1\">psalmus</seg> <seg type=\"x-variant\" "
      "subType=\"x-2\">canticum</seg>",
@@ -67,8 +69,8 @@ const Case cases[] = {
      "subType=\"x-2\">canticum</seg>",
      2, "canticum", "", 0},
     {"only the second reading marked: the rest is the first",
-     "non sic impii <seg type=\"x-variant\" subType=\"x-2\">sed tamquam</seg>", 1,
-     "non sic impii", "", 0},
+     "non sic impii <seg type=\"x-variant\" subType=\"x-2\">sed tamquam</seg>", 1, "non sic impii",
+     "", 0},
     {"only the second reading marked, second chosen",
      "non sic impii <seg type=\"x-variant\" subType=\"x-2\">sed tamquam</seg>", 2, "sed tamquam",
      "", 0},
@@ -77,8 +79,8 @@ const Case cases[] = {
      "subType=\"x-2\">b</seg>",
      0, "a b", "", 0},
     {"nested segments inside a variant",
-     "<seg type=\"x-variant\" subType=\"x-2\">a <seg type=\"x-nested\">b</seg> c</seg> d", 1,
-     "d", "", 0},
+     "<seg type=\"x-variant\" subType=\"x-2\">a <seg type=\"x-nested\">b</seg> c</seg> d", 1, "d",
+     "", 0},
     {"glossary after the end of the book dropped",
      "Amen. <div eID=\"b\" osisID=\"Rev\" type=\"book\"/> <div sID=\"g\" type=\"glossary\"/>"
      "Abba means father.",
@@ -87,8 +89,8 @@ const Case cases[] = {
      "alleluia <div eID=\"b\" type=\"book\"/> <seg type=\"x-variant\" subType=\"x-2\">x</seg>", 2,
      "x", "", 0},
     {"GBF notes, headings and cross references",
-     "<TS>Heading<Ts>word<RF>a note<Rf> <RX>Gen 1:1<Rx>more<CM>", 1, "word<RF>a note<Rf> more",
-     "", 1},
+     "<TS>Heading<Ts>word<RF>a note<Rf> <RX>Gen 1:1<Rx>more<CM>", 1, "word<RF>a note<Rf> more", "",
+     1},
     {"unclosed tag ends the entry", "text <w lemma=\"x\"", 1, "text", "", 0},
     {"unclosed note still written", "a<note>b", 1, "a<RF>b<Rf>", "", 1},
     {"empty entry", "", 1, "", "", 0},
@@ -109,16 +111,20 @@ TEST(OsisToGbf, ConvertsTable) {
 TEST(OsisToGbf, NeverWritesAnotherTagOrAControlCharacter) {
     // Whatever the input, the only tags in the text are the note tags, and no
     // byte below a blank is left: the reader would count or drop anything else.
-    const char* inputs[] = {"<SV>a<SB>b", "&lt;SB&gt; &lt;SV1&gt;", "a\x01\x02\x7f" "b",
+    const char* inputs[] = {"<SV>a<SB>b", "&lt;SB&gt; &lt;SV1&gt;",
+                            "a\x01\x02\x7f"
+                            "b",
                             "<note><note>x</note></note>", "</note></title></seg>x"};
     ConvertedVerse out;
     for (const char* in : inputs) {
         osis_to_gbf(in, ConvertOptions{}, out);
         std::string rest = out.text;
         for (const char* tag : {"<RF>", "<Rf>"})
-            for (size_t p; (p = rest.find(tag)) != std::string::npos;) rest.erase(p, 4);
+            for (size_t p; (p = rest.find(tag)) != std::string::npos;)
+                rest.erase(p, 4);
         EXPECT_EQ(rest.find('<'), std::string::npos) << in << " -> " << out.text;
-        for (char c : out.text) EXPECT_GE(static_cast<unsigned char>(c), ' ') << in;
+        for (char c : out.text)
+            EXPECT_GE(static_cast<unsigned char>(c), ' ') << in;
     }
 }
 

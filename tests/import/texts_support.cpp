@@ -41,7 +41,8 @@ size_t header_numbers(const std::string& out, size_t at, int& chapter, int& vers
     auto number = [&](size_t& i, int& value) {
         size_t start = i;
         value = 0;
-        while (i < out.size() && out[i] >= '0' && out[i] <= '9') value = value * 10 + (out[i++] - '0');
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9')
+            value = value * 10 + (out[i++] - '0');
         return i > start;
     };
     size_t i = at;
@@ -79,7 +80,8 @@ VerseTexts parse_reader_book(const std::string& out) {
             it->second += " " + text;
         }
     }
-    for (auto& [key, text] : verses) text = fold_blanks(remove_notes(text));
+    for (auto& [key, text] : verses)
+        text = fold_blanks(remove_notes(text));
     return verses;
 }
 
@@ -101,7 +103,8 @@ VerseTexts parse_diatheke_book(const std::string& out, int chapter_offset) {
     size_t pos = 0;
     while ((pos = out.find(name, pos)) != std::string::npos) {
         size_t line = pos;
-        while (line > 0 && out[line - 1] == ' ') --line;
+        while (line > 0 && out[line - 1] == ' ')
+            --line;
         bool at_line_start = line == 0 || out[line - 1] == '\n';
         size_t after = pos + name.size();
         int chapter = 0;
@@ -129,8 +132,7 @@ VerseTexts parse_diatheke_book(const std::string& out, int chapter_offset) {
                 text.erase(heading == std::string::npos ? 0 : heading);
             }
         }
-        verses[VerseKey{headers[i].chapter - chapter_offset, headers[i].verse}] =
-            fold_blanks(text);
+        verses[VerseKey{headers[i].chapter - chapter_offset, headers[i].verse}] = fold_blanks(text);
     }
     return verses;
 }

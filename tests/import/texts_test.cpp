@@ -49,7 +49,9 @@ const char* known_reason(const char* module, const char* osis, int chapter, int 
     return nullptr;
 }
 
-std::string shared_sword() { return LECTORAN_SHARED_SWORD; }
+std::string shared_sword() {
+    return LECTORAN_SHARED_SWORD;
+}
 
 RunResult run_diatheke(const Edition& e, const std::string& key, int variant) {
     RunOptions o;
@@ -141,8 +143,10 @@ void cross_check(const Edition& e) {
             first_reading = parse_diatheke_book(d.out, span->first - 1);
         }
         std::set<VerseKey> keys;
-        for (auto& [k, t] : ours) keys.insert(k);
-        for (auto& [k, t] : theirs) keys.insert(k);
+        for (auto& [k, t] : ours)
+            keys.insert(k);
+        for (auto& [k, t] : theirs)
+            keys.insert(k);
         for (const VerseKey& k : keys) {
             ++compared;
             auto a = ours.find(k);
@@ -176,12 +180,13 @@ void cross_check(const Edition& e) {
             }
         }
     }
-    std::printf("%s as %s: %d books, %d verses compared, %d differ, all explained: %s\n",
-                e.module, profile.command_word, books, compared, explained,
-                failures.empty() ? "yes" : "no");
-    for (const std::string& reason : reasons) std::printf("  differences: %s\n", reason.c_str());
+    std::printf("%s as %s: %d books, %d verses compared, %d differ, all explained: %s\n", e.module,
+                profile.command_word, books, compared, explained, failures.empty() ? "yes" : "no");
+    for (const std::string& reason : reasons)
+        std::printf("  differences: %s\n", reason.c_str());
     std::string all;
-    for (const std::string& f : failures) all += f + "\n";
+    for (const std::string& f : failures)
+        all += f + "\n";
     EXPECT_TRUE(failures.empty()) << all;
 }
 
@@ -194,8 +199,12 @@ TEST(TextsCrossCheck, KingJamesProtocanon) {
 TEST(TextsCrossCheck, KingJamesWithApocrypha) {
     cross_check({"KJVA", true, Translation::Kjv, "pikrel"});
 }
-TEST(TextsCrossCheck, DouayRheims) { cross_check({"DRC", true, Translation::Drv, "mildon"}); }
-TEST(TextsCrossCheck, Vulgate) { cross_check({"Vulgate", true, Translation::Lat, "corvane"}); }
+TEST(TextsCrossCheck, DouayRheims) {
+    cross_check({"DRC", true, Translation::Drv, "mildon"});
+}
+TEST(TextsCrossCheck, Vulgate) {
+    cross_check({"Vulgate", true, Translation::Lat, "corvane"});
+}
 
 }  // namespace
 }  // namespace lectoran::testing
