@@ -416,6 +416,37 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     wrap_column = 9999;
 }
 
+// At a terminal prompt the screen is highlighted and the ">" file is not.
+TEST(SearchBooks, CopyIsNeverHighlighted) {
+    TempDir dir;
+    make_edition(dir.path);
+    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+    select_translation(Translation::Web, false);
+    SearchPattern pattern;
+    std::string error;
+    ASSERT_TRUE(compile_search_pattern(pattern, "god is", error));
+    FILE* screen = std::tmpfile();
+    FILE* copy = std::tmpfile();
+    ASSERT_TRUE(screen != nullptr && copy != nullptr);
+    wrap_column = 9999;
+    EXPECT_EQ(search_books(pattern, 62, 62, {screen, true, copy}).found, 1);
+    auto contents = [](FILE* f) {
+        std::string text(static_cast<size_t>(std::ftell(f)), '\0');
+        std::rewind(f);
+        size_t got = std::fread(text.data(), 1, text.size(), f);
+        text.resize(got);
+        return text;
+    };
+    EXPECT_EQ(contents(screen),
+              "1John 1:1     | \033[1mGod is\033[0m light, and in him is no "
+              "darkness at all.\n");
+    EXPECT_EQ(contents(copy), first_john_1_1);
+    std::fclose(screen);
+    std::fclose(copy);
+    free_search_pattern(pattern);
+    ::unsetenv("LECTORAN_TEXTS");
+}
+
 // Line editing at a terminal sets the user's locale; a pattern still means
 // bytes in the "C" locale there, as on the command line.
 TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
