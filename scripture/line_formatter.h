@@ -29,8 +29,9 @@ inline constexpr size_t max_piece = 1999;
 // 4 note end; -1 for none. `length` is how many characters remain.
 int tag_index(const char* text, size_t length);
 
-// Formats one piece and advances verse_cursor. The returned text lives in a
-// process-wide buffer that the next call reuses.
+// Formats one piece and advances verse_cursor. The returned text, at most
+// three times as long as the piece, lives in a process-wide buffer that the
+// next call reuses.
 std::string_view format_line(std::string_view piece);
 
 }  // namespace lectoran

@@ -53,16 +53,27 @@ bool print_passage(FILE* out, const PassageRequest& request) {
         report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
+    // The selected pieces, each behind its "%d:%-6d" prefix, are gathered in
+    // a block and written in large writes: a stdio call per piece costs more
+    // than formatting the piece.
+    static char batch[64 * 1024];
+    static_assert(sizeof batch >= max_verse_prefix + 3 * max_piece, "a whole formatted piece fits");
+    size_t batched = 0;
     std::string_view piece;
     while (next_piece(reader, piece)) {
         std::string_view text = format_line(piece);
         if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
-            char prefix[max_verse_prefix];  // "%d:%-6d"
-            std::fwrite(prefix, 1,
-                        format_verse_prefix(prefix, verse_cursor.chapter, verse_cursor.verse), out);
-            std::fwrite(text.data(), 1, text.size(), out);
+            if (batched + max_verse_prefix + text.size() > sizeof batch) {
+                std::fwrite(batch, 1, batched, out);
+                batched = 0;
+            }
+            batched +=
+                format_verse_prefix(batch + batched, verse_cursor.chapter, verse_cursor.verse);
+            std::memcpy(batch + batched, text.data(), text.size());
+            batched += text.size();
         }
     }
+    std::fwrite(batch, 1, batched, out);
     int read_errno = reader.read_errno;
     close_pieces(reader);
     if (read_errno != 0) {
