@@ -56,7 +56,7 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     // The selected pieces, each behind its "%d:%-6d" prefix, are gathered in
     // a block and written in large writes: a stdio call per piece costs more
     // than formatting the piece.
-    static char batch[64 * 1024];
+    static char batch[16 * 1024];
     static_assert(sizeof batch >= max_verse_prefix + 3 * max_piece, "a whole formatted piece fits");
     size_t batched = 0;
     std::string_view piece;
