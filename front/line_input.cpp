@@ -2,31 +2,53 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef LECTORAN_HAVE_LIBEDIT
 #include <editline/readline.h>
 #endif
 
+#include "scripture/diagnostics.h"
+
 namespace lectoran {
 
 namespace {
 
-// Reads up to and including the next newline, however long the line is, and
-// drops the line end: the newline and a carriage return right before it.
+// Lines are kept up to this length; the rest of a longer line, up to its
+// newline, is read and dropped, so that input without line ends (standard
+// input from /dev/zero, say) cannot exhaust memory.
+constexpr size_t max_line_length = 16 << 20;
+
+// Reads up to and including the next newline and drops the line end: the
+// newline and a carriage return right before it.
 bool read_plain(std::string& line) {
-    static char* buffer = nullptr;
-    static size_t capacity = 0;
-    ssize_t length = ::getline(&buffer, &capacity, stdin);
-    if (length < 0) return false;
-    size_t n = static_cast<size_t>(length);
-    if (n > 0 && buffer[n - 1] == '\n') {
-        --n;
-        if (n > 0 && buffer[n - 1] == '\r') --n;
+    line.clear();
+    errno = 0;
+    bool read_any = false;
+    bool cut = false;
+    int c;
+    while ((c = getc_unlocked(stdin)) != EOF) {
+        read_any = true;
+        if (c == '\n') break;
+        if (line.size() < max_line_length) {
+            line.push_back(static_cast<char>(c));
+        } else {
+            cut = true;
+        }
     }
-    line.assign(buffer, n);
+    if (!read_any) {
+        // The end of input ends the loop quietly; a failed read (standard
+        // input is a directory, say) is said.
+        if (std::ferror(stdin)) {
+            report_error("cannot read standard input: %s", std::strerror(errno ? errno : EIO));
+        }
+        return false;
+    }
+    if (c == '\n' && !cut && !line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 

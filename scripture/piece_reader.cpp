@@ -56,9 +56,11 @@ bool open_pieces(PieceReader& reader, const char* path) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        // A directory cannot be read; a device may never end (/dev/zero) or
+        // wait on a terminal.
         ::close(fd);
-        errno = EISDIR;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return false;
     }
     // Reads block as usual; a FIFO that has no writer reads as empty.

@@ -18,7 +18,8 @@ struct PieceReader {
 };
 
 // Opens `path` for reading; returns false with errno set when it cannot.
-// Directories are refused (EISDIR), and a FIFO without a writer never blocks.
+// Directories are refused (EISDIR), and so are devices (ENODEV), which may
+// never end; a FIFO without a writer never blocks.
 bool open_pieces(PieceReader& reader, const char* path);
 
 // Starts reading from an already open descriptor, which the reader then owns.

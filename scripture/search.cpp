@@ -15,6 +15,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
+#include "scripture/pattern_limit.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
 
@@ -216,6 +217,11 @@ struct Unreadable {
 bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error) {
     free_search_pattern(pattern);
     CLocale c_locale;
+    if (pattern_expansion(text, max_pattern_expansion) > max_pattern_expansion) {
+        // Stacked repetitions would make the compiled pattern exhaust memory.
+        error = "pattern too complex";
+        return false;
+    }
     int code = ::regcomp(&pattern.filter, text, REG_EXTENDED | REG_ICASE | REG_NOSUB);
     if (code != 0) {
         char message[256];

@@ -1,0 +1,106 @@
+// Output on a full device (/dev/full): standard output, the ">" file and the
+// splitter's book files. Every loss is said on stderr and gives a non-zero
+// exit status; the interactive reader keeps going, and whatever else it was
+// asked to write is written in full.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "faults/screens.h"
+#include "support/run_program.h"
+
+namespace lectoran::faults {
+namespace {
+
+using testing::copy_fixture;
+using testing::read_file;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+
+const std::string stdout_full = "pikrel: cannot write standard output: No space left on device\n";
+
+RunResult run_in(const TempDir& dir, RunOptions o) {
+    o.argv0 = "pikrel";
+    o.cwd = dir.path;
+    o.env.emplace_back("LC_ALL", "C");  // the messages of mkdir, when it has any
+    return run_program(o);
+}
+
+TEST(FullDevice, CommandLineStdoutIsReported) {
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.args = {"gen", "1", "1"};
+    o.stdout_path = "/dev/full";
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(r.err, stdout_full);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(FullDevice, InteractiveStdoutFullKeepsGoingIntoTheOutputFile) {
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.input = "gen 1 1\n>copy.txt\ngen 1 2\ngen 2\n*quit\n";
+    o.stdout_path = "/dev/full";
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(read_file(dir / "copy.txt"),
+              looking + gen_1_2 + looking + "2:0     \n2:1     | Thus the heavens.\n");
+    EXPECT_EQ(r.err, stdout_full);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(FullDevice, OutputFileOnFullDeviceIsReportedAndTheSessionGoesOn) {
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.input = ">/dev/full\ngen 1 1\ngen 1 2\n>second.txt\ngen 1 2\n*quit\n";
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(r.out, session({"", looking + gen_1_1, looking + gen_1_2, "", looking + gen_1_2}));
+    // Reported once for the file, however many passages were lost in it.
+    EXPECT_EQ(r.err, "pikrel: cannot write /dev/full: No space left on device\n");
+    EXPECT_EQ(read_file(dir / "second.txt"), looking + gen_1_2);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(FullDevice, SplitterStdoutFullStillWritesEveryBook) {
+    TempDir dir;
+    copy_fixture("faults/split", dir.path);
+    RunOptions o;
+    o.args = {"SPLIT"};
+    o.stdout_path = "/dev/full";
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(r.err, stdout_full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "kjv.dir/1.kjv"), "<SB>\nGenesis text\n");
+    EXPECT_EQ(read_file(dir / "kjv.dir/2.kjv"), "<sb>\nExodus text\nmore Exodus\n");
+    EXPECT_EQ(read_file(dir / "kjv.dir/3.kjv"), "<SB>\nLeviticus text\n");
+}
+
+TEST(FullDevice, SplitterBookFileOnFullDeviceIsReportedAndLaterBooksWritten) {
+    TempDir dir;
+    copy_fixture("faults/split", dir.path);
+    std::filesystem::create_directory(dir / "kjv.dir");
+    // Book 2 is written through a link to the full device.
+    std::filesystem::create_symlink("/dev/full", dir / "kjv.dir/2.kjv");
+    RunOptions o;
+    o.args = {"SPLIT"};
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(r.out,
+              "breaking up King James Bible into Directory\n"
+              "making >kjv.dir/1.kjv\n"
+              "making >kjv.dir/2.kjv\n"
+              "making >kjv.dir/3.kjv\n");
+    EXPECT_EQ(r.err,
+              "mkdir: cannot create directory 'kjv.dir': File exists\n"
+              "pikrel: cannot write kjv.dir/2.kjv: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "kjv.dir/1.kjv"), "<SB>\nGenesis text\n");
+    EXPECT_EQ(read_file(dir / "kjv.dir/3.kjv"), "<SB>\nLeviticus text\n");
+}
+
+}  // namespace
+}  // namespace lectoran::faults

@@ -1,0 +1,144 @@
+// Standard input and typed lines that are not what a user would type:
+// input that ends mid-line, is a directory, /dev/null or /dev/zero; a line and
+// a first word of 1 MB; a search pattern whose compiled form would be huge.
+// The reader neither crashes nor hangs nor exhausts memory, and goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "faults/screens.h"
+#include "support/run_program.h"
+
+namespace lectoran::faults {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_fixture;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+
+struct Session {
+    TempDir dir;
+    RunResult result;
+};
+
+void run_session(Session& s, const std::string& input, const std::string& stdin_path = "") {
+    copy_fixture("faults", s.dir.path);
+    RunOptions o;
+    o.argv0 = "pikrel";
+    o.cwd = s.dir.path;
+    o.input = input;
+    o.stdin_path = stdin_path;
+    o.timeout_seconds = 120;
+    s.result = run_program(o);
+}
+
+const std::string megabyte(1 << 20, 'x');
+
+// ---- Standard input ----
+
+TEST(HostileStdin, ClosesMidLine) {
+    Session s;
+    run_session(s, "gen 1 1\ngen 1 2");
+    // The unfinished last line is answered like any other.
+    EXPECT_EQ(s.result.out, session({looking + gen_1_1, looking + gen_1_2}));
+    EXPECT_EQ(s.result.err, "");
+    EXPECT_EQ(s.result.status, 0);
+}
+
+TEST(HostileStdin, DevNullEndsAtTheFirstPrompt) {
+    Session s;
+    run_session(s, "", "/dev/null");
+    EXPECT_EQ(s.result.out, session({}));
+    EXPECT_EQ(s.result.err, "");
+    EXPECT_EQ(s.result.status, 0);
+}
+
+TEST(HostileStdin, DirectoryIsSaidAndEndsTheSession) {
+    Session s;
+    TempDir folder;
+    run_session(s, "", folder.path);
+    EXPECT_EQ(s.result.out, session({}));
+    EXPECT_EQ(s.result.err, "pikrel: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(s.result.status, 0);
+}
+
+// ---- Long lines and words ----
+
+struct LongLine {
+    const char* name;
+    std::string line;
+    std::string answer;  // what the line prints after its prompt
+    std::string err;
+};
+
+class LongLines : public ::testing::TestWithParam<LongLine> {};
+
+TEST_P(LongLines, AreAnsweredAndTheSessionGoesOn) {
+    Session s;
+    run_session(s, GetParam().line + "\ngen 1 2\n*quit\n");
+    EXPECT_EQ(s.result.out, session({GetParam().answer, looking + gen_1_2}));
+    EXPECT_EQ(s.result.err, GetParam().err);
+    EXPECT_EQ(s.result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LongLines,
+    ::testing::Values(
+        // The scan stops at the first field that is no number.
+        LongLine{"request_then_a_megabyte", "gen 1 1 " + megabyte, looking + gen_1_1, ""},
+        // "%d" skips white space, however much of it there is.
+        LongLine{"megabyte_of_blanks_between_numbers", "gen 1 " + std::string(1 << 20, ' ') + "2",
+                 looking + gen_1_2, ""},
+        LongLine{"megabyte_first_word_names_no_book", "g" + megabyte + " 1 1", "", ""},
+        // Not the start of any name, so read as a number: book 1.
+        LongLine{"megabyte_of_zeros_is_book_one", std::string(1 << 20, '0') + "1 1 1",
+                 looking + gen_1_1, ""},
+        LongLine{"megabyte_wrap_number_saturates", "*wrap " + std::string(1 << 20, '9'),
+                 "\n\tWrap set to 2147483647\n", ""},
+        LongLine{"megabyte_file_name", ">" + megabyte, "",
+                 "pikrel: cannot open " + megabyte + ": File name too long\n"}),
+    [](const ::testing::TestParamInfo<LongLine>& info) { return std::string(info.param.name); });
+
+// Lines are kept up to 16 MiB, so that input without line ends cannot exhaust
+// memory; the rest of a longer line is dropped and the next line read as usual.
+TEST(HostileStdin, LineBeyondSixteenMegabytesIsCut) {
+    Session s;
+    const std::string line = "gen 1 " + std::string(16 << 20, ' ') + "2";
+    run_session(s, line + "\ngen 1 2\n*quit\n");
+    EXPECT_EQ(s.result.out,
+              session({looking + "1:0     \n" + gen_1_1 + gen_1_2, looking + gen_1_2}));
+    EXPECT_EQ(s.result.err, "");
+    EXPECT_EQ(s.result.status, 0);
+}
+
+// ---- Search patterns ----
+
+// Every stacked "+" doubles the compiled pattern; thirty of them would take
+// gigabytes.
+TEST(HostilePattern, StackedRepetitionsAreRefusedAndTheSessionGoesOn) {
+    Session s;
+    const std::string pattern = "a" + std::string(30, '+');
+    run_session(s, "/" + pattern + "\ngen 1 1\n*quit\n");
+    EXPECT_EQ(s.result.out, session({"", looking + gen_1_1}));
+    EXPECT_EQ(s.result.err, "pikrel: bad pattern: " + pattern + ": pattern too complex\n");
+    EXPECT_EQ(s.result.status, 0);
+}
+
+TEST(HostilePattern, NestedIntervalsAreRefusedOnTheCommandLine) {
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.argv0 = "pikrel";
+    o.cwd = dir.path;
+    o.args = {"/((a{99}){99}){99}"};
+    RunResult r = run_program(o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pikrel: bad pattern: ((a{99}){99}){99}: pattern too complex\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
+}  // namespace lectoran::faults
