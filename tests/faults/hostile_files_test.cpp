@@ -4,6 +4,7 @@
 // the reader, and every byte of text is printed as it is in the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,7 +132,15 @@ TEST(FifoBook, WithSlowWriterReadsEverything) {
     const std::string second = "<SV2>And the earth.\n";
     ASSERT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Once the reader has taken the first part, it waits for more; a
+        // read that did not block would end the book here.
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        int buffered = 1;
+        while (::ioctl(fd, FIONREAD, &buffered) == 0 && buffered > 0 &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         (void)!::write(fd, second.data(), second.size());
         ::close(fd);
     });

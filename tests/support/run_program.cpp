@@ -58,6 +58,44 @@ namespace {
 
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// When LECTORAN_TEST_WRAPPER is set (say "valgrind -q --error-exitcode=99"),
+// the reader runs under that command. The invocation name must still reach
+// the reader unchanged, so the command is handed the bare name and finds it
+// through PATH, in a folder of links to the reader; a name with a '/' in it,
+// and any program other than the reader, runs unwrapped.
+struct Wrapper {
+    std::vector<std::string> words;
+    std::string links;
+    Wrapper() {
+        const char* text = std::getenv("LECTORAN_TEST_WRAPPER");
+        std::istringstream in(text ? text : "");
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words.empty()) return;
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lectoran-links-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        links = pattern;
+    }
+    ~Wrapper() {
+        std::error_code ignored;
+        if (!links.empty()) fs::remove_all(links, ignored);
+    }
+    // True, with a link named `argv0` in place, when the run is to be wrapped.
+    bool wraps(const std::string& program, const std::string& argv0) const {
+        if (words.empty() || program != reader_binary() || argv0.empty() || argv0 == "." ||
+            argv0 == ".." || argv0.find('/') != std::string::npos)
+            return false;
+        std::error_code ignored;
+        fs::create_symlink(reader_binary(), fs::path(links) / argv0, ignored);
+        return true;
+    }
+};
+
+const Wrapper& wrapper() {
+    static const Wrapper w;
+    return w;
+}
+
 }  // namespace
 
 RunResult run_program(const RunOptions& o) {
@@ -68,6 +106,8 @@ RunResult run_program(const RunOptions& o) {
     std::vector<std::string> argv_text;
     argv_text.push_back(o.argv0);
     argv_text.insert(argv_text.end(), o.args.begin(), o.args.end());
+    const bool wrapped = wrapper().wraps(program, o.argv0);
+    if (wrapped) argv_text.insert(argv_text.begin(), wrapper().words.begin(), wrapper().words.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -79,6 +119,7 @@ RunResult run_program(const RunOptions& o) {
             int fd = ::open(o.stdin_path.c_str(), O_RDONLY);
             if (fd < 0) ::_exit(125);
             ::dup2(fd, 0);
+            ::close(fd);
         } else {
             ::dup2(in_pipe[0], 0);
         }
@@ -86,6 +127,7 @@ RunResult run_program(const RunOptions& o) {
             int fd = ::open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0) ::_exit(125);
             ::dup2(fd, 1);
+            ::close(fd);
         } else {
             ::dup2(out_pipe[1], 1);
         }
@@ -95,7 +137,14 @@ RunResult run_program(const RunOptions& o) {
         if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(126);
         for (const auto& name : o.unset_env) ::unsetenv(name.c_str());
         for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execv(program.c_str(), argv.data());
+        if (wrapped) {
+            // The links go first on PATH, as the test set it.
+            const char* path = std::getenv("PATH");
+            ::setenv("PATH", (wrapper().links + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+            ::execvp(argv[0], argv.data());
+        } else {
+            ::execv(program.c_str(), argv.data());
+        }
         ::_exit(127);
     }
     ::close(in_pipe[0]);
@@ -113,7 +162,9 @@ RunResult run_program(const RunOptions& o) {
         in_fd = -1;
     }
     int out_fd = out_pipe[0], err_fd = err_pipe[0];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_seconds);
+    // A wrapper such as valgrind slows the reader down many times.
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::seconds(o.timeout_seconds) * (wrapped ? 10 : 1);
     char chunk[65536];
     signal(SIGPIPE, SIG_IGN);
     while (out_fd >= 0 || err_fd >= 0) {
