@@ -106,4 +106,17 @@ size_t pattern_expansion(const char* ere, size_t limit) {
     return total;
 }
 
+bool has_back_reference(const char* ere) {
+    for (const char* p = ere; *p;) {
+        char c = *p++;
+        if (c == '[') {
+            p = skip_bracket(p);
+        } else if (c == '\\' && *p) {
+            if (*p >= '1' && *p <= '9') return true;
+            ++p;
+        }
+    }
+    return false;
+}
+
 }  // namespace lectoran

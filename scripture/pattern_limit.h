@@ -1,4 +1,4 @@
-// A guard against search patterns whose compiled form would be huge: the
+// Guards against search patterns that would exhaust memory or time. The
 // system's regular-expression compiler copies the operand of every bounded
 // repetition ("+" twice, "{m,n}" n times), so stacked repetitions such as
 // "a++++++++++++++++++++++++++++++" or "((a{99}){99}){99}" grow it
@@ -15,5 +15,10 @@ size_t pattern_expansion(const char* ere, size_t limit);
 
 // The largest expansion a search pattern may have.
 inline constexpr size_t max_pattern_expansion = 10000;
+
+// True when the expression holds a back-reference (\1 to \9 outside a
+// bracket expression): the system's matcher then backtracks, and a pattern
+// such as "(.*)(.*)(.*)\3\2\1x" takes seconds on every verse.
+bool has_back_reference(const char* ere);
 
 }  // namespace lectoran

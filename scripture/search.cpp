@@ -222,6 +222,11 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
         error = "pattern too complex";
         return false;
     }
+    if (has_back_reference(text)) {
+        // Matching them backtracks, and can take seconds on every verse.
+        error = "back-references are not supported";
+        return false;
+    }
     int code = ::regcomp(&pattern.filter, text, REG_EXTENDED | REG_ICASE | REG_NOSUB);
     if (code != 0) {
         char message[256];

@@ -140,5 +140,21 @@ TEST(HostilePattern, NestedIntervalsAreRefusedOnTheCommandLine) {
     EXPECT_EQ(r.status, 2);
 }
 
+// Matching a back-reference backtracks: this one would take seconds on every
+// verse of a book.
+TEST(HostilePattern, BackReferencesAreRefused) {
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.argv0 = "pikrel";
+    o.cwd = dir.path;
+    o.args = {"gen/(.*)(.*)(.*)\\3\\2\\1x"};
+    RunResult r = run_program(o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "pikrel: bad pattern: (.*)(.*)(.*)\\3\\2\\1x: back-references are not supported\n");
+    EXPECT_EQ(r.status, 2);
+}
+
 }  // namespace
 }  // namespace lectoran::faults

@@ -45,3 +45,22 @@ TEST(PatternExpansion, SaturatesJustAboveTheLimit) {
 
 }  // namespace
 }  // namespace lectoran
+
+namespace lectoran {
+namespace {
+
+TEST(BackReference, FoundOutsideBracketsOnly) {
+    EXPECT_TRUE(has_back_reference("(a)\\1"));
+    EXPECT_TRUE(has_back_reference("(.*)(.*)\\2\\1x"));
+    EXPECT_TRUE(has_back_reference("[x](a)\\9"));
+    EXPECT_FALSE(has_back_reference("light"));
+    EXPECT_FALSE(has_back_reference("a\\0b"));    // not a back-reference
+    EXPECT_FALSE(has_back_reference("[\\1]"));    // a backslash or a 1
+    EXPECT_FALSE(has_back_reference("\\\\1"));    // an escaped backslash, then 1
+    EXPECT_FALSE(has_back_reference("[]\\1]x"));  // ']' first is a member
+    EXPECT_FALSE(has_back_reference("[[:digit:]\\1]"));
+    EXPECT_FALSE(has_back_reference("trailing\\"));
+}
+
+}  // namespace
+}  // namespace lectoran
