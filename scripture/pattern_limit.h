@@ -13,8 +13,11 @@ namespace lectoran {
 // repetitions are copied out, saturating at `limit` + 1.
 size_t pattern_expansion(const char* ere, size_t limit);
 
-// The largest expansion a search pattern may have.
-inline constexpr size_t max_pattern_expansion = 10000;
+// The largest expansion a search pattern may have. Optional and starred
+// copies make the compiler's work quadratic: a thousand of them, as in
+// "(a?){500}", take some 25 MB and a tenth of a second; "(a?){8000}" would
+// take gigabytes.
+inline constexpr size_t max_pattern_expansion = 1000;
 
 // True when the expression holds a back-reference (\1 to \9 outside a
 // bracket expression): the system's matcher then backtracks, and a pattern

@@ -127,17 +127,23 @@ TEST(HostilePattern, StackedRepetitionsAreRefusedAndTheSessionGoesOn) {
     EXPECT_EQ(s.result.status, 0);
 }
 
-TEST(HostilePattern, NestedIntervalsAreRefusedOnTheCommandLine) {
+// Each would take from seconds and hundreds of megabytes to gigabytes to
+// compile: nested intervals, and optional parts copied out thousands of times
+// (found by the prompt-loop fuzzer).
+TEST(HostilePattern, HugeExpansionsAreRefusedOnTheCommandLine) {
     TempDir dir;
     copy_fixture("faults", dir.path);
-    RunOptions o;
-    o.argv0 = "pikrel";
-    o.cwd = dir.path;
-    o.args = {"/((a{99}){99}){99}"};
-    RunResult r = run_program(o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "pikrel: bad pattern: ((a{99}){99}){99}: pattern too complex\n");
-    EXPECT_EQ(r.status, 2);
+    for (const char* pattern : {"((a{99}){99}){99}", "a]?+++++++++++++", "(a|b?){1000}"}) {
+        RunOptions o;
+        o.argv0 = "pikrel";
+        o.cwd = dir.path;
+        o.args = {std::string("gen/") + pattern};
+        RunResult r = run_program(o);
+        EXPECT_EQ(r.out, "") << pattern;
+        EXPECT_EQ(r.err,
+                  "pikrel: bad pattern: " + std::string(pattern) + ": pattern too complex\n");
+        EXPECT_EQ(r.status, 2) << pattern;
+    }
 }
 
 // Matching a back-reference backtracks: this one would take seconds on every

@@ -40,6 +40,8 @@ TEST(PatternExpansion, SaturatesJustAboveTheLimit) {
               1001u);
     EXPECT_EQ(pattern_expansion("((((a{32767}){32767}){32767}){32767})", 1000), 1001u);
     EXPECT_GT(pattern_expansion("(a{100}){100}", max_pattern_expansion), max_pattern_expansion);
+    EXPECT_GT(pattern_expansion("a]?+++++++++++++", max_pattern_expansion), max_pattern_expansion);
+    EXPECT_LE(pattern_expansion("x{1,1000}", max_pattern_expansion), max_pattern_expansion);
     EXPECT_LE(pattern_expansion("(\\w+\\s+){1,10}", max_pattern_expansion), 100u);
 }
 
