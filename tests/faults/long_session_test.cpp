@@ -89,9 +89,16 @@ TEST(LongSession, TenThousandRequestsLeaveNoDescriptorOpenAndMemoryFlat) {
     EXPECT_GE(fds_start, 3);
     EXPECT_EQ(number_in(dir / "fds.end"), fds_start) << read_file(dir / "fds.list");
 
-    // Memcheck holds freed blocks back itself and finds leaks on its own.
+    // Memcheck holds freed blocks back itself and finds leaks on its own;
+    // so does AddressSanitizer's allocator, whose caches grow resident
+    // memory by a few megabytes even without quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
     const char* wrapper = std::getenv("LECTORAN_TEST_WRAPPER");
-    if (wrapper == nullptr || *wrapper == '\0') {
+    if (!sanitized && (wrapper == nullptr || *wrapper == '\0')) {
         long middle = number_in(dir / "rss.middle"), end = number_in(dir / "rss.end");
         EXPECT_GT(middle, 0);
         EXPECT_LE(end - middle, 1024) << "resident memory grew from " << middle << " kB to " << end
