@@ -72,7 +72,7 @@ bool read_edited(const char* prompt, std::string& line) {
         std::fputc('\n', stdout);
         ++prompt;
     }
-    std::fflush(stdout);
+    flush_stdout();
     char* text = readline(prompt);
     if (text == nullptr) return false;
     line = text;
@@ -89,7 +89,7 @@ bool read_line(const char* prompt, std::string& line) {
     if (use_line_editing()) return read_edited(prompt, line);
 #endif
     std::fputs(prompt, stdout);
-    std::fflush(stdout);
+    flush_stdout();
     return read_plain(line);
 }
 

@@ -83,7 +83,7 @@ void run_command(char* line) {
         close_output_file();
         line[0] = ' ';
         // Everything printed so far must come before what the command prints.
-        std::fflush(stdout);
+        flush_stdout();
         int ignored = std::system(line);
         (void)ignored;
     } else if (line[0] == '>') {

@@ -126,7 +126,7 @@ int split_source() {
         return 1;
     }
     // The shell's own output must land after the heading, also in a pipe.
-    std::fflush(stdout);
+    flush_stdout();
     int ignored = std::system(plan.directory_command);
     (void)ignored;
 
