@@ -3,43 +3,18 @@
 // the fixture book tests/fixtures/faults/kjv.dir/1.kjv.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-#include "scripture/translation.h"
+#include "support/screens.h"
 
 namespace lectoran::faults {
 
-inline std::string banner() {
-    char text[512];
-    std::snprintf(text, sizeof text, profile_of(Translation::Kjv).banner_format, version_major,
-                  version_minor, release_date);
-    return text;
-}
-
 inline std::string help_screen() {
-    return "Pikrel : King James Bible Lectoran\n\n"
-           "\n\npikrel - print portions of the KJV Bible\n"
-           "\n"
-           "Usage:\n"
-           "\n"
-           "\tbook [chapter [verse  [end-verse] ] ]\n"
-           "\t>filename - write output to filename\n"
-           "\t!command  - execute command\n"
-           "\tweb       - Switch to WEB translation\n"
-           "\tkjv       - Switch to KJV translation\n"
-           "\tdrv       - Switch to DRV translation\n"
-           "\tlat       - Switch to Vulgate (Lating) translation\n"
-           "\t*quit     - end program\n"
-           "\t*wrap 99  - set wrap at column 99 (set to large number to turn off\n"
-           "\t?         - this summary\n"
-           "\t*books    - list books\n"
-           "\n" +
-           banner();
+    return testing::help_screen(testing::kjv, "pikrel");
 }
 
 inline const std::string prompt = "\nPikrel> ";
-inline const std::string farewell = "\nGoodbye from Lectoran.\n";
+using testing::farewell;
 inline const std::string looking = "Looking for Genesis \n";
 inline const std::string gen_1_1 = "1:1     | In the beginning.\n";
 inline const std::string gen_1_2 = "1:2     | And the earth.\n";

@@ -15,91 +15,12 @@
 
 #include "scripture/translation.h"
 #include "support/run_program.h"
+#include "support/screens.h"
 
 namespace lectoran {
 namespace {
 
-using testing::copy_fixture;
-using testing::read_file;
-using testing::RunOptions;
-using testing::RunResult;
-using testing::TempDir;
-using testing::write_file;
-
-// ---- Expected screen texts, built from the pieces the reader prints. ----
-
-struct Edition {
-    Translation translation;
-    const char* short_name;
-    const char* title;
-    const char* bible;  // as named in the help subtitle
-};
-
-const Edition web{Translation::Web, "Snowler", "Snowler : World English Bible Lectoran", "WEB"};
-const Edition kjv{Translation::Kjv, "Pikrel", "Pikrel : King James Bible Lectoran", "KJV"};
-const Edition drv{Translation::Drv, "Mildon", "Mildon : Douay Rheims Bible Lectoran",
-                  "Douay Rheims"};
-const Edition lat{Translation::Lat, "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
-                  "Latin Vulgate"};
-
-// The closing banner belongs to the catalogue; its text is taken from there.
-std::string banner(const Edition& e) {
-    char text[512];
-    std::snprintf(text, sizeof text, profile_of(e.translation).banner_format, version_major,
-                  version_minor, release_date);
-    return text;
-}
-
-std::string help_screen(const Edition& e, const std::string& program) {
-    return std::string(e.title) + "\n\n" + "\n\n" + program + " - print portions of the " +
-           e.bible + " Bible\n" +
-           "\n"
-           "Usage:\n"
-           "\n"
-           "\tbook [chapter [verse  [end-verse] ] ]\n"
-           "\t>filename - write output to filename\n"
-           "\t!command  - execute command\n"
-           "\tweb       - Switch to WEB translation\n"
-           "\tkjv       - Switch to KJV translation\n"
-           "\tdrv       - Switch to DRV translation\n"
-           "\tlat       - Switch to Vulgate (Lating) translation\n"
-           "\t*quit     - end program\n"
-           "\t*wrap 99  - set wrap at column 99 (set to large number to turn off\n"
-           "\t?         - this summary\n"
-           "\t*books    - list books\n"
-           "\n" +
-           banner(e);
-}
-
-std::string book_list_screen(const Edition& e, const std::string& program) {
-    const BookList& books = profile_of(e.translation).books;
-    std::string text = std::string(e.title) + "\n\n";
-    char cell[64];
-    for (int i = 1; i <= books.count; i += 3) {
-        for (int j = 0; j < 3; ++j) {
-            const char* name = i + j <= books.count ? books.names[i + j] : "";
-            std::snprintf(cell, sizeof cell, "%3d : %15s%c", i + j, name, j < 2 ? '\t' : '\n');
-            text += cell;
-        }
-    }
-    return text + "\n\n" + program + " - print portions of the Bible\n" + "\n" + "Usage:\n" + "\n" +
-           program + " book|book-number [chapter [verse  [end-verse] ] ]\n" + "\n" + banner(e);
-}
-
-// One prompt and what the line typed at it prints.
-std::string at(const Edition& e, const std::string& output = "") {
-    return "\n" + std::string(e.short_name) + "> " + output;
-}
-
-std::string running(const Edition& e) {
-    return "[Running " + std::string(e.title) + " ]\n";
-}
-
-std::string wrap_report(int column) {
-    return "\n\tWrap set to " + std::to_string(column) + "\n";
-}
-
-const std::string farewell = "\nGoodbye from Lectoran.\n";
+using namespace testing;  // running the reader, and the screens it prints
 
 // Passages of the fixture books (tests/fixtures/prompt).
 const std::string looking_genesis = "Looking for Genesis \n";

@@ -23,6 +23,7 @@
 #include "scripture/passage_printer.h"
 #include "scripture/translation.h"
 #include "support/run_program.h"
+#include "support/screens.h"
 
 namespace lectoran {
 namespace {
@@ -187,34 +188,14 @@ TEST(SearchArgsMissingBooks, OneLineForTheWholeSearch) {
 
 // ---- Interactive ----
 
+// The help screen, eleven usage lines and all, is the one the prompt tests
+// check; search must leave it as it is.
 std::string help_screen() {
-    return "Snowler : World English Bible Lectoran\n\n"
-           "\n\nsnowler - print portions of the WEB Bible\n"
-           "\n"
-           "Usage:\n"
-           "\n"
-           "\tbook [chapter [verse  [end-verse] ] ]\n"
-           "\t>filename - write output to filename\n"
-           "\t!command  - execute command\n"
-           "\tweb       - Switch to WEB translation\n"
-           "\tkjv       - Switch to KJV translation\n"
-           "\tdrv       - Switch to DRV translation\n"
-           "\tlat       - Switch to Vulgate (Lating) translation\n"
-           "\t*quit     - end program\n"
-           "\t*wrap 99  - set wrap at column 99 (set to large number to turn off\n"
-           "\t?         - this summary\n"
-           "\t*books    - list books\n"
-           "\n" +
-           [] {
-               char text[512];
-               std::snprintf(text, sizeof text, profile_of(Translation::Web).banner_format,
-                             version_major, version_minor, release_date);
-               return std::string(text);
-           }();
+    return testing::help_screen(testing::web, "snowler");
 }
 
 const std::string prompt = "\nSnowler> ";
-const std::string farewell = "\nGoodbye from Lectoran.\n";
+using testing::farewell;
 
 TEST(SearchPrompt, CountLineOutputFileAndScopes) {
     TempDir dir;
