@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scripture/passage_printer.h"
+#include "scripture/book_files.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
 
@@ -67,17 +67,12 @@ std::string generated_psalms() {
 bool find_imported(BenchBook& book) {
     const char* folder = std::getenv("LECTORAN_TEXTS");
     if (!folder || !*folder) return false;
-    struct Candidate {
-        Translation translation;
-        const char* file;
-    };
-    for (Candidate c : {Candidate{Translation::Web, "web.dir/19.web"},
-                        Candidate{Translation::Kjv, "kjv.dir/19.kjv"}}) {
-        std::string path = std::string(folder) + "/" + c.file;
+    for (Translation t : {Translation::Web, Translation::Kjv}) {
+        std::string path = book_path(t, bench_book_number, folder);
         if (::access(path.c_str(), R_OK) == 0) {
-            select_translation(c.translation, false);
-            book.path = book_path(bench_book_number);
-            book.origin = std::string(folder) + "/" + c.file;
+            select_translation(t);
+            book.path = path;
+            book.origin = path;
             return true;
         }
     }
@@ -95,11 +90,12 @@ void generate(BenchBook& book) {
     }
     generated_folder = folder;
     std::atexit(remove_generated_folder);
-    std::filesystem::create_directory(generated_folder + "/web.dir");
-    std::ofstream(generated_folder + "/web.dir/19.web", std::ios::binary) << generated_psalms();
+    std::filesystem::create_directory(generated_folder + "/" +
+                                      profile_of(Translation::Web).book_folder);
+    book.path = book_path(Translation::Web, bench_book_number, folder);
+    std::ofstream(book.path, std::ios::binary) << generated_psalms();
     ::setenv("LECTORAN_TEXTS", folder, 1);
-    select_translation(Translation::Web, false);
-    book.path = book_path(bench_book_number);
+    select_translation(Translation::Web);
     book.origin = "generated";
 }
 

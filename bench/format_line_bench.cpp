@@ -10,9 +10,9 @@ namespace {
 void format_book(benchmark::State& state, int column) {
     const BenchBook& book = bench_book();
     for (auto _ : state) {
-        wrap_column = column;
+        VerseCursor cursor;
         for (const std::string& piece : book.pieces) {
-            std::string_view text = format_line(piece);
+            std::string_view text = format_line(piece, column, cursor);
             benchmark::DoNotOptimize(text.data());
         }
         benchmark::ClobberMemory();

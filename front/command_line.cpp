@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "front/search_request.h"
-#include "front/start_up.h"
+#include "front/screens.h"
+#include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/scan_int.h"
@@ -53,9 +54,10 @@ int run_command_line(int argc, char** args) {
     if (argc > 1) scan_int(args[1], request.chapter);
     if (argc > 2) scan_int(args[2], request.verse);
     if (argc > 3) scan_int(args[3], request.end_verse);
-    if (request.book < 1 || request.book > current_profile().books.count) {
+    if (!is_book(request.book)) {
         int status;
-        if (answer_search_args(argc, args, status)) return status;
+        // As with grep, lost output is trouble (2), like an unreadable file.
+        if (answer_search_args(argc, args, status)) return finish_stdout(status, 2);
         show_book_list();
         return finish_stdout(2);
     }

@@ -44,7 +44,7 @@ bool read_plain(std::string& line) {
         // The end of input ends the loop quietly; a failed read (standard
         // input is a directory, say) is said.
         if (std::ferror(stdin)) {
-            report_error("cannot read standard input: %s", std::strerror(errno ? errno : EIO));
+            report_error("cannot read standard input: %s", std::strerror(error_or_eio(errno)));
         }
         return false;
     }

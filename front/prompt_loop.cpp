@@ -6,10 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "front/help_screen.h"
+#include "front/screens.h"
 #include "front/line_input.h"
 #include "front/search_request.h"
-#include "front/start_up.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
@@ -37,7 +36,7 @@ bool output_file_failed = false;
 
 void report_write_error(int error) {
     report_error("cannot write %s: %s", output_file.name.c_str(),
-                 std::strerror(error != 0 ? error : EIO));
+                 std::strerror(error_or_eio(error)));
     output_file.reported = true;
     output_file_failed = true;
 }
@@ -71,7 +70,7 @@ void open_output_file(const char* name) {
     errno = 0;
     output_file.file = std::fopen(name, "w");
     if (output_file.file == nullptr) {
-        report_error("cannot open %s: %s", name, std::strerror(errno != 0 ? errno : EIO));
+        report_error("cannot open %s: %s", name, std::strerror(error_or_eio(errno)));
     }
 }
 
@@ -91,13 +90,17 @@ void run_command(char* line) {
         line[0] = ' ';
         open_output_file(line + 1);
     } else if (equal_nocase_n(line, "lat", 3)) {
-        select_translation(Translation::Lat, true);
+        select_translation(Translation::Lat);
+        announce_translation();
     } else if (equal_nocase(line, "kjv")) {
-        select_translation(Translation::Kjv, true);
+        select_translation(Translation::Kjv);
+        announce_translation();
     } else if (equal_nocase(line, "drv")) {
-        select_translation(Translation::Drv, true);
+        select_translation(Translation::Drv);
+        announce_translation();
     } else if (equal_nocase(line, "web")) {
-        select_translation(Translation::Web, true);
+        select_translation(Translation::Web);
+        announce_translation();
     } else if (line[0] == '?') {
         show_help();
     } else if (equal_nocase(line, "*books")) {
@@ -140,7 +143,7 @@ void answer_request(const char* line) {
     std::string word;
     scan_request(line, word, request);
     request.book = resolve_book(word.c_str());
-    if (request.book < 1 || request.book > current_profile().books.count) {
+    if (!is_book(request.book)) {
         // The word names no book of the current translation (the command
         // words among them): nothing is printed, unless it is a search.
         if (answer_search_line(line, output_file.file) && output_file.file != nullptr)

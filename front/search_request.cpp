@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "front/start_up.h"
 #include "scripture/diagnostics.h"
 #include "scripture/scan_int.h"
 #include "scripture/search.h"
@@ -13,19 +12,15 @@ namespace lectoran {
 
 namespace {
 
-bool names_book(int book) {
-    return book >= 1 && book <= current_profile().books.count;
-}
-
 // `head` is the first word (interactive) or the first argument, `slash` the
 // first "/" in it. Fills the scope; false when the head names a book or the
 // text before the "/" names none.
 bool read_scope(std::string_view head, size_t slash, SearchRequest& request) {
-    if (names_book(resolve_book(std::string(head).c_str()))) return false;
+    if (is_book(resolve_book(std::string(head).c_str()))) return false;
     request.book = 0;
     if (slash == 0) return true;
     request.book = resolve_book(std::string(head.substr(0, slash)).c_str());
-    return names_book(request.book);
+    return is_book(request.book);
 }
 
 struct Search {
@@ -96,13 +91,11 @@ bool answer_search_args(int argc, char* const* args, int& status) {
     if (!search_from_args(argc, args, request)) return false;
     Search search;
     if (!compile(request, search)) {
-        finish_stdout(0);
         status = 2;
         return true;
     }
     SearchResult result = run(request, search, nullptr);
     status = result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
-    if (finish_stdout(0) != 0) status = 2;
     return true;
 }
 

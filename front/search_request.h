@@ -31,8 +31,9 @@ bool search_from_args(int argc, char* const* args, SearchRequest& request);
 bool answer_search_line(const char* line, FILE* copy);
 
 // Command line: when the arguments are a search, prints its results without a
-// count line, sets `status` (0 something matched, 1 nothing did, 2 a bad
-// pattern, an unreadable book file or a write error) and returns true.
+// count line (stdout is not flushed here), sets `status` (0 something
+// matched, 1 nothing did, 2 a bad pattern or an unreadable book file) and
+// returns true.
 bool answer_search_args(int argc, char* const* args, int& status);
 
 }  // namespace lectoran

@@ -1,10 +1,6 @@
 #include "front/start_up.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "scripture/diagnostics.h"
+#include "front/screens.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -22,25 +18,17 @@ bool has_letter(const char* text, char lower) {
 
 void choose_translation_from_name(const char* name) {
     if (has_letter(name, 'w')) {
-        select_translation(Translation::Web, false);
+        select_translation(Translation::Web);
     } else if (has_letter(name, 'a')) {
-        select_translation(Translation::Lat, true);
+        select_translation(Translation::Lat);
+        announce_translation();
     } else if (has_letter(name, 'k')) {
-        select_translation(Translation::Kjv, false);
+        select_translation(Translation::Kjv);
     } else if (has_letter(name, 'd')) {
-        select_translation(Translation::Drv, false);
+        select_translation(Translation::Drv);
     } else {
-        select_translation(Translation::Web, false);
+        select_translation(Translation::Web);
     }
-}
-
-int finish_stdout(int status) {
-    int error = flush_stdout();
-    if (error != 0) {
-        report_error("cannot write standard output: %s", std::strerror(error));
-        return 1;
-    }
-    return status;
 }
 
 }  // namespace lectoran

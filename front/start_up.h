@@ -7,8 +7,4 @@ namespace lectoran {
 // included: w wins, then a (announced), then k, then d; Web otherwise.
 void choose_translation_from_name(const char* name);
 
-// Flushes stdout and reports a write error on it; returns `status`, or 1 when
-// stdout could not be written.
-int finish_stdout(int status);
-
 }  // namespace lectoran

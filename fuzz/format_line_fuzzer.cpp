@@ -181,21 +181,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModelResult want = model_format(piece, model_column, 0, 0);
 
     wrap_column = column;
-    verse_cursor = {};
-    std::string_view got = format_line(piece);
+    VerseCursor cursor;
+    std::string_view got = format_line(piece, settle_wrap_column(), cursor);
 
     check_equal(got, want.display, "display text");
-    if (verse_cursor.chapter != want.chapter || verse_cursor.verse != want.verse)
+    if (cursor.chapter != want.chapter || cursor.verse != want.verse)
         fail("chapter and verse counters do not move as the tags say");
     if (wrap_column != model_column) fail("wrap_column not normalised as expected");
     if (got.data()[got.size()] != '\0') fail("display text not terminated");
     check_characters(piece, got, want);
 
     // The counters never depend on the column: the tags are the same units.
-    verse_cursor = {};
-    wrap_column = 999999;
-    format_line(piece);
-    if (verse_cursor.chapter != want.chapter || verse_cursor.verse != want.verse)
+    cursor = {};
+    format_line(piece, no_wrap, cursor);
+    if (cursor.chapter != want.chapter || cursor.verse != want.verse)
         fail("counters depend on the wrap column");
     return 0;
 }

@@ -47,14 +47,14 @@ bool model_selected(const PassageRequest& r, int c, int v) {
 // What print_passage must print for `file`, from the counters it starts with.
 std::string model_passage(const PassageRequest& r, std::string_view file) {
     std::string out;
-    if (r.book < 1 || r.book > current_profile().books.count) return out;
+    if (!is_book(r.book)) return out;
     out = "Looking for " + std::string(book_name(r.book)) + " \n";
     size_t at = 0;
     while (at < file.size()) {
         size_t length = file.size() - at < max_piece ? file.size() - at : max_piece;
         size_t newline = file.substr(at, length).find('\n');
         if (newline != std::string_view::npos) length = newline + 1;
-        std::string_view text = format_line(file.substr(at, length));
+        std::string_view text = format_line(file.substr(at, length), settle_wrap_column(), verse_cursor);
         at += length;
         if (model_selected(r, verse_cursor.chapter, verse_cursor.verse)) {
             char prefix[32];
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t settings = data[0];
     const Translation editions[] = {Translation::Web, Translation::Kjv, Translation::Drv,
                                     Translation::Lat};
-    select_translation(editions[settings & 3], false);
+    select_translation(editions[settings & 3]);
     const int columns[] = {9999, 0, 1, 10};
     wrap_column = columns[(settings >> 2) & 3];
     const bool raw_book = settings & 0x10;

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& work = work_folder();
     std::string input = neutralise(std::string_view(reinterpret_cast<const char*>(data), size));
 
-    select_translation(Translation::Web, false);
+    select_translation(Translation::Web);
     wrap_column = 9999;
     verse_cursor = {};
 

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& work = work_folder();
     if (size < 1) return 0;
     const bool kjv = data[0] & 1;
-    select_translation(kjv ? Translation::Kjv : Translation::Web, false);
+    select_translation(kjv ? Translation::Kjv : Translation::Web);
     std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
     write_whole_file(kjv ? "KJV.GBF" : "WEB.GBF", source);
 

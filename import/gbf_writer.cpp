@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "scripture/diagnostics.h"
+
 namespace lectoran::import {
 
 GbfFile::~GbfFile() {
@@ -29,7 +31,7 @@ bool GbfFile::close(std::string& why) {
         error = errno;
     }
     file = nullptr;
-    if (bad) why = std::strerror(error ? error : EIO);
+    if (bad) why = std::strerror(lectoran::error_or_eio(error));
     return !bad;
 }
 

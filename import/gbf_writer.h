@@ -6,12 +6,13 @@
 #include <string>
 
 #include "import/sword_books.h"
+#include "scripture/piece_reader.h"
 
 namespace lectoran::import {
 
-// The reader reads lines in pieces of at most 1999 characters, newline
+// The reader reads lines in pieces of at most max_piece characters, newline
 // included; longer verse lines are continued on further lines at a blank.
-constexpr size_t max_line = 1998;
+constexpr size_t max_line = max_piece - 1;
 
 // An output file; every failure is kept as the text of `why`.
 struct GbfFile {

@@ -18,6 +18,7 @@
 #include "import/book_sources.h"
 #include "import/gbf_writer.h"
 #include "import/sword_books.h"
+#include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
 #include "scripture/translation.h"
@@ -33,17 +34,6 @@ void usage() {
                  "usage: lectoran-import [--sword-path DIR] MODULE EDITION\n"
                  "  EDITION: web or kjv (writes WEB.GBF or KJV.GBF for SPLIT),\n"
                  "           drv or lat (writes drv.dir/*.gbf or vul.dir/*.gbf)\n");
-}
-
-bool edition_of(const char* word, Translation& t) {
-    for (Translation candidate :
-         {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat}) {
-        if (std::strcmp(word, lectoran::profile_of(candidate).command_word) == 0) {
-            t = candidate;
-            return true;
-        }
-    }
-    return false;
 }
 
 // Shows "book n of N" on a terminal's stderr, overwriting the previous one.
@@ -94,7 +84,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* module_name = words[0];
-    if (!edition_of(words[1], edition)) {
+    if (!lectoran::translation_of_word(words[1], edition)) {
         report_error("edition %s: not one of web, kjv, drv, lat", words[1]);
         return 2;
     }
@@ -110,8 +100,8 @@ int main(int argc, char** argv) {
     int count = 0;
     const imp::BookSource* sources = imp::book_sources(edition, count);
     bool single_file = profile.book_file_key == lectoran::BookFileKey::Number;
-    const char* folder = edition == Translation::Drv ? "drv.dir" : "vul.dir";
-    std::string single_name = edition == Translation::Kjv ? "KJV.GBF" : "WEB.GBF";
+    const char* folder = profile.book_folder;
+    std::string single_name = lectoran::single_source_name(edition);
 
     imp::GbfFile single;
     if (single_file) {
@@ -148,7 +138,7 @@ int main(int argc, char** argv) {
                 failed = true;
             }
         } else if (present) {
-            std::string path = std::string(folder) + "/" + name + ".gbf";
+            std::string path = lectoran::relative_book_path(edition, position);
             imp::GbfFile file;
             if (!file.open(path, why) || !imp::write_book(file, position, book, &totals, why) ||
                 !file.close(why)) {
@@ -177,9 +167,5 @@ int main(int argc, char** argv) {
     std::printf("%s: %d books, %d chapters, %d verses, %d notes written; %zu books missing\n",
                 single_file ? single_name.c_str() : folder, totals.books, totals.chapters,
                 totals.verses, totals.notes, missing.size());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        report_error("writing the summary: %s", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return lectoran::finish_stdout(0);
 }

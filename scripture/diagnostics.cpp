@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "scripture/program_name.h"
 
@@ -17,9 +18,18 @@ int stdout_errno = 0;  // the first write error seen on stdout
 int flush_stdout() {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        if (stdout_errno == 0) stdout_errno = errno ? errno : EIO;
+        if (stdout_errno == 0) stdout_errno = error_or_eio(errno);
     }
     return stdout_errno;
+}
+
+int finish_stdout(int status, int lost_status) {
+    int error = flush_stdout();
+    if (error != 0) {
+        report_error("cannot write standard output: %s", std::strerror(error));
+        return lost_status;
+    }
+    return status;
 }
 
 void report_error(const char* format, ...) {

@@ -12,6 +12,11 @@ namespace lectoran {
 VerseCursor verse_cursor;
 int wrap_column = 9999;
 
+int settle_wrap_column() {
+    if (wrap_column <= 0) wrap_column = no_wrap;
+    return wrap_column;
+}
+
 namespace {
 
 constexpr char verse_mark[] = "| ";
@@ -124,19 +129,20 @@ inline const char* copy_plain(char*& out, const char* p, const char* begin, cons
 // One unit that begins with '<' or a carriage return at p: a tag, with the
 // effect of the five recognised ones, or a carriage return with whatever
 // follows it. Returns the position after the unit.
-inline const char* special_unit(const char* p, const char* end, char*& out) {
+inline const char* special_unit(const char* p, const char* end, char*& out,
+                                VerseCursor& cursor) {
     if (*p == '<') {
         switch (tag_at(p, end)) {
             case 0:
-                verse_cursor.chapter = 0;
-                verse_cursor.verse = 0;
+                cursor.chapter = 0;
+                cursor.verse = 0;
                 break;
             case 1:
-                verse_cursor.verse = 0;
-                ++verse_cursor.chapter;
+                cursor.verse = 0;
+                ++cursor.chapter;
                 break;
             case 2:
-                ++verse_cursor.verse;
+                ++cursor.verse;
                 out = put(out, verse_mark, sizeof verse_mark - 1);
                 break;
             case 3:
@@ -170,9 +176,8 @@ int tag_index(const char* text, size_t length) {
 // carriage return) is copied whole, one unit per character, and only a blank
 // whose unit reaches the column can break it; the '<' or carriage return that
 // ends the run starts a unit of its own.
-std::string_view format_line(std::string_view piece) {
-    if (wrap_column <= 0) wrap_column = 999999;
-    const long column = wrap_column;
+std::string_view format_line(std::string_view piece, int wrap_at, VerseCursor& cursor) {
+    const long column = wrap_at > 0 ? wrap_at : no_wrap;
 
     const char* p = piece.data();
     const char* const end = p + piece.size();
@@ -224,7 +229,7 @@ std::string_view format_line(std::string_view piece) {
         if (p == end) break;
         if (!after_break) ++units;
         after_break = false;
-        p = special_unit(p, end, out);
+        p = special_unit(p, end, out, cursor);
     }
     *out = '\0';
     return std::string_view(start, static_cast<size_t>(out - start));

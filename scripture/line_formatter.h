@@ -7,31 +7,36 @@
 
 namespace lectoran {
 
-// The process-wide chapter and verse counters. Only a book-start tag resets
-// them; they are not reset between requests.
+// Chapter and verse counters. Only a book-start tag resets them.
 struct VerseCursor {
     int chapter = 0;
     int verse = 0;
 };
 
+// The process-wide counters of the passage printer and search; they are not
+// reset between requests.
 extern VerseCursor verse_cursor;
 
-// The column past which a blank becomes a line break; 9999 at start. A value
-// of 0 or below is replaced by 999999 the next time a piece is formatted.
+// The process-wide column past which a blank becomes a line break; 9999 at
+// start, set by -w and "*wrap".
 extern int wrap_column;
 
-// The longest piece a file is cut into: a line with its newline, or the first
-// this-many characters of a longer line.
-inline constexpr size_t max_piece = 1999;
+// The column that means "no wrapping": no piece has this many units.
+inline constexpr int no_wrap = 999999;
+
+// The column a piece read now is formatted with: wrap_column, after a value
+// of 0 or below has been replaced by no_wrap for good (as "*wrap" then
+// reports). Every printer calls it for each piece it reads.
+int settle_wrap_column();
 
 // Which of the five recognised tags begins at text[0] (only the first three
 // characters count, case-sensitive): 0 book, 1 chapter, 2 verse, 3 note start,
 // 4 note end; -1 for none. `length` is how many characters remain.
 int tag_index(const char* text, size_t length);
 
-// Formats one piece and advances verse_cursor. The returned text, at most
-// three times as long as the piece, lives in a process-wide buffer that the
-// next call reuses.
-std::string_view format_line(std::string_view piece);
+// Formats one piece at `column` (at least 1) and advances `cursor` by its
+// tags. The returned text, at most three times as long as the piece, lives in
+// a process-wide buffer that the next call reuses.
+std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor);
 
 }  // namespace lectoran

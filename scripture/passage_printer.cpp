@@ -1,9 +1,9 @@
 #include "scripture/passage_printer.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
@@ -11,29 +11,6 @@
 #include "scripture/verse_prefix.h"
 
 namespace lectoran {
-
-const char* texts_folder() {
-    const char* folder = std::getenv("LECTORAN_TEXTS");
-    return (folder && *folder) ? folder : "./";
-}
-
-std::string book_path(int book) {
-    const TranslationProfile& p = current_profile();
-    const char* folder = texts_folder();
-    int length;
-    if (p.book_file_key == BookFileKey::Number) {
-        length = std::snprintf(nullptr, 0, p.book_file_format, folder, book);
-    } else {
-        length = std::snprintf(nullptr, 0, p.book_file_format, folder, book_name(book));
-    }
-    std::string path(static_cast<size_t>(length), '\0');
-    if (p.book_file_key == BookFileKey::Number) {
-        std::snprintf(path.data(), path.size() + 1, p.book_file_format, folder, book);
-    } else {
-        std::snprintf(path.data(), path.size() + 1, p.book_file_format, folder, book_name(book));
-    }
-    return path;
-}
 
 bool is_selected(const PassageRequest& r, int chapter, int verse) {
     if (r.chapter == 0 && r.verse == 0) return true;
@@ -44,7 +21,7 @@ bool is_selected(const PassageRequest& r, int chapter, int verse) {
 }
 
 bool print_passage(FILE* out, const PassageRequest& request) {
-    if (request.book < 1 || request.book > current_profile().books.count) return true;
+    if (!is_book(request.book)) return true;
     std::fprintf(out, "Looking for %s \n", book_name(request.book));
 
     std::string path = book_path(request.book);
@@ -61,7 +38,7 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     size_t batched = 0;
     std::string_view piece;
     while (next_piece(reader, piece)) {
-        std::string_view text = format_line(piece);
+        std::string_view text = format_line(piece, settle_wrap_column(), verse_cursor);
         if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
             if (batched + max_verse_prefix + text.size() > sizeof batch) {
                 std::fwrite(batch, 1, batched, out);

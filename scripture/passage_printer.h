@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 namespace lectoran {
 
@@ -14,13 +13,6 @@ struct PassageRequest {
     int verse = 0;
     int end_verse = 0;
 };
-
-// The folder the book-file paths start from: LECTORAN_TEXTS when it is set
-// and not empty, else "./".
-const char* texts_folder();
-
-// The path of book `book` of the current translation, e.g. ".//web.dir/43.web".
-std::string book_path(int book);
 
 // True when a piece counted at `chapter`:`verse` is selected by `request`.
 bool is_selected(const PassageRequest& request, int chapter, int verse);

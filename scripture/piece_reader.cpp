@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scripture/line_formatter.h"
-
 namespace lectoran {
 
 namespace {
@@ -82,6 +80,10 @@ bool next_piece(PieceReader& r, std::string_view& piece) {
     piece = std::string_view(start, length);
     r.begin += length;
     return true;
+}
+
+PieceReader::~PieceReader() {
+    close_pieces(*this);
 }
 
 void close_pieces(PieceReader& reader) {

@@ -8,6 +8,12 @@
 
 namespace lectoran {
 
+// The longest piece a file is cut into: a line with its newline, or the first
+// this-many characters of a longer line.
+inline constexpr size_t max_piece = 1999;
+
+// An open file being cut into pieces; the descriptor is closed by
+// close_pieces or, at the latest, when the reader goes.
 struct PieceReader {
     int fd = -1;
     std::unique_ptr<char[]> buffer;
@@ -15,6 +21,11 @@ struct PieceReader {
     size_t end = 0;    // one past the last byte read into buffer
     bool at_eof = false;
     int read_errno = 0;  // errno of a failed read; reading stops there
+
+    PieceReader() = default;
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+    ~PieceReader();
 };
 
 // Opens `path` for reading; returns false with errno set when it cannot.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "scripture/ascii.h"
+#include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
-#include "scripture/passage_printer.h"
 #include "scripture/pattern_limit.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
@@ -22,9 +22,6 @@
 namespace lectoran {
 
 namespace {
-
-// Wrapping off: no piece has this many units.
-constexpr int no_wrap = 999999;
 
 constexpr char highlight_on[] = "\033[1m";
 constexpr char highlight_off[] = "\033[0m";
@@ -278,9 +275,6 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
     std::vector<Range> ranges;
     std::string saved_plain;
     static PieceReader reader;
-    // The column the results are formatted with; format_line would turn one
-    // of 0 or below into 999999 for good at the first piece.
-    int column = wrap_column;
 
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(book);
@@ -291,11 +285,9 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         const char* name = book_name(book);
         std::string_view piece;
         while (next_piece(reader, piece)) {
-            if (column <= 0) column = no_wrap;
+            const int column = settle_wrap_column();
             const VerseCursor before = verse_cursor;
-            wrap_column = no_wrap;
-            std::string_view plain = format_line(piece);
-            wrap_column = column;
+            std::string_view plain = format_line(piece, no_wrap, verse_cursor);
             if (!search_matches(pattern, plain)) continue;
 
             const VerseCursor after = verse_cursor;
@@ -306,9 +298,8 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
             std::string_view text = plain;
             if (static_cast<size_t>(column) <= piece.size()) {
                 if (output.highlight) saved_plain.assign(matched);
-                verse_cursor = before;
-                text = format_line(piece);
-                verse_cursor = after;
+                VerseCursor again = before;
+                text = format_line(piece, column, again);
                 if (output.highlight) matched = saved_plain;
             }
 

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "scripture/ascii.h"
+#include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
@@ -15,17 +17,11 @@ namespace lectoran {
 
 namespace {
 
-struct SplitPlan {
-    const char* heading;
-    const char* source;
-    const char* directory_command;
-    const char* book_file_format;
-};
-
-const SplitPlan kjv_plan = {"breaking up King James Bible into Directory\n", "KJV.GBF",
-                            "mkdir kjv.dir", "kjv.dir/%d.kjv"};
-const SplitPlan web_plan = {"breaking up World English Bible into Directory\n", "WEB.GBF",
-                            "mkdir web.dir", "web.dir/%d.web"};
+// The heading the split prints for the translation whose files it makes.
+const char* heading_of(Translation made) {
+    return made == Translation::Kjv ? "breaking up King James Bible into Directory\n"
+                                    : "breaking up World English Bible into Directory\n";
+}
 
 // Book files are written through one large buffer, reused from book to book
 // (only one book file is open at a time).
@@ -35,13 +31,13 @@ constexpr size_t book_buffer_size = 256 * 1024;
 // remaining pieces are dropped until the next marker.
 struct BookFile {
     FILE* file = nullptr;
-    char name[32] = {};
+    std::string name;
     bool failed = false;    // this book lost pieces
     bool any_lost = false;  // some book of the split lost pieces
 };
 
 void fail_book(BookFile& book, const char* what, int error) {
-    report_error("cannot %s %s: %s", what, book.name, std::strerror(error ? error : EIO));
+    report_error("cannot %s %s: %s", what, book.name.c_str(), std::strerror(error_or_eio(error)));
     book.failed = true;
     book.any_lost = true;
     if (book.file != nullptr) std::fclose(book.file);
@@ -49,16 +45,16 @@ void fail_book(BookFile& book, const char* what, int error) {
 }
 
 // Names book file `number` and prints its "making" line.
-void name_book(BookFile& book, const char* format, int number) {
-    std::snprintf(book.name, sizeof book.name, format, number);
-    std::printf("making >%s\n", book.name);
+void name_book(BookFile& book, Translation made, int number) {
+    book.name = relative_book_path(made, number);
+    std::printf("making >%s\n", book.name.c_str());
 }
 
 // Creates (or truncates) the named book file.
 void start_book(BookFile& book, char* buffer) {
     book.failed = false;
     errno = 0;
-    book.file = std::fopen(book.name, "w");
+    book.file = std::fopen(book.name.c_str(), "w");
     if (book.file == nullptr) {
         fail_book(book, "create", errno);
         return;
@@ -116,18 +112,20 @@ int find_marker(std::string_view piece, std::string_view marker) {
 }
 
 int split_source() {
-    const SplitPlan& plan = current_translation() == Translation::Kjv ? kjv_plan : web_plan;
-    std::fputs(plan.heading, stdout);
+    const Translation made = split_translation(current_translation());
+    const char* source = single_source_name(current_translation());
+    std::fputs(heading_of(made), stdout);
 
     PieceReader reader;
-    if (!open_pieces(reader, plan.source)) {
+    if (!open_pieces(reader, source)) {
         int error = errno;
-        report_error("cannot open %s: %s", plan.source, std::strerror(error));
+        report_error("cannot open %s: %s", source, std::strerror(error));
         return 1;
     }
     // The shell's own output must land after the heading, also in a pipe.
     flush_stdout();
-    int ignored = std::system(plan.directory_command);
+    const std::string directory_command = std::string("mkdir ") + profile_of(made).book_folder;
+    int ignored = std::system(directory_command.c_str());
     (void)ignored;
 
     std::unique_ptr<char[]> buffer(new char[book_buffer_size]);
@@ -138,7 +136,7 @@ int split_source() {
         if (find_marker(piece, "<SB") >= 0) {
             finish_book(book);
             ++book_number;
-            name_book(book, plan.book_file_format, book_number);
+            name_book(book, made, book_number);
             start_book(book, buffer.get());
         }
         write_piece(book, piece);
@@ -146,7 +144,7 @@ int split_source() {
     finish_book(book);
     bool all_written = !book.any_lost;
     if (reader.read_errno != 0) {
-        report_error("cannot read %s: %s", plan.source, std::strerror(reader.read_errno));
+        report_error("cannot read %s: %s", source, std::strerror(reader.read_errno));
         all_written = false;
     }
     close_pieces(reader);

@@ -1,9 +1,9 @@
 #include "scripture/translation.h"
 
-#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "scripture/ascii.h"
-#include "scripture/program_name.h"
 #include "scripture/scan_int.h"
 
 namespace lectoran {
@@ -82,25 +82,25 @@ static_assert(sizeof(lat_names) / sizeof(lat_names[0]) == 79);
 
 const TranslationProfile profiles[] = {
     {"web", "Snowler", "Snowler : World English Bible Lectoran",
-     "\n\n%s - print portions of the WEB Bible\n", "%s/web.dir/%d.web", BookFileKey::Number,
+     "\n\n%s - print portions of the WEB Bible\n", "web.dir", "web", BookFileKey::Number,
      "Snowler %s.%s, a console reader of the World English Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(web_names)},
     {"kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
-     "\n\n%s - print portions of the KJV Bible\n", "%s/kjv.dir/%d.kjv", BookFileKey::Number,
+     "\n\n%s - print portions of the KJV Bible\n", "kjv.dir", "kjv", BookFileKey::Number,
      "Pikrel %s.%s, a console reader of the King James Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(kjv_names)},
     {"drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
-     "\n\n%s - print portions of the Douay Rheims Bible\n", "%s/drv.dir/%s.gbf", BookFileKey::Name,
+     "\n\n%s - print portions of the Douay Rheims Bible\n", "drv.dir", "gbf", BookFileKey::Name,
      "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(drv_names)},
     {"lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
-     "\n\n%s - print portions of the Latin Vulgate Bible\n", "%s/vul.dir/%s.gbf", BookFileKey::Name,
+     "\n\n%s - print portions of the Latin Vulgate Bible\n", "vul.dir", "gbf", BookFileKey::Name,
      "Corvane %s.%s, a console reader of the Latin Vulgate\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
@@ -123,9 +123,23 @@ const TranslationProfile& current_profile() {
     return profile_of(current);
 }
 
-void select_translation(Translation t, bool announce) {
+void select_translation(Translation t) {
     current = t;
-    if (announce) std::printf("[Running %s ]\n", current_profile().title);
+}
+
+bool translation_of_word(const char* word, Translation& t) {
+    for (Translation candidate :
+         {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat}) {
+        if (std::strcmp(word, profile_of(candidate).command_word) == 0) {
+            t = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_book(int book) {
+    return book >= 1 && book <= current_profile().books.count;
 }
 
 const char* book_name(int position) {
@@ -145,29 +159,8 @@ int find_book(const char* query) {
 
 int resolve_book(const char* word) {
     int book = find_book(word);
-    if (book < 1 || book > current_profile().books.count) scan_int(word, book);
+    if (!is_book(book)) scan_int(word, book);
     return book;
-}
-
-void print_banner() {
-    std::printf(current_profile().banner_format, version_major, version_minor, release_date);
-}
-
-void show_book_list() {
-    const TranslationProfile& p = current_profile();
-    std::printf("%s\n\n", p.title);
-    for (int i = 1; i <= p.books.count; i += 3) {
-        std::printf("%3d : %15s\t", i, book_name(i));
-        std::printf("%3d : %15s\t", i + 1, book_name(i + 1));
-        std::printf("%3d : %15s\n", i + 2, book_name(i + 2));
-    }
-    std::printf("\n\n%s - print portions of the Bible\n", program_name);
-    std::printf("\n");
-    std::printf("Usage:\n");
-    std::printf("\n");
-    std::printf("%s book|book-number [chapter [verse  [end-verse] ] ]\n", program_name);
-    std::printf("\n");
-    print_banner();
 }
 
 }  // namespace lectoran

@@ -1,5 +1,5 @@
 // The four translations the reader serves: their constant profiles and book
-// lists, the current translation, book lookup and the book-list screen.
+// lists, the current translation and book lookup. Nothing here prints.
 #pragma once
 
 namespace lectoran {
@@ -21,7 +21,8 @@ struct TranslationProfile {
     const char* short_name;        // shown at the prompt
     const char* title;             // headings and the "[Running %s ]" line
     const char* help_subtitle;     // format taking the program name
-    const char* book_file_format;  // format taking the base folder and the key
+    const char* book_folder;     // "web.dir": the folder of the book files
+    const char* book_extension;  // "web": the book files' extension
     BookFileKey book_file_key;
     const char* banner_format;  // format taking major, minor and release date
     BookList books;
@@ -38,8 +39,15 @@ const TranslationProfile& profile_of(Translation t);
 Translation current_translation();
 const TranslationProfile& current_profile();
 
-// Makes `t` current; with `announce`, prints "[Running %s ]\n" with its title.
-void select_translation(Translation t, bool announce);
+// Makes `t` current.
+void select_translation(Translation t);
+
+// The translation whose command word is `word` ("web", "kjv", "drv", "lat"),
+// compared exactly; false when none is.
+bool translation_of_word(const char* word, Translation& t);
+
+// True when `book` is a position of the current list (1 to its count).
+bool is_book(int book);
 
 // The name at `position` of the current list; "" outside 1..count.
 const char* book_name(int position);
@@ -51,11 +59,5 @@ int find_book(const char* query);
 // find_book(word); when that is not a book of the current list, the leading
 // decimal integer of `word` if it has one. Not range-checked.
 int resolve_book(const char* word);
-
-// Prints the title, the book list in rows of three, the usage and the banner.
-void show_book_list();
-
-// Prints the current profile's closing banner.
-void print_banner();
 
 }  // namespace lectoran

@@ -366,7 +366,7 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web, false);
+    select_translation(Translation::Web);
     SearchPattern pattern;
     std::string error;
     ASSERT_TRUE(compile_search_pattern(pattern, "zebra", error));
@@ -402,7 +402,7 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web, false);
+    select_translation(Translation::Web);
     SearchPattern pattern;
     std::string error;
     ASSERT_TRUE(compile_search_pattern(pattern, "god is", error));
@@ -436,7 +436,7 @@ TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
     fs::create_directory(dir / "web.dir");
     write_file(dir / "web.dir/1.web", "<SB>\n<SC>\n<SV>\xc3\xa9\n");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web, false);
+    select_translation(Translation::Web);
     FILE* sink = std::tmpfile();
     ASSERT_NE(sink, nullptr);
     struct Case {

@@ -21,7 +21,7 @@ namespace {
 
 struct Edition {
     const char* module;
-    bool shared;  // in ../shared/sword rather than the system's SWORD library
+    bool shared;  // in the test-module library rather than the system's SWORD library
     Translation translation;
     const char* argv0;  // no 'w' in it for anything but the WEB
 };
@@ -49,8 +49,15 @@ const char* known_reason(const char* module, const char* osis, int chapter, int 
     return nullptr;
 }
 
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The SWORD library that LECTORAN_TEST_MODULES names at configure time.
 std::string shared_sword() {
-    return LECTORAN_SHARED_SWORD;
+    return LECTORAN_TEST_MODULES;
 }
 
 RunResult run_diatheke(const Edition& e, const std::string& key, int variant) {
@@ -78,9 +85,14 @@ std::string span_key(const import::ChapterSpan& span) {
 }
 
 void cross_check(const Edition& e) {
-    if (e.shared && !std::ifstream(shared_sword() + "/SOURCES.md")) {
-        GTEST_SKIP() << "the shared SWORD library " << shared_sword()
-                     << " is absent; modules DRC, Vulgate and KJVA are not checked";
+    if (e.shared && shared_sword().empty()) {
+        GTEST_SKIP() << "no test-module library: configure with -DLECTORAN_TEST_MODULES=DIR "
+                        "(a SWORD library holding DRC, Vulgate and KJVA) to check "
+                     << e.module;
+    }
+    if (e.shared && !std::ifstream(shared_sword() + "/mods.d/" + lower(e.module) + ".conf")) {
+        GTEST_SKIP() << "the test-module library " << shared_sword() << " has no module "
+                     << e.module;
     }
     TempDir dir;
     RunOptions import;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
 
 namespace lectoran {
 namespace {
@@ -134,26 +135,24 @@ std::string printable(const std::string& text) {
 }
 
 // Formats `piece` both ways from the same counters and column; true when the
-// text, the counters and the column after it all agree.
+// text and the counters after it agree.
 ::testing::AssertionResult same_as_reference(const std::string& piece, int column,
                                              Counters& counters) {
     int reference_column = column;
     Counters before = counters;
     std::string expected = reference_format(piece, reference_column, counters);
 
-    wrap_column = column;
-    verse_cursor.chapter = before.chapter;
-    verse_cursor.verse = before.verse;
-    std::string actual(format_line(piece));
+    VerseCursor cursor{before.chapter, before.verse};
+    std::string actual(format_line(piece, column, cursor));
 
-    if (actual == expected && verse_cursor.chapter == counters.chapter &&
-        verse_cursor.verse == counters.verse && wrap_column == reference_column)
+    if (actual == expected && cursor.chapter == counters.chapter &&
+        cursor.verse == counters.verse)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "piece \"" << printable(piece) << "\" column " << column << "\n  expected \""
            << printable(expected) << "\" " << counters.chapter << ":" << counters.verse
            << " column " << reference_column << "\n  actual   \"" << printable(actual) << "\" "
-           << verse_cursor.chapter << ":" << verse_cursor.verse << " column " << wrap_column;
+           << cursor.chapter << ":" << cursor.verse;
 }
 
 const int columns[] = {-3, 0, 1, 2, 3, 10, 72, 9999};

@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "scripture/piece_reader.h"
+
 namespace lectoran {
 namespace {
 
 struct FormatCase {
     const char* name;
     std::string piece;
-    int column;          // wrap_column before the piece
+    int column;          // the column the piece is formatted at
     std::string display;
     int chapter, verse;  // counters after the piece, starting from 0:0
 };
@@ -20,11 +22,10 @@ class FormatLine : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatLine, DisplayTextAndCounters) {
     const FormatCase& c = GetParam();
-    verse_cursor = {};
-    wrap_column = c.column;
-    EXPECT_EQ(std::string(format_line(c.piece)), c.display);
-    EXPECT_EQ(verse_cursor.chapter, c.chapter);
-    EXPECT_EQ(verse_cursor.verse, c.verse);
+    VerseCursor cursor;
+    EXPECT_EQ(std::string(format_line(c.piece, c.column, cursor)), c.display);
+    EXPECT_EQ(cursor.chapter, c.chapter);
+    EXPECT_EQ(cursor.verse, c.verse);
 }
 
 const std::string cr = "\r";
@@ -72,33 +73,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatLineColumn, ZeroOrBelowBecomes999999ForGood) {
+    const int saved = wrap_column;
     for (int column : {0, -1}) {
         wrap_column = column;
-        format_line("x\n");
+        EXPECT_EQ(settle_wrap_column(), 999999);
         EXPECT_EQ(wrap_column, 999999);
     }
     wrap_column = 40;
-    format_line("x\n");
+    EXPECT_EQ(settle_wrap_column(), 40);
     EXPECT_EQ(wrap_column, 40);
+    wrap_column = saved;
+}
+
+TEST(FormatLineColumn, ZeroOrBelowFormatsUnbroken) {
+    VerseCursor cursor;
+    for (int column : {0, -1})
+        EXPECT_EQ(std::string(format_line("a b c\n", column, cursor)), "a b c\n");
 }
 
 TEST(FormatLineCounters, AccumulateAcrossPieces) {
-    verse_cursor = {};
-    wrap_column = 9999;
+    VerseCursor cursor{7, 9};
     for (const char* piece : {"<SB>\n", "Title\n", "<SC>\n", "<SV>a\n", "<SV>b\n", "<SC>\n",
                               "<SV>c\n"})
-        format_line(piece);
-    EXPECT_EQ(verse_cursor.chapter, 2);
-    EXPECT_EQ(verse_cursor.verse, 1);
+        format_line(piece, 9999, cursor);
+    EXPECT_EQ(cursor.chapter, 2);
+    EXPECT_EQ(cursor.verse, 1);
 }
 
 TEST(FormatLineGrowth, PieceFullOfNotesStaysWhole) {
-    verse_cursor = {};
-    wrap_column = 9999;
+    VerseCursor cursor;
     std::string piece;
     while (piece.size() + 3 <= max_piece) piece += "<RF";  // unclosed: the first swallows the rest
     std::string expected = " { Note: ";
-    EXPECT_EQ(std::string(format_line(piece)), expected);
+    EXPECT_EQ(std::string(format_line(piece, 9999, cursor)), expected);
 
     piece.clear();
     std::string display;
@@ -106,7 +113,7 @@ TEST(FormatLineGrowth, PieceFullOfNotesStaysWhole) {
         piece += "<RF>";
         display += " { Note: ";
     }
-    EXPECT_EQ(std::string(format_line(piece)), display);
+    EXPECT_EQ(std::string(format_line(piece, 9999, cursor)), display);
     EXPECT_GT(display.size(), 2000u);
 }
 

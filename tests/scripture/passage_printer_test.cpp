@@ -93,7 +93,7 @@ class PassagePrinterFiles : public ::testing::Test {
     void SetUp() override {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
-        select_translation(Translation::Web, false);
+        select_translation(Translation::Web);
         verse_cursor = {};
         wrap_column = 9999;
         write_file(dir / "web.dir/1.web",
@@ -212,48 +212,6 @@ TEST_F(PassagePrinterFiles, MissingBookFilePrintsOnlyTheHeading) {
     // The next request works as usual.
     EXPECT_EQ(printed({1, 1, 2, 0}, &read), "Looking for Genesis \n1:2     | Second\n");
     EXPECT_TRUE(read);
-}
-
-struct PathCase {
-    Translation translation;
-    int book;
-    const char* path;
-};
-
-TEST(PassagePrinter, BookPaths) {
-    ::unsetenv("LECTORAN_TEXTS");
-    const PathCase cases[] = {
-        {Translation::Web, 43, ".//web.dir/43.web"},
-        {Translation::Web, 1, ".//web.dir/1.web"},
-        {Translation::Kjv, 79, ".//kjv.dir/79.kjv"},
-        {Translation::Drv, 23, ".//drv.dir/genesis.gbf"},
-        {Translation::Drv, 1, ".//drv.dir/1esdras.gbf"},
-        {Translation::Lat, 39, ".//vul.dir/Genesis.gbf"},
-        {Translation::Lat, 78, ".//vul.dir/Laodicians.gbf"},
-    };
-    for (const PathCase& c : cases) {
-        select_translation(c.translation, false);
-        EXPECT_EQ(book_path(c.book), c.path);
-    }
-    select_translation(Translation::Web, false);
-}
-
-TEST(PassagePrinter, TextsFolderFromTheEnvironment) {
-    select_translation(Translation::Web, false);
-    ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
-    EXPECT_STREQ(texts_folder(), "/srv/texts");
-    EXPECT_EQ(book_path(43), "/srv/texts/web.dir/43.web");
-    ::setenv("LECTORAN_TEXTS", "", 1);
-    EXPECT_STREQ(texts_folder(), "./");
-    EXPECT_EQ(book_path(43), ".//web.dir/43.web");
-    // Long folders are kept whole, far past any fixed path buffer.
-    std::string folder = "/" + std::string(600, 'd');
-    ::setenv("LECTORAN_TEXTS", folder.c_str(), 1);
-    EXPECT_EQ(book_path(66), folder + "/web.dir/66.web");
-    select_translation(Translation::Lat, false);
-    EXPECT_EQ(book_path(28), folder + "/vul.dir/SongofSongs.gbf");
-    select_translation(Translation::Web, false);
-    ::unsetenv("LECTORAN_TEXTS");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(Catalogue, BookListsLetterForLetter) {
         {Translation::Lat, &lat_list, 78},
     };
     for (const ListCase& c : cases) {
-        select_translation(c.translation, false);
+        select_translation(c.translation);
         const BookList& books = current_profile().books;
         ASSERT_EQ(books.count, c.count);
         ASSERT_EQ(static_cast<int>(c.names->size()), c.count);
@@ -93,7 +93,7 @@ TEST(Catalogue, BookListsLetterForLetter) {
         EXPECT_STREQ(book_name(c.count + 2), "");
         EXPECT_STREQ(books.names[0], "");
     }
-    select_translation(Translation::Web, false);
+    select_translation(Translation::Web);
 }
 
 struct ProfileCase {
@@ -102,21 +102,22 @@ struct ProfileCase {
     const char* short_name;
     const char* title;
     const char* help_subtitle;
-    const char* book_file_format;
+    const char* book_folder;
+    const char* book_extension;
     BookFileKey key;
 };
 
 TEST(Catalogue, ProfilesHoldTheirTexts) {
     const ProfileCase cases[] = {
         {Translation::Web, "web", "Snowler", "Snowler : World English Bible Lectoran",
-         "\n\n%s - print portions of the WEB Bible\n", "%s/web.dir/%d.web", BookFileKey::Number},
+         "\n\n%s - print portions of the WEB Bible\n", "web.dir", "web", BookFileKey::Number},
         {Translation::Kjv, "kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
-         "\n\n%s - print portions of the KJV Bible\n", "%s/kjv.dir/%d.kjv", BookFileKey::Number},
+         "\n\n%s - print portions of the KJV Bible\n", "kjv.dir", "kjv", BookFileKey::Number},
         {Translation::Drv, "drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
-         "\n\n%s - print portions of the Douay Rheims Bible\n", "%s/drv.dir/%s.gbf",
+         "\n\n%s - print portions of the Douay Rheims Bible\n", "drv.dir", "gbf",
          BookFileKey::Name},
         {Translation::Lat, "lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
-         "\n\n%s - print portions of the Latin Vulgate Bible\n", "%s/vul.dir/%s.gbf",
+         "\n\n%s - print portions of the Latin Vulgate Bible\n", "vul.dir", "gbf",
          BookFileKey::Name},
     };
     for (const ProfileCase& c : cases) {
@@ -125,7 +126,8 @@ TEST(Catalogue, ProfilesHoldTheirTexts) {
         EXPECT_STREQ(p.short_name, c.short_name);
         EXPECT_STREQ(p.title, c.title);
         EXPECT_STREQ(p.help_subtitle, c.help_subtitle);
-        EXPECT_STREQ(p.book_file_format, c.book_file_format);
+        EXPECT_STREQ(p.book_folder, c.book_folder);
+        EXPECT_STREQ(p.book_extension, c.book_extension);
         EXPECT_EQ(p.book_file_key, c.key);
     }
     EXPECT_STREQ(version_major, "4");
@@ -135,7 +137,7 @@ TEST(Catalogue, ProfilesHoldTheirTexts) {
 
 TEST(Catalogue, CurrentTranslationFollowsSelect) {
     for (Translation t : {Translation::Kjv, Translation::Drv, Translation::Lat, Translation::Web}) {
-        select_translation(t, false);
+        select_translation(t);
         EXPECT_EQ(current_translation(), t);
         EXPECT_EQ(&current_profile(), &profile_of(t));
     }
@@ -160,10 +162,10 @@ class Lookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(Lookup, FindAndResolve) {
     const LookupCase& c = GetParam();
-    select_translation(c.translation, false);
+    select_translation(c.translation);
     EXPECT_EQ(find_book(c.word), c.found) << name_of(c.translation) << " \"" << c.word << '"';
     EXPECT_EQ(resolve_book(c.word), c.resolved) << name_of(c.translation) << " \"" << c.word << '"';
-    select_translation(Translation::Web, false);
+    select_translation(Translation::Web);
 }
 
 constexpr Translation W = Translation::Web, K = Translation::Kjv, D = Translation::Drv,

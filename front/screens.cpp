@@ -1,4 +1,4 @@
-#include "front/help_screen.h"
+#include "front/screens.h"
 
 #include <cstdio>
 
@@ -27,6 +27,31 @@ void show_help() {
     std::printf("\t*books    - list books\n");
     std::printf("\n");
     print_banner();
+}
+
+void show_book_list() {
+    const TranslationProfile& p = current_profile();
+    std::printf("%s\n\n", p.title);
+    for (int i = 1; i <= p.books.count; i += 3) {
+        std::printf("%3d : %15s\t", i, book_name(i));
+        std::printf("%3d : %15s\t", i + 1, book_name(i + 1));
+        std::printf("%3d : %15s\n", i + 2, book_name(i + 2));
+    }
+    std::printf("\n\n%s - print portions of the Bible\n", program_name);
+    std::printf("\n");
+    std::printf("Usage:\n");
+    std::printf("\n");
+    std::printf("%s book|book-number [chapter [verse  [end-verse] ] ]\n", program_name);
+    std::printf("\n");
+    print_banner();
+}
+
+void print_banner() {
+    std::printf(current_profile().banner_format, version_major, version_minor, release_date);
+}
+
+void announce_translation() {
+    std::printf("[Running %s ]\n", current_profile().title);
 }
 
 }  // namespace lectoran

@@ -1,0 +1,69 @@
+// The book-file layout: the texts folder, each translation's paths and the
+// splitter's sources.
+#include "scripture/book_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace lectoran {
+namespace {
+
+struct PathCase {
+    Translation translation;
+    int book;
+    const char* path;
+};
+
+TEST(BookFiles, BookPaths) {
+    ::unsetenv("LECTORAN_TEXTS");
+    const PathCase cases[] = {
+        {Translation::Web, 43, ".//web.dir/43.web"},
+        {Translation::Web, 1, ".//web.dir/1.web"},
+        {Translation::Kjv, 79, ".//kjv.dir/79.kjv"},
+        {Translation::Drv, 23, ".//drv.dir/genesis.gbf"},
+        {Translation::Drv, 1, ".//drv.dir/1esdras.gbf"},
+        {Translation::Lat, 39, ".//vul.dir/Genesis.gbf"},
+        {Translation::Lat, 78, ".//vul.dir/Laodicians.gbf"},
+    };
+    for (const PathCase& c : cases) {
+        select_translation(c.translation);
+        EXPECT_EQ(book_path(c.book), c.path);
+    }
+    select_translation(Translation::Web);
+}
+
+TEST(BookFiles, TextsFolderFromTheEnvironment) {
+    select_translation(Translation::Web);
+    ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
+    EXPECT_STREQ(texts_folder(), "/srv/texts");
+    EXPECT_EQ(book_path(43), "/srv/texts/web.dir/43.web");
+    ::setenv("LECTORAN_TEXTS", "", 1);
+    EXPECT_STREQ(texts_folder(), "./");
+    EXPECT_EQ(book_path(43), ".//web.dir/43.web");
+    // Long folders are kept whole, far past any fixed path buffer.
+    std::string folder = "/" + std::string(600, 'd');
+    ::setenv("LECTORAN_TEXTS", folder.c_str(), 1);
+    EXPECT_EQ(book_path(66), folder + "/web.dir/66.web");
+    select_translation(Translation::Lat);
+    EXPECT_EQ(book_path(28), folder + "/vul.dir/SongofSongs.gbf");
+    select_translation(Translation::Web);
+    ::unsetenv("LECTORAN_TEXTS");
+}
+
+TEST(BookFiles, RelativePathsAndSources) {
+    EXPECT_EQ(relative_book_path(Translation::Kjv, 81), "kjv.dir/81.kjv");
+    EXPECT_EQ(relative_book_path(Translation::Web, 1), "web.dir/1.web");
+    EXPECT_EQ(relative_book_path(Translation::Drv, 41), "drv.dir/psalms.gbf");
+    EXPECT_EQ(book_path(Translation::Lat, 67, "/t"), "/t/vul.dir/PsalmsG.gbf");
+    EXPECT_STREQ(single_source_name(Translation::Kjv), "KJV.GBF");
+    for (Translation t : {Translation::Web, Translation::Drv, Translation::Lat}) {
+        EXPECT_STREQ(single_source_name(t), "WEB.GBF");
+        EXPECT_EQ(split_translation(t), Translation::Web);
+    }
+    EXPECT_EQ(split_translation(Translation::Kjv), Translation::Kjv);
+}
+
+}  // namespace
+}  // namespace lectoran
