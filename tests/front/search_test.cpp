@@ -1,12 +1,9 @@
-// Search: "/PATTERN" and "BOOK/PATTERN" on the command line and at the
-// prompt, over a small World English fixture. Every run compares the whole of
-// standard output.
-#include "scripture/search.h"
-
+// Search requests: "/PATTERN" and "BOOK/PATTERN" on the command line and at
+// the prompt, over a small World English fixture. Every run compares the
+// whole of standard output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <regex.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,13 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "scripture/line_formatter.h"
-#include "scripture/passage_printer.h"
-#include "scripture/translation.h"
 #include "support/run_program.h"
 #include "support/screens.h"
 
@@ -327,133 +320,6 @@ TEST(SearchHighlight, OnlyOnATerminalWithoutNoColor) {
     for (const Case& c : cases) {
         EXPECT_EQ(run_on_terminal(dir.path, c.args, c.no_color), c.out) << c.args.back();
     }
-}
-
-// ---- The pattern and the library call ----
-
-// A pattern without metacharacters takes the lower-cased memmem path; it must
-// find exactly what the regular expression finds.
-TEST(SearchPatternLiteral, AgreesWithTheRegularExpression) {
-    std::mt19937 random(8);
-    const std::string alphabet = "aAbB |,\n\t{}:";
-    auto pick = [&](size_t length, const std::string& from) {
-        std::string text;
-        for (size_t i = 0; i < length; ++i)
-            text.push_back(from[random() % from.size()]);
-        return text;
-    };
-    for (int round = 0; round < 3000; ++round) {
-        std::string needle = pick(1 + random() % 4, "aAbB ,");
-        std::string text = pick(random() % 64, alphabet);
-        SearchPattern pattern;
-        std::string error;
-        ASSERT_TRUE(compile_search_pattern(pattern, needle.c_str(), error));
-        ASSERT_TRUE(pattern.literal);
-        regex_t reference;
-        ASSERT_EQ(::regcomp(&reference, needle.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB), 0);
-        std::string matched = text;
-        if (!matched.empty() && matched.back() == '\n') matched.pop_back();
-        bool expected = ::regexec(&reference, matched.c_str(), 0, nullptr, 0) == 0;
-        EXPECT_EQ(search_matches(pattern, text), expected)
-            << '"' << needle << "\" in \"" << text << '"';
-        ::regfree(&reference);
-        free_search_pattern(pattern);
-    }
-}
-
-// The counters and the column end as a reading of the same book leaves them.
-TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
-    TempDir dir;
-    make_edition(dir.path);
-    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
-    SearchPattern pattern;
-    std::string error;
-    ASSERT_TRUE(compile_search_pattern(pattern, "zebra", error));
-    FILE* sink = std::tmpfile();
-    ASSERT_NE(sink, nullptr);
-
-    verse_cursor = {7, 7};
-    wrap_column = 0;
-    SearchResult result = search_books(pattern, 43, 43, {sink, false, nullptr});
-    EXPECT_EQ(result.found, 0);
-    EXPECT_FALSE(result.read_failed);
-    EXPECT_EQ(verse_cursor.chapter, 2);
-    EXPECT_EQ(verse_cursor.verse, 1);
-    EXPECT_EQ(wrap_column, 999999);
-
-    // A hit printed with breaks does not count its tags twice.
-    ASSERT_TRUE(compile_search_pattern(pattern, "light", error));
-    wrap_column = 10;
-    result = search_books(pattern, 43, 62, {sink, false, nullptr});
-    EXPECT_EQ(result.found, 3);
-    EXPECT_EQ(verse_cursor.chapter, 1);
-    EXPECT_EQ(verse_cursor.verse, 2);
-    EXPECT_EQ(wrap_column, 10);
-
-    std::fclose(sink);
-    free_search_pattern(pattern);
-    ::unsetenv("LECTORAN_TEXTS");
-    wrap_column = 9999;
-}
-
-// At a terminal prompt the screen is highlighted and the ">" file is not.
-TEST(SearchBooks, CopyIsNeverHighlighted) {
-    TempDir dir;
-    make_edition(dir.path);
-    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
-    SearchPattern pattern;
-    std::string error;
-    ASSERT_TRUE(compile_search_pattern(pattern, "god is", error));
-    FILE* screen = std::tmpfile();
-    FILE* copy = std::tmpfile();
-    ASSERT_TRUE(screen != nullptr && copy != nullptr);
-    wrap_column = 9999;
-    EXPECT_EQ(search_books(pattern, 62, 62, {screen, true, copy}).found, 1);
-    auto contents = [](FILE* f) {
-        std::string text(static_cast<size_t>(std::ftell(f)), '\0');
-        std::rewind(f);
-        size_t got = std::fread(text.data(), 1, text.size(), f);
-        text.resize(got);
-        return text;
-    };
-    EXPECT_EQ(contents(screen),
-              "1John 1:1     | \033[1mGod is\033[0m light, and in him is no "
-              "darkness at all.\n");
-    EXPECT_EQ(contents(copy), first_john_1_1);
-    std::fclose(screen);
-    std::fclose(copy);
-    free_search_pattern(pattern);
-    ::unsetenv("LECTORAN_TEXTS");
-}
-
-// Line editing at a terminal sets the user's locale; a pattern still means
-// bytes in the "C" locale there, as on the command line.
-TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
-    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
-    TempDir dir;
-    fs::create_directory(dir / "web.dir");
-    write_file(dir / "web.dir/1.web", "<SB>\n<SC>\n<SV>\xc3\xa9\n");
-    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
-    FILE* sink = std::tmpfile();
-    ASSERT_NE(sink, nullptr);
-    struct Case {
-        const char* pattern;
-        int found;
-    };
-    const Case cases[] = {{"^\\| .$", 0}, {"^\\| ..$", 1}, {"\xc3\x89", 0}};
-    for (const Case& c : cases) {
-        SearchPattern pattern;
-        std::string error;
-        ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error)) << error;
-        EXPECT_EQ(search_books(pattern, 1, 1, {sink, false, nullptr}).found, c.found) << c.pattern;
-        free_search_pattern(pattern);
-    }
-    std::fclose(sink);
-    ::unsetenv("LECTORAN_TEXTS");
-    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

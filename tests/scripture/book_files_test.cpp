@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/settings_guard.h"
+
 namespace lectoran {
 namespace {
 
@@ -17,6 +19,7 @@ struct PathCase {
 };
 
 TEST(BookFiles, BookPaths) {
+    testing::SettingsGuard guard;
     ::unsetenv("LECTORAN_TEXTS");
     const PathCase cases[] = {
         {Translation::Web, 43, ".//web.dir/43.web"},
@@ -31,10 +34,10 @@ TEST(BookFiles, BookPaths) {
         select_translation(c.translation);
         EXPECT_EQ(book_path(c.book), c.path);
     }
-    select_translation(Translation::Web);
 }
 
 TEST(BookFiles, TextsFolderFromTheEnvironment) {
+    testing::SettingsGuard guard;
     select_translation(Translation::Web);
     ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
     EXPECT_STREQ(texts_folder(), "/srv/texts");
@@ -48,8 +51,6 @@ TEST(BookFiles, TextsFolderFromTheEnvironment) {
     EXPECT_EQ(book_path(66), folder + "/web.dir/66.web");
     select_translation(Translation::Lat);
     EXPECT_EQ(book_path(28), folder + "/vul.dir/SongofSongs.gbf");
-    select_translation(Translation::Web);
-    ::unsetenv("LECTORAN_TEXTS");
 }
 
 TEST(BookFiles, RelativePathsAndSources) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scripture/piece_reader.h"
+#include "support/settings_guard.h"
 
 namespace lectoran {
 namespace {
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatLineColumn, ZeroOrBelowBecomes999999ForGood) {
-    const int saved = wrap_column;
+    testing::SettingsGuard guard;
     for (int column : {0, -1}) {
         wrap_column = column;
         EXPECT_EQ(settle_wrap_column(), 999999);
@@ -82,7 +83,6 @@ TEST(FormatLineColumn, ZeroOrBelowBecomes999999ForGood) {
     wrap_column = 40;
     EXPECT_EQ(settle_wrap_column(), 40);
     EXPECT_EQ(wrap_column, 40);
-    wrap_column = saved;
 }
 
 TEST(FormatLineColumn, ZeroOrBelowFormatsUnbroken) {

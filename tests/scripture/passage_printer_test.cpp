@@ -12,6 +12,7 @@
 #include "scripture/line_formatter.h"
 #include "scripture/translation.h"
 #include "support/run_program.h"
+#include "support/settings_guard.h"
 
 namespace lectoran {
 namespace {
@@ -106,10 +107,7 @@ class PassagePrinterFiles : public ::testing::Test {
                    "<SV1>Two one\n"
                    "<SV2>Two two<RF>a note<Rf>\r\n");
     }
-    void TearDown() override {
-        ::unsetenv("LECTORAN_TEXTS");
-        wrap_column = 9999;
-    }
+    testing::SettingsGuard guard;
     TempDir dir;
 };
 

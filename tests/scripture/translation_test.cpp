@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/settings_guard.h"
+
 namespace lectoran {
 namespace {
 
@@ -162,10 +164,10 @@ class Lookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(Lookup, FindAndResolve) {
     const LookupCase& c = GetParam();
+    testing::SettingsGuard guard;
     select_translation(c.translation);
     EXPECT_EQ(find_book(c.word), c.found) << name_of(c.translation) << " \"" << c.word << '"';
     EXPECT_EQ(resolve_book(c.word), c.resolved) << name_of(c.translation) << " \"" << c.word << '"';
-    select_translation(Translation::Web);
 }
 
 constexpr Translation W = Translation::Web, K = Translation::Kjv, D = Translation::Drv,
