@@ -12,10 +12,6 @@ namespace lectoran {
 VerseCursor verse_cursor;
 int wrap_column = 9999;
 
-int settle_wrap_column() {
-    if (wrap_column <= 0) wrap_column = no_wrap;
-    return wrap_column;
-}
 
 namespace {
 

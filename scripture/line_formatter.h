@@ -27,7 +27,10 @@ inline constexpr int no_wrap = 999999;
 // The column a piece read now is formatted with: wrap_column, after a value
 // of 0 or below has been replaced by no_wrap for good (as "*wrap" then
 // reports). Every printer calls it for each piece it reads.
-int settle_wrap_column();
+inline int settle_wrap_column() {
+    if (wrap_column <= 0) wrap_column = no_wrap;
+    return wrap_column;
+}
 
 // Which of the five recognised tags begins at text[0] (only the first three
 // characters count, case-sensitive): 0 book, 1 chapter, 2 verse, 3 note start,
