@@ -1,0 +1,32 @@
+// The canonical identity of every book of every list: its OSIS id (`1Sam`,
+// `Sir`, `Rev`, ...) and its usual English names, with lookups both ways.
+// Editions that name or order their books differently meet here.
+#pragma once
+
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+// One canonical book. Identities are compared by address: each exists once.
+struct BookIdentity {
+    const char* osis;         // the OSIS id, also its abbreviation: "1Sam", "Ps"
+    const char* names[4];     // usual English names, the first the main one; rest null
+};
+
+// The identity of book `book` of `t`'s list; null outside 1..count.
+const BookIdentity* book_identity(Translation t, int book);
+
+// The position in `t`'s list of the book whose identity is `id`; 0 when the
+// list has no such book or `id` is null.
+int book_with_identity(Translation t, const BookIdentity* id);
+
+// The identity whose OSIS id or one of whose usual English names is `name`,
+// ignoring ASCII case and blanks ("Psalms", "ps", "1 Samuel", "Song of
+// Solomon", "Ecclesiasticus"); null when none is.
+const BookIdentity* identity_named(const char* name);
+
+// book_with_identity(t, identity_named(name)): the book of `t`'s list that
+// `name` names as an English name or OSIS id; 0 when none.
+int book_named(Translation t, const char* name);
+
+}  // namespace lectoran
