@@ -1,37 +1,22 @@
 #include "import/book_title.h"
 
+#include "import/osis_tag.h"
 #include "import/osis_to_gbf.h"
 
 namespace lectoran::import {
 namespace {
 
-// The value of attribute `name` in the tag body, or an empty view.
-std::string_view attribute_of(std::string_view tag, std::string_view name) {
-    std::string key = " ";
-    key.append(name);
-    key.append("=\"");
-    size_t pos = tag.find(key);
-    if (pos == std::string_view::npos) return {};
-    size_t start = pos + key.size();
-    size_t end = tag.find('"', start);
-    if (end == std::string_view::npos) return {};
-    return tag.substr(start, end - start);
-}
-
 // Where the book's own division starts in `intro`: after the <div> whose
 // osisID is `osis`, or 0 when there is none.
 size_t book_start(std::string_view intro, std::string_view osis) {
-    std::string key = "osisID=\"";
-    key.append(osis);
-    key.push_back('"');
-    size_t pos = 0;
-    while ((pos = intro.find(key, pos)) != std::string_view::npos) {
-        size_t open = intro.rfind('<', pos);
-        size_t close = intro.find('>', pos);
-        if (open != std::string_view::npos && close != std::string_view::npos &&
-            intro.compare(open, 4, "<div") == 0)
-            return close + 1;
-        pos += key.size();
+    size_t open = 0;
+    while ((open = intro.find('<', open)) != std::string_view::npos) {
+        size_t close = intro.find('>', open + 1);
+        if (close == std::string_view::npos) return 0;
+        std::string_view body = intro.substr(open + 1, close - open - 1);
+        Tag tag = parse_tag(body);
+        if (!tag.end && tag.name == "div" && attribute(body, "osisID") == osis) return close + 1;
+        open = close + 1;
     }
     return 0;
 }
@@ -56,10 +41,11 @@ void book_title(std::string_view intro, std::string_view osis, std::string& titl
         if (close == std::string_view::npos) break;
         std::string_view tag = intro.substr(i + 1, close - i - 1);
         i = close + 1;
-        if (tag.compare(0, 5, "title") == 0 && (tag.size() == 5 || tag[5] == ' ')) {
+        Tag parsed = parse_tag(tag);
+        if (parsed.name == "title" && !parsed.end && !parsed.empty) {
             size_t end = intro.find("</title>", i);
             if (end == std::string_view::npos) break;
-            std::string_view type = attribute_of(tag, "type");
+            std::string_view type = attribute(tag, "type");
             if (type.empty() || type == "main") {
                 osis_to_gbf(intro.substr(i, end - i), options, part);
                 if (!part.text.empty()) {
@@ -70,9 +56,9 @@ void book_title(std::string_view intro, std::string_view osis, std::string& titl
             i = end + 8;
             continue;
         }
-        std::string_view type = attribute_of(tag, "type");
+        std::string_view type = attribute(tag, "type");
         if (type == "introduction" || type == "x-introduction") break;
-        if (type == "x-usfm-toc1" && toc1.empty()) toc1 = attribute_of(tag, "n");
+        if (type == "x-usfm-toc1" && toc1.empty()) toc1 = attribute(tag, "n");
     }
     if (title.empty() && !toc1.empty()) {
         osis_to_gbf(toc1, options, part);

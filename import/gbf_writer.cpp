@@ -13,9 +13,10 @@ GbfFile::~GbfFile() {
 
 bool GbfFile::open(const std::string& name, std::string& why) {
     path = name;
+    errno = 0;
     file = std::fopen(name.c_str(), "wb");
     if (file == nullptr) {
-        why = std::strerror(errno);
+        why = std::strerror(lectoran::error_or_eio(errno));
         return false;
     }
     std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
@@ -24,7 +25,8 @@ bool GbfFile::open(const std::string& name, std::string& why) {
 
 bool GbfFile::close(std::string& why) {
     if (file == nullptr) return true;
-    bool bad = std::ferror(file) != 0;
+    errno = 0;
+    bool bad = std::fflush(file) != 0 || std::ferror(file) != 0;
     int error = errno;
     if (std::fclose(file) != 0 && !bad) {
         bad = true;
@@ -80,8 +82,9 @@ bool write_book(GbfFile& out, int position, const BookText& book, Totals* totals
         for (const std::string& verse : chapter.verses)
             tagged("SV", ++verse_number, verse);
     }
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
-        why = std::strerror(errno);
+        why = std::strerror(lectoran::error_or_eio(errno));
         return false;
     }
     if (totals != nullptr) {

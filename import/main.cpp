@@ -56,11 +56,26 @@ bool make_folder(const char* folder) {
     return false;
 }
 
-}  // namespace
+// What the command line asks for.
+struct Arguments {
+    const char* sword_path = nullptr;  // null: the SWORD library's usual places
+    const char* module_name = nullptr;
+    Translation edition = Translation::Web;
+};
 
-int main(int argc, char** argv) {
-    lectoran::program_name = argv[0];
-    const char* sword_path = nullptr;
+// The edition's command words, "web, kjv, drv, lat".
+std::string edition_words() {
+    std::string words;
+    for (Translation t : {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat}) {
+        if (!words.empty()) words += ", ";
+        words += lectoran::profile_of(t).command_word;
+    }
+    return words;
+}
+
+// Reads the command line into `args`. Returns -1 to go on, or the exit status
+// when the program ends here (help, or a usage error already reported).
+int read_arguments(int argc, char** argv, Arguments& args) {
     std::vector<const char*> words;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sword-path") == 0) {
@@ -68,9 +83,9 @@ int main(int argc, char** argv) {
                 usage();
                 return 2;
             }
-            sword_path = argv[++i];
+            args.sword_path = argv[++i];
         } else if (std::strncmp(argv[i], "--sword-path=", 13) == 0) {
-            sword_path = argv[i] + 13;
+            args.sword_path = argv[i] + 13;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();
             return 0;
@@ -78,83 +93,113 @@ int main(int argc, char** argv) {
             words.push_back(argv[i]);
         }
     }
-    Translation edition;
     if (words.size() != 2) {
         usage();
         return 2;
     }
-    const char* module_name = words[0];
-    if (!lectoran::translation_of_word(words[1], edition)) {
-        report_error("edition %s: not one of web, kjv, drv, lat", words[1]);
+    args.module_name = words[0];
+    if (!lectoran::translation_of_word(words[1], args.edition)) {
+        report_error("edition %s: not one of %s", words[1], edition_words().c_str());
         return 2;
     }
+    return -1;
+}
 
-    std::string why;
-    imp::SwordModule* module = imp::open_module(sword_path, module_name, why);
-    if (module == nullptr) {
-        report_error("opening module %s: %s", module_name, why.c_str());
-        return 1;
-    }
+// Where the books go: one single-file source (web, kjv) or a folder of book
+// files (drv, lat).
+struct OutputPlan {
+    Translation edition = Translation::Web;
+    bool single_file = false;
+    std::string single_name;  // "WEB.GBF" or "KJV.GBF" for a single file
+    const char* folder = nullptr;
+    // The name the summary line starts with.
+    const char* summary_name() const { return single_file ? single_name.c_str() : folder; }
+};
 
+OutputPlan plan_output(Translation edition) {
     const lectoran::TranslationProfile& profile = lectoran::profile_of(edition);
-    int count = 0;
-    const imp::BookSource* sources = imp::book_sources(edition, count);
-    bool single_file = profile.book_file_key == lectoran::BookFileKey::Number;
-    const char* folder = profile.book_folder;
-    std::string single_name = lectoran::single_source_name(edition);
+    OutputPlan plan;
+    plan.edition = edition;
+    plan.single_file = profile.book_file_key == lectoran::BookFileKey::Number;
+    plan.single_name = lectoran::single_source_name(edition);
+    plan.folder = profile.book_folder;
+    return plan;
+}
 
-    imp::GbfFile single;
-    if (single_file) {
-        if (!single.open(single_name, why)) {
-            report_error("writing %s: %s", single_name.c_str(), why.c_str());
-            imp::close_module(module);
-            return 1;
+// Opens the single file or makes the folder; false when that fails (reported).
+bool prepare_output(const OutputPlan& plan, imp::GbfFile& single) {
+    if (!plan.single_file) return make_folder(plan.folder);
+    std::string why;
+    if (single.open(plan.single_name, why)) return true;
+    report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
+    return false;
+}
+
+// What the import did.
+struct ImportResult {
+    imp::Totals totals;
+    std::vector<const char*> missing;  // names of the books the module lacks
+    bool failed = false;               // a file could not be written (reported)
+};
+
+// Writes book `position` into the single file (a missing book as its title
+// line alone, to keep its place in the numbering) or into its own book file
+// (a missing book gets none). False when the writing failed (reported).
+bool write_one_book(const OutputPlan& plan, imp::GbfFile& single, int position, bool present,
+                    imp::BookText& book, imp::Totals& totals) {
+    std::string why;
+    if (plan.single_file) {
+        if (!present) {
+            book.chapters.clear();
+            book.title = lectoran::profile_of(plan.edition).books.names[position];
         }
-    } else if (!make_folder(folder)) {
-        imp::close_module(module);
-        return 1;
+        if (imp::write_book(single, position, book, present ? &totals : nullptr, why)) return true;
+        report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
+        return false;
     }
+    if (!present) return true;
+    std::string path = lectoran::relative_book_path(plan.edition, position);
+    imp::GbfFile file;
+    if (file.open(path, why) && imp::write_book(file, position, book, &totals, why) &&
+        file.close(why))
+        return true;
+    report_error("writing %s: %s", path.c_str(), why.c_str());
+    return false;
+}
 
+// Reads every book of the edition's list from the module and writes it out,
+// stopping at the first write failure.
+ImportResult import_books(imp::SwordModule& module, const OutputPlan& plan, imp::GbfFile& single) {
+    const lectoran::BookList& books = lectoran::profile_of(plan.edition).books;
+    int count = 0;
+    const imp::BookSource* sources = imp::book_sources(plan.edition, count);
     bool progress = isatty(STDERR_FILENO) != 0;
     imp::BookText book;
-    imp::Totals totals;
-    std::vector<const char*> missing;
-    bool failed = false;
-    for (int position = 1; position <= count && !failed; ++position) {
-        const char* name = profile.books.names[position];
+    ImportResult result;
+    for (int position = 1; position <= count && !result.failed; ++position) {
+        const char* name = books.names[position];
         show_progress(progress, name, position, count);
         const imp::BookSource& source = sources[position];
-        bool present = imp::read_book(*module, source, book) && book.has_text &&
+        bool present = imp::read_book(module, source, book) && book.has_text &&
                        (!source.needs_variants || book.has_variants);
-        if (!present) missing.push_back(name);
-        if (single_file) {
-            // A missing book keeps its place in the numbering with a title line.
-            if (!present) {
-                book.chapters.clear();
-                book.title = name;
-            }
-            if (!imp::write_book(single, position, book, present ? &totals : nullptr, why)) {
-                report_error("writing %s: %s", single_name.c_str(), why.c_str());
-                failed = true;
-            }
-        } else if (present) {
-            std::string path = lectoran::relative_book_path(edition, position);
-            imp::GbfFile file;
-            if (!file.open(path, why) || !imp::write_book(file, position, book, &totals, why) ||
-                !file.close(why)) {
-                report_error("writing %s: %s", path.c_str(), why.c_str());
-                failed = true;
-            }
+        if (!present) result.missing.push_back(name);
+        if (!write_one_book(plan, single, position, present, book, result.totals))
+            result.failed = true;
+    }
+    if (plan.single_file && !result.failed) {
+        std::string why;
+        if (!single.close(why)) {
+            report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
+            result.failed = true;
         }
     }
-    if (single_file && !failed && !single.close(why)) {
-        report_error("writing %s: %s", single_name.c_str(), why.c_str());
-        failed = true;
-    }
     end_progress(progress);
-    imp::close_module(module);
-    if (failed) return 1;
+    return result;
+}
 
+// Names the books the module lacks on stderr and prints the summary line.
+void print_summary(const char* module_name, const OutputPlan& plan, const ImportResult& result) {
+    const std::vector<const char*>& missing = result.missing;
     if (!missing.empty()) {
         std::string names;
         for (const char* name : missing) {
@@ -162,10 +207,34 @@ int main(int argc, char** argv) {
             names += name;
         }
         report_error("module %s lacks %zu book%s of the %s list: %s", module_name, missing.size(),
-                     missing.size() == 1 ? "" : "s", profile.command_word, names.c_str());
+                     missing.size() == 1 ? "" : "s", lectoran::profile_of(plan.edition).command_word,
+                     names.c_str());
     }
+    const imp::Totals& t = result.totals;
     std::printf("%s: %d books, %d chapters, %d verses, %d notes written; %zu books missing\n",
-                single_file ? single_name.c_str() : folder, totals.books, totals.chapters,
-                totals.verses, totals.notes, missing.size());
+                plan.summary_name(), t.books, t.chapters, t.verses, t.notes, missing.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lectoran::program_name = argv[0];
+    Arguments args;
+    int status = read_arguments(argc, argv, args);
+    if (status >= 0) return status;
+
+    std::string why;
+    imp::ModuleHandle module = imp::open_module(args.sword_path, args.module_name, why);
+    if (module == nullptr) {
+        report_error("opening module %s: %s", args.module_name, why.c_str());
+        return 1;
+    }
+    OutputPlan plan = plan_output(args.edition);
+    imp::GbfFile single;
+    if (!prepare_output(plan, single)) return 1;
+    ImportResult result = import_books(*module, plan, single);
+    module.reset();
+    if (result.failed) return 1;
+    print_summary(args.module_name, plan, result);
     return lectoran::finish_stdout(0);
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "import/osis_tag.h"
+
 namespace lectoran::import {
 namespace {
 
@@ -40,54 +42,6 @@ struct Frame {
 };
 
 enum class Dest { None, Text, Note, Title };
-
-struct Tag {
-    std::string_view name;
-    std::string_view body;  // everything between '<' and '>'
-    bool end = false;
-    bool empty = false;  // self-closing
-};
-
-bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
-           c == '-' || c == '_' || c == '.';
-}
-
-Tag parse_tag(std::string_view body) {
-    Tag tag;
-    tag.body = body;
-    size_t i = 0;
-    if (i < body.size() && body[i] == '/') {
-        tag.end = true;
-        ++i;
-    }
-    size_t start = i;
-    while (i < body.size() && is_name_char(body[i]))
-        ++i;
-    tag.name = body.substr(start, i - start);
-    tag.empty = !body.empty() && body.back() == '/';
-    return tag;
-}
-
-// The value of attribute `name` in a tag body, or an empty view.
-std::string_view attribute(std::string_view body, std::string_view name) {
-    size_t pos = 0;
-    while ((pos = body.find(name, pos)) != std::string_view::npos) {
-        size_t after = pos + name.size();
-        bool starts_word = pos > 0 && (body[pos - 1] == ' ' || body[pos - 1] == '\t' ||
-                                       body[pos - 1] == '\n' || body[pos - 1] == '\r');
-        if (starts_word && after + 1 < body.size() && body[after] == '=' &&
-            (body[after + 1] == '"' || body[after + 1] == '\'')) {
-            char quote = body[after + 1];
-            size_t value_start = after + 2;
-            size_t value_end = body.find(quote, value_start);
-            if (value_end == std::string_view::npos) value_end = body.size();
-            return body.substr(value_start, value_end - value_start);
-        }
-        pos = after;
-    }
-    return {};
-}
 
 bool is_break_element(std::string_view name) {
     static constexpr std::string_view breaks[] = {
@@ -307,69 +261,88 @@ class Converter {
         if (f.kind == Kind::Title) title_.blank();
     }
 
+    // Routes a tag to the open frame it closes or nests in, or by its kind.
     void handle_tag(const Tag& tag) {
-        if (!frames_.empty()) {
-            Frame& top = frames_.back();
-            if (top.gbf) {
-                if (!tag.end && tag.name == top.closer) {
-                    pop_frame();
-                    return;
-                }
-            } else if (tag.name == top.closer && !tag.empty) {
-                if (tag.end) {
-                    if (top.depth > 0) {
-                        --top.depth;
-                    } else {
-                        pop_frame();
-                    }
-                    return;
-                }
-                ++top.depth;
-                return;
-            }
-        }
+        if (closes_or_nests_in_frame(tag)) return;
         if (tag.end) {
-            if (tag.name == "title" && plain_titles_ > 0) {
-                --plain_titles_;
-                blank();
-                return;
-            }
-            if (tag.name == "divineName" && upper_ > 0) {
-                --upper_;
-            } else if (upper_nested_ > 0) {
-                --upper_nested_;
-            }
-            if (is_break_element(tag.name)) blank();
+            handle_end_tag(tag);
+        } else if (tag.name == "RF" || tag.name == "TS" || tag.name == "RX") {
+            handle_gbf_token(tag.name);
+        } else if (tag.empty) {
+            handle_empty_tag(tag);
+        } else {
+            handle_start_tag(tag);
+        }
+    }
+
+    // A tag of the innermost frame's own name: the end that closes it, or a
+    // nested element of the same name. True when the tag was taken.
+    bool closes_or_nests_in_frame(const Tag& tag) {
+        if (frames_.empty()) return false;
+        Frame& top = frames_.back();
+        if (top.gbf) {
+            if (tag.end || tag.name != top.closer) return false;
+            pop_frame();
+            return true;
+        }
+        if (tag.name != top.closer || tag.empty) return false;
+        if (!tag.end) {
+            ++top.depth;
+        } else if (top.depth > 0) {
+            --top.depth;
+        } else {
+            pop_frame();
+        }
+        return true;
+    }
+
+    void handle_end_tag(const Tag& tag) {
+        if (tag.name == "title" && plain_titles_ > 0) {
+            --plain_titles_;
+            blank();
             return;
         }
-        std::string_view name = tag.name;
-        // GBF tokens: notes, headings and cross references.
+        if (tag.name == "divineName" && upper_ > 0) {
+            --upper_;
+        } else if (upper_nested_ > 0) {
+            --upper_nested_;
+        }
+        if (is_break_element(tag.name)) blank();
+    }
+
+    // GBF tokens: notes, headings and cross references.
+    void handle_gbf_token(std::string_view name) {
         if (name == "RF") return push_frame("Rf", true, Kind::Note);
         if (name == "TS") return push_frame("Ts", true, Kind::Suppress);
-        if (name == "RX") return push_frame("Rx", true, Kind::Suppress);
-        if (tag.empty) {
-            // A division opened after the end of the book's (a glossary
-            // after the last verse) holds no verse text.
-            if (name == "div" && !attribute(tag.body, "eID").empty() &&
-                attribute(tag.body, "type") == "book") {
-                book_ended_ = true;
-            } else if (name == "div" && book_ended_ && !attribute(tag.body, "sID").empty()) {
-                std::string_view type = attribute(tag.body, "type");
-                if (type != "x-p" && type != "paragraph" && type != "book") {
-                    back_matter_ = true;
-                    update_dest();
-                }
-            }
-            // The pre-verse part of an entry (headings, a speaker, a psalm
-            // title) is shown before the verse, not in it; only a canonical
-            // title there is kept, as the title.
-            if (name == "div" && attribute(tag.body, "subType") == "x-preverse") {
-                in_preverse_ = !attribute(tag.body, "sID").empty();
+        push_frame("Rx", true, Kind::Suppress);
+    }
+
+    void handle_empty_tag(const Tag& tag) {
+        std::string_view name = tag.name;
+        // A division opened after the end of the book's (a glossary
+        // after the last verse) holds no verse text.
+        if (name == "div" && !attribute(tag.body, "eID").empty() &&
+            attribute(tag.body, "type") == "book") {
+            book_ended_ = true;
+        } else if (name == "div" && book_ended_ && !attribute(tag.body, "sID").empty()) {
+            std::string_view type = attribute(tag.body, "type");
+            if (type != "x-p" && type != "paragraph" && type != "book") {
+                back_matter_ = true;
                 update_dest();
             }
-            if (is_break_element(name)) blank();
-            return;
         }
+        // The pre-verse part of an entry (headings, a speaker, a psalm
+        // title) is shown before the verse, not in it; only a canonical
+        // title there is kept, as the title.
+        if (name == "div" && attribute(tag.body, "subType") == "x-preverse") {
+            in_preverse_ = !attribute(tag.body, "sID").empty();
+            update_dest();
+        }
+        if (is_break_element(name)) blank();
+    }
+
+    void handle_start_tag(const Tag& tag) {
+        std::string_view name = tag.name;
         if (name == "divineName") {
             ++upper_;
             return;
@@ -380,17 +353,7 @@ class Converter {
             bool cross = type == "crossReference" || type == "x-strongsMarkup";
             return push_frame("note", false, cross ? Kind::Suppress : Kind::Note);
         }
-        if (name == "title") {
-            bool canonical = attribute(tag.body, "canonical") == "true";
-            // A canonical title within the verse (an epistle's subscription)
-            // is verse text; one before the verse (a psalm title) is the title.
-            if (canonical && !in_preverse_ && attribute(tag.body, "type") != "psalm") {
-                blank();
-                ++plain_titles_;
-                return;
-            }
-            return push_frame("title", false, canonical ? Kind::Title : Kind::Suppress);
-        }
+        if (name == "title") return start_title(tag);
         if (name == "reference" && attribute(tag.body, "type") == "annotateRef")
             return push_frame("reference", false, Kind::Suppress);
         if (name == "figure") return push_frame("figure", false, Kind::Suppress);
@@ -401,6 +364,18 @@ class Converter {
             return push_frame("seg", false, keep ? Kind::Keep : Kind::Suppress);
         }
         if (is_break_element(name)) blank();
+    }
+
+    void start_title(const Tag& tag) {
+        bool canonical = attribute(tag.body, "canonical") == "true";
+        // A canonical title within the verse (an epistle's subscription)
+        // is verse text; one before the verse (a psalm title) is the title.
+        if (canonical && !in_preverse_ && attribute(tag.body, "type") != "psalm") {
+            blank();
+            ++plain_titles_;
+            return;
+        }
+        push_frame("title", false, canonical ? Kind::Title : Kind::Suppress);
     }
 
     const ConvertOptions& options_;

@@ -24,9 +24,13 @@ struct SwordModule {
     ConvertedVerse converted;
 };
 
-SwordModule* open_module(const char* sword_path, const char* name, std::string& why) {
+void ModuleCloser::operator()(SwordModule* module) const {
+    delete module;
+}
+
+ModuleHandle open_module(const char* sword_path, const char* name, std::string& why) {
     sword::SWLog::getSystemLog()->setLogLevel(sword::SWLog::LOG_ERROR);
-    auto m = std::make_unique<SwordModule>();
+    ModuleHandle m(new SwordModule);
     if (sword_path != nullptr) {
         m->manager = std::make_unique<sword::SWMgr>(sword_path, true, nullptr, false, false);
     } else {
@@ -63,11 +67,7 @@ SwordModule* open_module(const char* sword_path, const char* name, std::string& 
         why = "unknown versification";
         return nullptr;
     }
-    return m.release();
-}
-
-void close_module(SwordModule* module) {
-    delete module;
+    return m;
 }
 
 namespace {
@@ -108,76 +108,92 @@ bool marks_variants(std::string_view raw) {
     return raw.find("x-variant") != std::string_view::npos;
 }
 
-}  // namespace
+// True when some verse of chapters 1 to `chapters` of book `osis` holds text.
+bool has_any_text(SwordModule& m, const char* osis, int chapters) {
+    const sword::VersificationMgr::Book* book = find_book(m, osis);
+    for (int c = 1; c <= chapters; ++c) {
+        int verses = book->getVerseMax(c);
+        for (int v = 1; v <= verses; ++v)
+            if (!entry(m, c, v).empty()) return true;
+    }
+    return false;
+}
 
-bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
-    out.title.clear();
-    out.chapters.clear();
-    out.verses = 0;
-    out.notes = 0;
-    out.has_text = false;
-    out.has_variants = false;
-
-    int chapters = 0;
+// Points the key at the book of `source` and returns its span: the primary
+// one, or the fallback when the versification lacks the primary book or the
+// module leaves it empty. Null when the versification has neither.
+const ChapterSpan* choose_span(SwordModule& m, const BookSource& source, int& chapters) {
     const ChapterSpan* span = &source.primary;
     bool found = select_book(m, span->osis, chapters);
-    if (found) {
-        // A book the versification knows but the module leaves empty counts as absent.
-        bool any = false;
-        for (int c = 1; c <= chapters && !any; ++c) {
-            int verses = find_book(m, span->osis)->getVerseMax(c);
-            for (int v = 1; v <= verses && !any; ++v)
-                any = !entry(m, c, v).empty();
-        }
-        if (!any && source.fallback.osis != nullptr) found = false;
-    }
+    // A book the versification knows but the module leaves empty counts as absent.
+    if (found && source.fallback.osis != nullptr && !has_any_text(m, span->osis, chapters))
+        found = false;
     if (!found && source.fallback.osis != nullptr) {
         span = &source.fallback;
         found = select_book(m, span->osis, chapters);
     }
-    if (!found) return false;
+    return found ? span : nullptr;
+}
+
+// The book's title: the span's own, the one in the book's introduction, or
+// the versification's long name.
+void read_title(SwordModule& m, const ChapterSpan& span, std::string& title) {
+    if (span.title != nullptr) {
+        title = span.title;
+        return;
+    }
+    book_title(entry(m, 0, 0), span.osis, title);
+    if (title.empty()) title = find_book(m, span.osis)->getLongName();
+}
+
+// Reads chapter `c` of the selected book into a new chapter of `out`.
+void read_chapter(SwordModule& m, const sword::VersificationMgr::Book& book, int c,
+                  const ConvertOptions& options, BookText& out) {
+    ConvertedVerse& converted = m.converted;
+    ChapterText& chapter = out.chapters.emplace_back();
+    // A canonical title at the head of the chapter (a psalm title) goes on
+    // the chapter line; canonical titles further in are dropped with the
+    // other headings.
+    std::string_view head = entry(m, c, 0);
+    if (!head.empty()) {
+        osis_to_gbf(head, options, converted);
+        chapter.title = converted.title;
+    }
+    int verses = book.getVerseMax(c);
+    chapter.verses.resize(static_cast<size_t>(verses));
+    for (int v = 1; v <= verses; ++v) {
+        std::string_view raw = entry(m, c, v);
+        if (raw.empty()) continue;
+        out.has_text = true;
+        if (marks_variants(raw)) out.has_variants = true;
+        osis_to_gbf(raw, options, converted);
+        chapter.verses[static_cast<size_t>(v - 1)] = converted.text;
+        out.notes += converted.notes;
+        if (v == 1 && !converted.title.empty()) {
+            if (!chapter.title.empty()) chapter.title.push_back(' ');
+            chapter.title.append(converted.title);
+        }
+    }
+    out.verses += verses;
+}
+
+}  // namespace
+
+bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
+    out = BookText{};
+    int chapters = 0;
+    const ChapterSpan* span = choose_span(m, source, chapters);
+    if (span == nullptr) return false;
 
     const sword::VersificationMgr::Book* book = find_book(m, span->osis);
     int first = span->first < 1 ? 1 : span->first;
     int last = span->last == 0 || span->last > chapters ? chapters : span->last;
-
-    if (span->title != nullptr) {
-        out.title = span->title;
-    } else {
-        book_title(entry(m, 0, 0), span->osis, out.title);
-        if (out.title.empty()) out.title = book->getLongName();
-    }
+    read_title(m, *span, out.title);
 
     ConvertOptions options;
     options.variant = source.variant;
-    ConvertedVerse& converted = m.converted;
-    for (int c = first; c <= last; ++c) {
-        ChapterText& chapter = out.chapters.emplace_back();
-        // A canonical title at the head of the chapter (a psalm title) goes on
-        // the chapter line; canonical titles further in are dropped with the
-        // other headings.
-        std::string_view head = entry(m, c, 0);
-        if (!head.empty()) {
-            osis_to_gbf(head, options, converted);
-            chapter.title = converted.title;
-        }
-        int verses = book->getVerseMax(c);
-        chapter.verses.resize(static_cast<size_t>(verses));
-        for (int v = 1; v <= verses; ++v) {
-            std::string_view raw = entry(m, c, v);
-            if (raw.empty()) continue;
-            out.has_text = true;
-            if (marks_variants(raw)) out.has_variants = true;
-            osis_to_gbf(raw, options, converted);
-            chapter.verses[static_cast<size_t>(v - 1)] = converted.text;
-            out.notes += converted.notes;
-            if (v == 1 && !converted.title.empty()) {
-                if (!chapter.title.empty()) chapter.title.push_back(' ');
-                chapter.title.append(converted.title);
-            }
-        }
-        out.verses += verses;
-    }
+    for (int c = first; c <= last; ++c)
+        read_chapter(m, *book, c, options, out);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // module and turning the entries of a span of chapters into GBF text.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ struct BookText {
 
 struct SwordModule;
 
+// Closes a module and the SWORD library it was opened from.
+struct ModuleCloser {
+    void operator()(SwordModule* module) const;
+};
+
+// An open module; closed when the handle goes.
+using ModuleHandle = std::unique_ptr<SwordModule, ModuleCloser>;
+
 // Opens module `name` from the SWORD library at `sword_path` (or from the
 // library's usual places when null). Returns null and sets `why` on failure.
-SwordModule* open_module(const char* sword_path, const char* name, std::string& why);
-void close_module(SwordModule* module);
+ModuleHandle open_module(const char* sword_path, const char* name, std::string& why);
 
 // Reads the span of `source` (its fallback when the module's versification
 // lacks the primary book) into `out`. Returns false, with `out.has_text`
