@@ -145,6 +145,11 @@ TEST(BookTitle, TakesTheBooksOwnMainTitles) {
          "Tob", "TOBIT"},
         {"<div osisID=\"Exod\" type=\"book\"/><milestone n=\"Exodus\" type=\"x-usfm-toc1\"/>",
          "Exod", "Exodus"},
+        // Attributes in single quotes are read as in verse mark-up: a section
+        // heading is no title.
+        {"<div osisID='Gen' type='book'/><title type='section'>Heading</title><title "
+         "type='main'>Genesis</title>",
+         "Gen", "Genesis"},
         {"", "Gen", ""},
     };
     std::string title;
