@@ -1,5 +1,6 @@
-// The manual page: it formats without warnings, and `cmake --install` puts
-// it in man1 under all four edition names.
+// The manual pages: they format without warnings, and `cmake --install` puts
+// the reader's in man1 under all four edition names and the importer's beside
+// it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +16,9 @@ using testing::RunOptions;
 using testing::RunResult;
 using testing::TempDir;
 
-std::string manual_source() {
-    return testing::fixtures_dir() + "/../../man/snowler.1";
+// The source of manual page `name` ("snowler.1") in the source tree.
+std::string manual_source(const std::string& name = "snowler.1") {
+    return testing::fixtures_dir() + "/../../man/" + name;
 }
 
 std::string link_target(const std::string& path) {
@@ -27,16 +29,18 @@ std::string link_target(const std::string& path) {
 
 TEST(Manual, FormatsWithoutWarnings) {
     if (::access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
-    RunOptions options;
-    options.program = "/usr/bin/groff";
-    options.argv0 = "groff";
-    options.args = {"-man", "-ww", "-z", manual_source()};
-    RunResult r = testing::run_program(options);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    for (const char* page : {"snowler.1", "lectoran-import.1"}) {
+        RunOptions options;
+        options.program = "/usr/bin/groff";
+        options.argv0 = "groff";
+        options.args = {"-man", "-ww", "-z", manual_source(page)};
+        RunResult r = testing::run_program(options);
+        EXPECT_EQ(r.err, "") << page;
+        EXPECT_EQ(r.status, 0) << page;
+    }
 }
 
-TEST(Manual, InstalledUnderAllFourNames) {
+TEST(Manual, InstalledInMan1) {
     TempDir root;
     std::string build = testing::reader_binary();
     build = build.substr(0, build.rfind('/'));
@@ -57,6 +61,10 @@ TEST(Manual, InstalledUnderAllFourNames) {
     for (const char* alias : {"pikrel", "mildon", "corvane"}) {
         EXPECT_EQ(link_target(man1 + "/" + alias + ".1"), "snowler.1") << alias;
     }
+    ASSERT_EQ(::lstat((man1 + "/lectoran-import.1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(testing::read_file(man1 + "/lectoran-import.1"),
+              testing::read_file(manual_source("lectoran-import.1")));
 }
 
 }  // namespace
