@@ -1,40 +1,22 @@
 #include "import/gbf_writer.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include "scripture/diagnostics.h"
 
 namespace lectoran::import {
 
-GbfFile::~GbfFile() {
-    if (file != nullptr) std::fclose(file);
-}
-
 bool GbfFile::open(const std::string& name, std::string& why) {
-    path = name;
-    errno = 0;
-    file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr) {
-        why = std::strerror(lectoran::error_or_eio(errno));
+    if (!atomic_open(out, name)) {
+        why = std::strerror(out.error);
         return false;
     }
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(out.file, nullptr, _IOFBF, 1 << 16);
     return true;
 }
 
 bool GbfFile::close(std::string& why) {
-    if (file == nullptr) return true;
-    errno = 0;
-    bool bad = std::fflush(file) != 0 || std::ferror(file) != 0;
-    int error = errno;
-    if (std::fclose(file) != 0 && !bad) {
-        bad = true;
-        error = errno;
-    }
-    file = nullptr;
-    if (bad) why = std::strerror(lectoran::error_or_eio(error));
-    return !bad;
+    if (atomic_commit(out)) return true;
+    why = std::strerror(out.error);
+    return false;
 }
 
 void append_line(std::string& out, std::string_view line) {
@@ -82,9 +64,8 @@ bool write_book(GbfFile& out, int position, const BookText& book, Totals* totals
         for (const std::string& verse : chapter.verses)
             tagged("SV", ++verse_number, verse);
     }
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
-        why = std::strerror(lectoran::error_or_eio(errno));
+    if (!atomic_write(out.out, text.data(), text.size())) {
+        why = std::strerror(out.out.error);
         return false;
     }
     if (totals != nullptr) {

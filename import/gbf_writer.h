@@ -6,6 +6,7 @@
 #include <string>
 
 #include "import/sword_books.h"
+#include "scripture/atomic_file.h"
 #include "scripture/piece_reader.h"
 
 namespace lectoran::import {
@@ -14,16 +15,15 @@ namespace lectoran::import {
 // included; longer verse lines are continued on further lines at a blank.
 constexpr size_t max_line = max_piece - 1;
 
-// An output file; every failure is kept as the text of `why`.
+// An output file, replaced whole or not at all (an old file of the name
+// stays until close succeeds); every failure is kept as the text of `why`.
 struct GbfFile {
-    FILE* file = nullptr;
-    std::string path;
-    GbfFile() = default;
-    GbfFile(const GbfFile&) = delete;
-    GbfFile& operator=(const GbfFile&) = delete;
-    ~GbfFile();
+    AtomicFile out;
     bool open(const std::string& name, std::string& why);
-    bool close(std::string& why);  // flushes and closes; false on any write error
+    // Flushes and closes, then puts the file in place; false on any error.
+    bool close(std::string& why);
+    // Drops what was written; an old file of the name stays as it was.
+    void discard() { atomic_discard(out); }
 };
 
 struct Totals {

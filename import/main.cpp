@@ -126,9 +126,10 @@ OutputPlan plan_output(Translation edition) {
     return plan;
 }
 
-// Opens the single file or makes the folder; false when that fails (reported).
+// Opens the single file under its temporary name (the folder is made with
+// the first book written into it); false when that fails (reported).
 bool prepare_output(const OutputPlan& plan, imp::GbfFile& single) {
-    if (!plan.single_file) return make_folder(plan.folder);
+    if (!plan.single_file) return true;
     std::string why;
     if (single.open(plan.single_name, why)) return true;
     report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
@@ -158,6 +159,7 @@ bool write_one_book(const OutputPlan& plan, imp::GbfFile& single, int position, 
         return false;
     }
     if (!present) return true;
+    if (totals.books == 0 && !make_folder(plan.folder)) return false;
     std::string path = lectoran::relative_book_path(plan.edition, position);
     imp::GbfFile file;
     if (file.open(path, why) && imp::write_book(file, position, book, &totals, why) &&
@@ -168,7 +170,7 @@ bool write_one_book(const OutputPlan& plan, imp::GbfFile& single, int position, 
 }
 
 // Reads every book of the edition's list from the module and writes it out,
-// stopping at the first write failure.
+// stopping at the first write failure. The single file is left open.
 ImportResult import_books(imp::SwordModule& module, const OutputPlan& plan, imp::GbfFile& single) {
     const lectoran::BookList& books = lectoran::profile_of(plan.edition).books;
     int count = 0;
@@ -186,15 +188,30 @@ ImportResult import_books(imp::SwordModule& module, const OutputPlan& plan, imp:
         if (!write_one_book(plan, single, position, present, book, result.totals))
             result.failed = true;
     }
-    if (plan.single_file && !result.failed) {
-        std::string why;
-        if (!single.close(why)) {
-            report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
-            result.failed = true;
-        }
-    }
     end_progress(progress);
     return result;
+}
+
+// Says that no verse of text could be read from the module, and where from.
+void report_no_text(const imp::SwordModule& module, const char* module_name) {
+    std::string folder = imp::data_folder(module);
+    struct stat st;
+    if (!folder.empty() && stat(folder.c_str(), &st) != 0) {
+        report_error("reading module %s: no verse of text could be read: data folder %s: %s",
+                     module_name, folder.c_str(), std::strerror(errno));
+    } else {
+        report_error("reading module %s: no verse of text could be read from data folder %s",
+                     module_name, folder.c_str());
+    }
+}
+
+// Puts the single file in place; false when that fails (reported).
+bool finish_output(const OutputPlan& plan, imp::GbfFile& single) {
+    if (!plan.single_file) return true;
+    std::string why;
+    if (single.close(why)) return true;
+    report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
+    return false;
 }
 
 // Names the books the module lacks on stderr and prints the summary line.
@@ -233,8 +250,13 @@ int main(int argc, char** argv) {
     imp::GbfFile single;
     if (!prepare_output(plan, single)) return 1;
     ImportResult result = import_books(*module, plan, single);
+    // A module that gave no text replaces nothing: its data is missing or unreadable.
+    if (!result.failed && result.totals.books == 0) {
+        report_no_text(*module, args.module_name);
+        result.failed = true;
+    }
     module.reset();
-    if (result.failed) return 1;
+    if (result.failed || !finish_output(plan, single)) return 1;
     print_summary(args.module_name, plan, result);
     return lectoran::finish_stdout(0);
 }

@@ -70,6 +70,11 @@ ModuleHandle open_module(const char* sword_path, const char* name, std::string& 
     return m;
 }
 
+std::string data_folder(const SwordModule& m) {
+    const char* path = m.module->getConfigEntry("AbsoluteDataPath");
+    return path != nullptr ? path : "";
+}
+
 namespace {
 
 // The raw entry at chapter:verse of the current book, as UTF-8.

@@ -38,6 +38,10 @@ using ModuleHandle = std::unique_ptr<SwordModule, ModuleCloser>;
 // library's usual places when null). Returns null and sets `why` on failure.
 ModuleHandle open_module(const char* sword_path, const char* name, std::string& why);
 
+// The folder the module's data files are read from, as the SWORD library
+// found it from the module's DataPath; "" when it names none.
+std::string data_folder(const SwordModule& module);
+
 // Reads the span of `source` (its fallback when the module's versification
 // lacks the primary book) into `out`. Returns false, with `out.has_text`
 // false, when the versification has neither.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scripture/ascii.h"
+#include "scripture/atomic_file.h"
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/piece_reader.h"
@@ -27,10 +28,11 @@ const char* heading_of(Translation made) {
 // (only one book file is open at a time).
 constexpr size_t book_buffer_size = 256 * 1024;
 
-// The book file being written. After a failure (reported once) the book's
-// remaining pieces are dropped until the next marker.
+// The book file being written, under a temporary name until it is complete
+// (an old book file of the name stays until then). After a failure (reported
+// once) the book's remaining pieces are dropped until the next marker.
 struct BookFile {
-    FILE* file = nullptr;
+    AtomicFile out;
     std::string name;
     bool failed = false;    // this book lost pieces
     bool any_lost = false;  // some book of the split lost pieces
@@ -40,8 +42,7 @@ void fail_book(BookFile& book, const char* what, int error) {
     report_error("cannot %s %s: %s", what, book.name.c_str(), std::strerror(error_or_eio(error)));
     book.failed = true;
     book.any_lost = true;
-    if (book.file != nullptr) std::fclose(book.file);
-    book.file = nullptr;
+    atomic_discard(book.out);
 }
 
 // Names book file `number` and prints its "making" line.
@@ -50,38 +51,26 @@ void name_book(BookFile& book, Translation made, int number) {
     std::printf("making >%s\n", book.name.c_str());
 }
 
-// Creates (or truncates) the named book file.
+// Starts writing the named book file.
 void start_book(BookFile& book, char* buffer) {
     book.failed = false;
-    errno = 0;
-    book.file = std::fopen(book.name.c_str(), "w");
-    if (book.file == nullptr) {
-        fail_book(book, "create", errno);
+    if (!atomic_open(book.out, book.name)) {
+        fail_book(book, "create", book.out.error);
         return;
     }
-    std::setvbuf(book.file, buffer, _IOFBF, book_buffer_size);
+    std::setvbuf(book.out.file, buffer, _IOFBF, book_buffer_size);
 }
 
 void write_piece(BookFile& book, std::string_view piece) {
-    if (book.file == nullptr) return;
-    errno = 0;
-    if (std::fwrite(piece.data(), 1, piece.size(), book.file) != piece.size()) {
-        fail_book(book, "write", errno);
-    }
+    if (book.out.file == nullptr) return;
+    if (!atomic_write(book.out, piece.data(), piece.size())) fail_book(book, "write", book.out.error);
 }
 
-// Flushes and closes the open book file, reporting what could not be written.
+// Flushes and closes the open book file and puts it in place, reporting what
+// could not be written.
 void finish_book(BookFile& book) {
-    if (book.file == nullptr) return;
-    errno = 0;
-    if (std::fflush(book.file) != 0 || std::ferror(book.file)) {
-        fail_book(book, "write", errno);
-        return;
-    }
-    errno = 0;
-    int closed = std::fclose(book.file);
-    book.file = nullptr;
-    if (closed != 0) fail_book(book, "write", errno);
+    if (book.out.file == nullptr) return;
+    if (!atomic_commit(book.out)) fail_book(book, "write", book.out.error);
 }
 
 }  // namespace

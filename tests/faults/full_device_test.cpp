@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "faults/screens.h"
@@ -100,6 +101,45 @@ TEST(FullDevice, SplitterBookFileOnFullDeviceIsReportedAndLaterBooksWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "kjv.dir/1.kjv"), "<SB>\nGenesis text\n");
     EXPECT_EQ(read_file(dir / "kjv.dir/3.kjv"), "<SB>\nLeviticus text\n");
+}
+
+// The names and bytes of the files in `folder` (not below it).
+std::map<std::string, std::string> files_in(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files[e.path().filename().string()] = read_file(e.path().string());
+    return files;
+}
+
+TEST(FullDevice, SplitterDiskFullMidBookKeepsTheOldBook) {
+    // A file-size limit of 4 KB fills the "disk" part-way through book 2.
+    TempDir dir;
+    std::string big;
+    for (int i = 0; i < 100; ++i)
+        big += "Exodus line " + std::string(88, 'x') + "\n";
+    testing::write_file(dir / "KJV.GBF", "<SB>\nGenesis text\n<SB>\n" + big + "<SB>\nLeviticus\n");
+    std::filesystem::create_directory(dir / "kjv.dir");
+    for (const char* name : {"1.kjv", "2.kjv", "3.kjv"})
+        testing::write_file(dir / ("kjv.dir/" + std::string(name)), std::string("old ") + name + "\n");
+    std::filesystem::create_symlink(testing::reader_binary(), dir / "pikrel");
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.argv0 = "sh";
+    o.args = {"-c", "ulimit -f 8 && trap '' XFSZ && exec ./pikrel SPLIT"};
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(r.out,
+              "breaking up King James Bible into Directory\n"
+              "making >kjv.dir/1.kjv\n"
+              "making >kjv.dir/2.kjv\n"
+              "making >kjv.dir/3.kjv\n");
+    EXPECT_EQ(r.err,
+              "mkdir: cannot create directory 'kjv.dir': File exists\n"
+              "pikrel: cannot write kjv.dir/2.kjv: File too large\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(files_in(dir / "kjv.dir"), (std::map<std::string, std::string>{
+                                             {"1.kjv", "<SB>\nGenesis text\n"},
+                                             {"2.kjv", "old 2.kjv\n"},
+                                             {"3.kjv", "<SB>\nLeviticus\n"}}));
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // with osis2mod into a temporary SWORD library, imported, split and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "scripture/translation.h"
 #include "support/run_program.h"
@@ -18,14 +22,44 @@ class ImporterTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         library_ = new TempDir;
+        // The fixture as plain text (RawText) and compressed (zText, ZIP).
         std::string data = *library_ / "modules/texts/rawtext/fixture/";
-        std::string command = "mkdir -p '" + data + "' '" + (*library_ / "mods.d") + "' && '" +
-                              LECTORAN_OSIS2MOD + "' '" + data + "' '" + LECTORAN_IMPORT_FIXTURES +
-                              "/fixture.osis.xml' -v KJV >/dev/null 2>&1";
+        std::string zdata = *library_ / "modules/texts/ztext/fixture/";
+        std::string osis = std::string("'") + LECTORAN_IMPORT_FIXTURES + "/fixture.osis.xml'";
+        std::string command = "mkdir -p '" + data + "' '" + zdata + "' '" +
+                              (*library_ / "mods.d") + "' && '" + LECTORAN_OSIS2MOD + "' '" +
+                              data + "' " + osis + " -v KJV >/dev/null 2>&1 && '" +
+                              LECTORAN_OSIS2MOD + "' '" + zdata + "' " + osis +
+                              " -v KJV -z z >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         write_file(*library_ / "mods.d/fixture.conf",
                    "[Fixture]\nDataPath=./modules/texts/rawtext/fixture/\nModDrv=RawText\n"
                    "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n");
+    }
+
+    // A SWORD library of its own at `dir` holding one module, "Case", with
+    // the conf lines `conf` (DataPath, ModDrv, ...); its folders fixture/
+    // and zfixture/ are the fixture's plain and compressed data.
+    static std::string case_library(const TempDir& dir, const std::string& conf) {
+        std::string lib = dir / "library";
+        std::filesystem::create_directories(lib + "/mods.d");
+        std::filesystem::create_directory_symlink(*library_ / "modules/texts/rawtext/fixture",
+                                                  lib + "/fixture");
+        std::filesystem::create_directory_symlink(*library_ / "modules/texts/ztext/fixture",
+                                                  lib + "/zfixture");
+        write_file(lib + "/mods.d/case.conf",
+                   "[Case]\n" + conf + "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n");
+        return lib;
+    }
+
+    // The names of the entries under `folder`, sorted, folders with a '/'.
+    static std::vector<std::string> entries(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            names.push_back(std::filesystem::relative(e.path(), folder).string() +
+                            (e.is_directory() ? "/" : ""));
+        std::sort(names.begin(), names.end());
+        return names;
     }
     static void TearDownTestSuite() {
         delete library_;
@@ -37,6 +71,20 @@ class ImporterTest : public ::testing::Test {
         o.program = LECTORAN_IMPORTER;
         o.argv0 = "lectoran-import";
         o.args = std::move(args);
+        o.cwd = cwd;
+        return run_program(o);
+    }
+    // The importer with files limited to `bytes` (a multiple of 512): writes
+    // past the limit fail with "File too large", as on a disk that fills.
+    static RunResult import_limited(const std::string& cwd, int bytes,
+                                    std::vector<std::string> args) {
+        RunOptions o;
+        o.program = "/bin/sh";
+        o.argv0 = "sh";
+        o.args = {"-c", "ulimit -f " + std::to_string(bytes / 512) +
+                            " && trap '' XFSZ && exec \"$0\" \"$@\"",
+                  LECTORAN_IMPORTER};
+        o.args.insert(o.args.end(), args.begin(), args.end());
         o.cwd = cwd;
         return run_program(o);
     }
@@ -181,6 +229,99 @@ TEST_F(ImporterTest, FailuresAreReported) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "lectoran-import: writing WEB.GBF: Is a directory\n");
     EXPECT_EQ(r.out, "");
+}
+
+// The names and bytes of every file under `folder`.
+std::map<std::string, std::string> files_under(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        files[std::filesystem::relative(e.path(), folder).string()] =
+            e.is_directory() ? "/" : read_file(e.path().string());
+    return files;
+}
+
+// A disk that fills while a file is written, or a full device: the error is
+// said, and the files of the import before stay whole, with no temporary file
+// left beside them.
+TEST_F(ImporterTest, FullDiskKeepsTheFilesOfTheImportBefore) {
+    struct Case {
+        const char* edition;
+        const char* err;
+    } cases[] = {
+        {"web", "lectoran-import: writing WEB.GBF: File too large\n"},
+        {"drv", "lectoran-import: writing drv.dir/genesis.gbf: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edition);
+        TempDir dir;
+        ASSERT_EQ(import_fixture(dir.path, c.edition).status, 0);
+        std::map<std::string, std::string> before = files_under(dir.path);
+        RunResult r = import_limited(dir.path, 4096,
+                                     {"--sword-path", library_->path, "Fixture", c.edition});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(files_under(dir.path) == before) << "the files of the import before changed";
+    }
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/full", dir / "WEB.GBF");
+    RunResult r = import_fixture(dir.path, "web");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lectoran-import: writing WEB.GBF: No space left on device\n");
+    EXPECT_EQ(r.out, "");
+}
+
+// A module that gives no verse of text is an error, and the books already
+// imported stay as they were.
+TEST_F(ImporterTest, ModuleWithoutTextReplacesNothing) {
+    struct Case {
+        const char* what;
+        const char* conf;
+        const char* folder;  // the data folder under the case's library
+        const char* why;     // after "no verse of text could be read"
+    } cases[] = {
+        {"data files missing", "DataPath=./empty/\nModDrv=RawText\n", "empty/",
+         " from data folder "},
+        {"DataPath pointing nowhere", "DataPath=./nowhere/\nModDrv=RawText\n", "nowhere/",
+         ": data folder "},
+        {"RawText over compressed data", "DataPath=./zfixture/\nModDrv=RawText\n", "zfixture/",
+         " from data folder "},
+        {"zText over plain data", "DataPath=./fixture/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n",
+         "fixture/", " from data folder "},
+    };
+    for (const Case& c : cases) {
+        for (const char* edition : {"web", "drv"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + edition);
+            TempDir dir;
+            std::string lib = case_library(dir, c.conf);
+            std::filesystem::create_directory(lib + "/empty");
+            std::string out = dir / "out";
+            std::filesystem::create_directories(out + "/drv.dir");
+            write_file(out + "/WEB.GBF", "<SB1>good\n");
+            write_file(out + "/drv.dir/Genesis.gbf", "<SB1>good\n");
+            RunResult r = import(out, {"--sword-path", lib, "Case", edition});
+            EXPECT_EQ(r.status, 1);
+            std::string folder = lib + "/" + c.folder;
+            std::string why = c.why + folder;
+            if (std::string(c.why) == ": data folder ") why += ": No such file or directory";
+            EXPECT_EQ(r.err,
+                      "lectoran-import: reading module Case: no verse of text could be read" +
+                          why + "\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(entries(out),
+                      (std::vector<std::string>{"WEB.GBF", "drv.dir/", "drv.dir/Genesis.gbf"}));
+            EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");
+            EXPECT_EQ(read_file(out + "/drv.dir/Genesis.gbf"), "<SB1>good\n");
+        }
+    }
+    // The compressed fixture itself imports.
+    TempDir dir;
+    std::string lib = case_library(dir, "DataPath=./zfixture/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n");
+    std::filesystem::create_directory(dir / "out");
+    RunResult r = import(dir / "out", {"--sword-path", lib, "Case", "web"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "WEB.GBF: 3 books, 201 chapters, 4008 verses, 1 notes written; 63 books missing\n");
 }
 
 }  // namespace

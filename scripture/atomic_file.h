@@ -1,0 +1,48 @@
+// Files that are replaced whole or not at all: the new contents are written
+// under a temporary name in the target's folder and renamed over the target
+// only once they were written, flushed and closed without error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace lectoran {
+
+// A file being written. `file` is the stream to write to (with fwrite and
+// the like); the target keeps its old contents until atomic_commit succeeds.
+struct AtomicFile {
+    std::FILE* file = nullptr;
+    std::string target;     // the name the contents are for, as given
+    std::string temporary;  // the file being written; "" when writing to the target itself
+    std::string replaced;   // the file the temporary one is renamed over
+    int error = 0;          // errno of the first failure
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();  // discards whatever was not committed
+};
+
+// Starts writing `target` in `out` (which must not be open). A new file gets
+// the mode a plain fopen "w" would give it (0666 less the umask); a regular
+// file that is replaced keeps its mode. The temporary file sits next to the
+// file the target names (next to the file a symbolic link points to). A
+// target that exists but is no regular file (a device, a FIFO, a folder) is
+// opened for writing as it is, since it cannot be replaced. False, with
+// `out.error` set, when nothing could be opened; the target is then untouched.
+bool atomic_open(AtomicFile& out, const std::string& target);
+
+// Writes `size` bytes to the stream; false, with `f.error` set, when they
+// could not all be written.
+bool atomic_write(AtomicFile& f, const char* data, size_t size);
+
+// Flushes and closes the stream and renames the temporary file over the
+// target. False, with `f.error` set to the first failure of the writing or
+// of these steps, when any failed: the temporary file is then removed and
+// the target keeps its old contents.
+bool atomic_commit(AtomicFile& f);
+
+// Closes the stream and removes the temporary file; the target keeps its old
+// contents (what was written to a target opened as it is stays written).
+void atomic_discard(AtomicFile& f);
+
+}  // namespace lectoran

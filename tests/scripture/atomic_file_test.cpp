@@ -1,0 +1,231 @@
+// Files replaced whole or not at all: the old file stays until the new one is
+// written, flushed, closed and renamed over it, and no temporary file is left
+// behind, whichever step fails.
+#include "scripture/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace lectoran {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// The names in `folder` (not below it), sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool write_all(AtomicFile& f, const std::string& text) {
+    return atomic_write(f, text.data(), text.size());
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Sets the process's umask for the guard's lifetime.
+struct UmaskGuard {
+    mode_t old;
+    explicit UmaskGuard(mode_t mask) : old(umask(mask)) {}
+    ~UmaskGuard() { umask(old); }
+};
+
+// Limits the size of files this process writes to `bytes` (writes past it
+// fail with EFBIG instead of raising SIGXFSZ) for the guard's lifetime.
+struct FileSizeLimit {
+    rlimit old{};
+    struct sigaction old_action{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old_action);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        sigaction(SIGXFSZ, &old_action, nullptr);
+    }
+};
+
+TEST(AtomicFile, ReplacesTheOldFileWhenCommitted) {
+    TempDir dir;
+    std::string target = dir / "book";
+    write_file(target, "old\n");
+    AtomicFile f;
+    ASSERT_TRUE(atomic_open(f, target));
+    ASSERT_TRUE(write_all(f, "new\n"));
+    EXPECT_EQ(read_file(target), "old\n") << "the old file stays while the new one is written";
+    EXPECT_EQ(names_in(dir.path).size(), 2u) << "a temporary file in the same folder";
+    ASSERT_TRUE(atomic_commit(f));
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
+}
+
+TEST(AtomicFile, ModesAsAPlainOpenForWriting) {
+    TempDir dir;
+    UmaskGuard mask(027);
+    for (const char* name : {"new", "kept"}) {
+        std::string target = dir / name;
+        if (std::string(name) == "kept") {
+            write_file(target, "old\n");
+            ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+        }
+        AtomicFile f;
+        ASSERT_TRUE(atomic_open(f, target));
+        ASSERT_TRUE(write_all(f, "text\n"));
+        ASSERT_TRUE(atomic_commit(f));
+    }
+    EXPECT_EQ(mode_of(dir / "new"), 0640u) << "0666 less the umask";
+    EXPECT_EQ(mode_of(dir / "kept"), 0604u) << "a replaced file keeps its mode";
+}
+
+TEST(AtomicFile, FailureMidWriteKeepsTheOldFile) {
+    TempDir dir;
+    std::string target = dir / "book";
+    const std::string old_text(6000, 'o');
+    write_file(target, old_text);
+    const std::string line = std::string(99, 'n') + "\n";
+    bool written = true;
+    bool committed = true;
+    int error = 0;
+    {
+        FileSizeLimit limit(4096);
+        AtomicFile f;
+        ASSERT_TRUE(atomic_open(f, target));
+        for (int i = 0; i < 100 && written; ++i)
+            written = write_all(f, line);
+        committed = atomic_commit(f);
+        error = f.error;
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(read_file(target), old_text);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
+}
+
+TEST(AtomicFile, FailureAtTheLastFlushKeepsTheOldFile) {
+    // Everything fits the stream's buffer: only the flush at the end fails.
+    TempDir dir;
+    std::string target = dir / "book";
+    write_file(target, "old\n");
+    bool written = false;
+    bool committed = true;
+    {
+        FileSizeLimit limit(10);
+        AtomicFile f;
+        ASSERT_TRUE(atomic_open(f, target));
+        written = write_all(f, "a line longer than ten bytes\n");
+        committed = atomic_commit(f);
+    }
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
+}
+
+TEST(AtomicFile, FailedRenameRemovesTheTemporaryFile) {
+    TempDir dir;
+    std::string target = dir / "book";
+    AtomicFile f;
+    ASSERT_TRUE(atomic_open(f, target));
+    ASSERT_TRUE(write_all(f, "text\n"));
+    fs::create_directory(target);  // something else took the name meanwhile
+    EXPECT_FALSE(atomic_commit(f));
+    EXPECT_EQ(f.error, EISDIR);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
+    EXPECT_TRUE(fs::is_directory(target));
+}
+
+TEST(AtomicFile, DiscardKeepsTheOldFile) {
+    TempDir dir;
+    std::string target = dir / "book";
+    write_file(target, "old\n");
+    {
+        AtomicFile f;
+        ASSERT_TRUE(atomic_open(f, target));
+        ASSERT_TRUE(write_all(f, "new\n"));
+        // Not committed: the end of `f` discards it.
+    }
+    EXPECT_EQ(read_file(target), "old\n");
+    AtomicFile g;
+    ASSERT_TRUE(atomic_open(g, target));
+    atomic_discard(g);
+    EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
+}
+
+TEST(AtomicFile, TargetsThatCannotBeOpened) {
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    write_file(dir / "plain", "x\n");
+    struct Case {
+        std::string target;
+        int error;
+    } cases[] = {
+        {dir / "missing/book", ENOENT},
+        {dir / "plain/book", ENOTDIR},
+        {dir / "folder", EISDIR},
+    };
+    for (const Case& c : cases) {
+        AtomicFile f;
+        EXPECT_FALSE(atomic_open(f, c.target)) << c.target;
+        EXPECT_EQ(f.error, c.error) << c.target;
+        EXPECT_EQ(f.file, nullptr);
+    }
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"folder", "plain"}));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+TEST(AtomicFile, ALinkToARegularFileReplacesTheFileItNames) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    write_file(dir / "real/book", "old\n");
+    fs::create_symlink("real/book", dir / "link");
+    AtomicFile f;
+    ASSERT_TRUE(atomic_open(f, dir / "link"));
+    ASSERT_TRUE(write_all(f, "new\n"));
+    ASSERT_TRUE(atomic_commit(f));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(read_file(dir / "real/book"), "new\n");
+    EXPECT_EQ(names_in(dir / "real"), std::vector<std::string>{"book"});
+}
+
+TEST(AtomicFile, ADeviceIsWrittenAsItIsAndItsFailureSaid) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempDir dir;
+    fs::create_symlink("/dev/full", dir / "book");
+    AtomicFile f;
+    ASSERT_TRUE(atomic_open(f, dir / "book"));
+    EXPECT_TRUE(f.temporary.empty());
+    ASSERT_TRUE(write_all(f, "text\n"));  // buffered
+    EXPECT_FALSE(atomic_commit(f));
+    EXPECT_EQ(f.error, ENOSPC);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
+}
+
+}  // namespace
+}  // namespace lectoran
