@@ -5,6 +5,7 @@
 
 #include "front/search_request.h"
 #include "front/screens.h"
+#include "front/usage.h"
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
@@ -58,6 +59,7 @@ int run_command_line(int argc, char** args) {
         int status;
         // As with grep, lost output is trouble (2), like an unreadable file.
         if (answer_search_args(argc, args, status)) return finish_stdout(status, 2);
+        if (answer_info_option(argc, args)) return finish_stdout(0);
         show_book_list();
         return finish_stdout(2);
     }

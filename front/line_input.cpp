@@ -1,5 +1,7 @@
 #include "front/line_input.h"
 
+#include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +14,9 @@
 #include <editline/readline.h>
 #endif
 
+#include "front/completion.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 
 namespace lectoran {
 
@@ -53,32 +57,95 @@ bool read_plain(std::string& line) {
 }
 
 #ifdef LECTORAN_HAVE_LIBEDIT
+// Reads one byte of standard input; false at its end or on an error. Waits
+// in poll, which a signal always interrupts, so Ctrl-C is seen at once.
+bool read_byte(unsigned char& byte) {
+    for (;;) {
+        if (interrupted()) return false;
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return false;
+    }
+}
+
+// libedit's key reader: one character, decoded from UTF-8, or -1 (which ends
+// the line) at the end of input and on Ctrl-C. Ctrl-C arrives as SIGINT, or
+// as the byte 3 when the terminal passes it on. Bytes that begin no valid
+// sequence are dropped.
+int read_key(FILE*) {
+    for (;;) {
+        unsigned char byte;
+        if (!read_byte(byte)) return -1;
+        if (byte == 3) {
+            request_interrupt();
+            return -1;
+        }
+        if (byte < 0x80) return byte;
+        int more = byte >= 0xF0 && byte < 0xF5 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 ? 1 : -1;
+        if (more < 0 || byte >= 0xF5) continue;
+        int code = byte & (0x3F >> more);
+        bool valid = true;
+        for (int i = 0; i < more && valid; ++i) {
+            if (!read_byte(byte)) return -1;
+            valid = (byte & 0xC0) == 0x80;
+            code = code << 6 | (byte & 0x3F);
+        }
+        if (valid) return code;
+    }
+}
+
 // True when both ends are a terminal: then lines are read with libedit.
 bool use_line_editing() {
     static const bool edited = [] {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-        // libedit decodes keys by the terminal's character set; in the
-        // default "C" locale it would drop every byte outside ASCII.
+        // libedit turns keys into a line in the locale's character set, and
+        // in a locale that is not UTF-8 (such as the default "C") it would
+        // drop every byte outside ASCII: keys are read as UTF-8 then, so
+        // that what is typed reaches the reader byte for byte.
         std::setlocale(LC_CTYPE, "");
+        if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+        rl_catch_signals = 0;
+        rl_getc_function = read_key;
+        rl_attempted_completion_function = complete_line;
+        catch_interrupts();
         return true;
     }();
     return edited;
 }
 
-// Reads one line with editing and in-memory history (nothing is saved).
-bool read_edited(const char* prompt, std::string& line) {
-    // The prompt's leading newlines are printed here; libedit draws the rest.
+// Prints the prompt's leading newlines; libedit draws the rest.
+const char* start_prompt(const char* prompt) {
     while (*prompt == '\n') {
         std::fputc('\n', stdout);
         ++prompt;
     }
     flush_stdout();
-    char* text = readline(prompt);
-    if (text == nullptr) return false;
-    line = text;
-    if (*text) add_history(text);
-    std::free(text);
-    return true;
+    return prompt;
+}
+
+// Reads one line with editing and in-memory history (nothing is saved).
+// Ctrl-C drops the line typed so far and prompts again.
+bool read_edited(const char* prompt, std::string& line) {
+    for (;;) {
+        take_interrupt();
+        char* text = readline(start_prompt(prompt));
+        if (take_interrupt()) {
+            std::free(text);
+            std::fputc('\n', stdout);
+            continue;
+        }
+        if (text == nullptr) return false;
+        line = text;
+        if (*text) add_history(text);
+        std::free(text);
+        return true;
+    }
 }
 #endif
 

@@ -8,12 +8,15 @@
 
 #include "front/screens.h"
 #include "front/line_input.h"
+#include "front/reading_on.h"
 #include "front/search_request.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/scan_int.h"
+#include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -74,6 +77,14 @@ void open_output_file(const char* name) {
     }
 }
 
+// Makes `t` current and announces it; says on stderr when its book folder
+// is missing.
+void switch_translation(Translation t) {
+    select_translation(t);
+    announce_translation();
+    warn_if_texts_missing();
+}
+
 // The command stage: the first row that matches acts; a line that matches
 // none passes untouched. A leading "!" or ">" is replaced by a blank, so the
 // request stage sees the rest of the line as a request.
@@ -90,17 +101,13 @@ void run_command(char* line) {
         line[0] = ' ';
         open_output_file(line + 1);
     } else if (equal_nocase_n(line, "lat", 3)) {
-        select_translation(Translation::Lat);
-        announce_translation();
+        switch_translation(Translation::Lat);
     } else if (equal_nocase(line, "kjv")) {
-        select_translation(Translation::Kjv);
-        announce_translation();
+        switch_translation(Translation::Kjv);
     } else if (equal_nocase(line, "drv")) {
-        select_translation(Translation::Drv);
-        announce_translation();
+        switch_translation(Translation::Drv);
     } else if (equal_nocase(line, "web")) {
-        select_translation(Translation::Web);
-        announce_translation();
+        switch_translation(Translation::Web);
     } else if (line[0] == '?') {
         show_help();
     } else if (equal_nocase(line, "*books")) {
@@ -127,10 +134,10 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
 }
 
 // Prints the passage to the screen and, when a ">" file is open, into it by a
-// second reading of the book.
+// second reading of the book (not when Ctrl-C stopped the first).
 void print_request(const PassageRequest& request) {
     print_passage(stdout, request);
-    if (output_file.file != nullptr) {
+    if (output_file.file != nullptr && !interrupted()) {
         print_passage(output_file.file, request);
         flush_output_file();
     }
@@ -150,6 +157,7 @@ void answer_request(const char* line) {
             flush_output_file();
         return;
     }
+    remember_passage(request);
     print_request(request);
 }
 
@@ -167,6 +175,11 @@ Next run_request_stage(const char* line) {
         return Next::Prompt;
     }
     if (equal_nocase(line, "*quit")) return Next::Quit;
+    PassageRequest next;
+    if (reading_on(line, next)) {
+        if (is_book(next.book)) print_request(next);
+        return Next::Prompt;
+    }
     answer_request(line);
     return Next::Prompt;
 }
@@ -175,6 +188,7 @@ Next run_request_stage(const char* line) {
 
 int run_prompt_loop() {
     output_file_failed = false;
+    forget_passages();
     show_help();
     std::string input;
     char prompt[64];
@@ -185,6 +199,8 @@ int run_prompt_loop() {
         char* line = input.data();
         run_command(line);
         if (run_request_stage(line) == Next::Quit) break;
+        // Ctrl-C stopped a passage or a search: end its last line.
+        if (take_interrupt()) std::fputc('\n', stdout);
     }
     say_farewell();
     close_output_file();

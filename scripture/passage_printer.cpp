@@ -5,8 +5,10 @@
 
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
+#include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
 
@@ -27,7 +29,8 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     std::string path = book_path(request.book);
     static PieceReader reader;
     if (!open_pieces(reader, path.c_str())) {
-        report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
+        int error = errno;
+        report_error("cannot open %s: %s%s", path.c_str(), std::strerror(error), texts_hint());
         return false;
     }
     // The selected pieces, each behind its "%d:%-6d" prefix, are gathered in
@@ -38,6 +41,7 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     size_t batched = 0;
     std::string_view piece;
     while (next_piece(reader, piece)) {
+        if (interrupted()) break;
         std::string_view text = format_line(piece, settle_wrap_column(), verse_cursor);
         if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
             if (batched + max_verse_prefix + text.size() > sizeof batch) {

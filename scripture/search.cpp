@@ -14,9 +14,11 @@
 #include "scripture/ascii.h"
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/pattern_limit.h"
 #include "scripture/piece_reader.h"
+#include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -199,12 +201,13 @@ struct Unreadable {
     }
 
     void report() const {
+        const char* hint = std::strcmp(first_verb, "open") == 0 ? texts_hint() : "";
         if (count == 1) {
-            report_error("cannot %s %s: %s", first_verb, first_path.c_str(),
-                         std::strerror(first_errno));
+            report_error("cannot %s %s: %s%s", first_verb, first_path.c_str(),
+                         std::strerror(first_errno), hint);
         } else if (count > 1) {
-            report_error("cannot %s %s and %d more book files: %s", first_verb, first_path.c_str(),
-                         count - 1, std::strerror(first_errno));
+            report_error("cannot %s %s and %d more book files: %s%s", first_verb,
+                         first_path.c_str(), count - 1, std::strerror(first_errno), hint);
         }
     }
 };
@@ -285,6 +288,7 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         const char* name = book_name(book);
         std::string_view piece;
         while (next_piece(reader, piece)) {
+            if (interrupted()) break;
             const int column = settle_wrap_column();
             const VerseCursor before = verse_cursor;
             std::string_view plain = format_line(piece, no_wrap, verse_cursor);
@@ -317,6 +321,7 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         }
         if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);
         close_pieces(reader);
+        if (interrupted()) break;
     }
     unreadable.report();
     result.read_failed = unreadable.count > 0;
@@ -324,7 +329,11 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
 }
 
 bool highlight_wanted(FILE* stream) {
-    return std::getenv("NO_COLOR") == nullptr && ::isatty(::fileno(stream)) == 1;
+    const char* no_color = std::getenv("NO_COLOR");
+    if (no_color != nullptr && *no_color != '\0') return false;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+    return ::isatty(::fileno(stream)) == 1;
 }
 
 }  // namespace lectoran

@@ -53,8 +53,8 @@ struct SearchResult {
 SearchResult search_books(const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output);
 
-// True when matches should be highlighted on `stream`: it is a terminal and
-// NO_COLOR is not set.
+// True when matches should be highlighted on `stream`: it is a terminal,
+// NO_COLOR is unset or empty, and TERM is set, not empty and not "dumb".
 bool highlight_wanted(FILE* stream);
 
 }  // namespace lectoran

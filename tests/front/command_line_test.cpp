@@ -291,6 +291,12 @@ TEST(CommandLine, InvocationNamePicksTheEdition) {
     }
 }
 
+// What the first "cannot open" adds when the edition's folder is missing.
+std::string texts_hint(const std::string& folder) {
+    return " (no " + folder + " here; set LECTORAN_TEXTS to the folder that holds it, e.g. " +
+           LECTORAN_INSTALLED_TEXTS + ")";
+}
+
 TEST(CommandLine, MissingBookFile) {
     TempDir empty;
     struct MissingCase {
@@ -302,19 +308,23 @@ TEST(CommandLine, MissingBookFile) {
         {"snowler",
          {"john", "3", "16"},
          looking_john,
-         "snowler: cannot open .//web.dir/43.web: No such file or directory\n"},
+         "snowler: cannot open .//web.dir/43.web: No such file or directory" +
+             texts_hint("web.dir") + "\n"},
         {"/usr/bin/pikrel",
          {"1"},
          "Looking for 1Samuel \n",
-         "pikrel: cannot open .//kjv.dir/9.kjv: No such file or directory\n"},
+         "pikrel: cannot open .//kjv.dir/9.kjv: No such file or directory" +
+             texts_hint("kjv.dir") + "\n"},
         {"mildon",
          {"gen"},
          "Looking for genesis \n",
-         "mildon: cannot open .//drv.dir/genesis.gbf: No such file or directory\n"},
+         "mildon: cannot open .//drv.dir/genesis.gbf: No such file or directory" +
+             texts_hint("drv.dir") + "\n"},
         {"corvane",
          {"song"},
          lat_announce + "Looking for SongofSongs \n",
-         "corvane: cannot open .//vul.dir/SongofSongs.gbf: No such file or directory\n"},
+         "corvane: cannot open .//vul.dir/SongofSongs.gbf: No such file or directory" +
+             texts_hint("vul.dir") + "\n"},
     };
     for (const MissingCase& c : cases) {
         RunOptions options;

@@ -1,0 +1,20 @@
+// Tab completion at the prompt: the first word from the current edition's
+// book names and the commands, file names after ">".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lectoran {
+
+// The words the first word of a line can be completed to from `prefix`,
+// compared ignoring ASCII case: the current edition's book names (up to a
+// blank within a name: the first word is what is looked up) in list order,
+// then the commands; each once.
+std::vector<std::string> first_word_choices(const char* prefix);
+
+// libedit's completion hook: the matches for `text`, which begins at `start`
+// of the line being typed, or null when nothing completes there.
+char** complete_line(const char* text, int start, int end);
+
+}  // namespace lectoran

@@ -1,0 +1,139 @@
+#include "front/reading_on.h"
+
+#include <algorithm>
+
+#include "scripture/ascii.h"
+#include "scripture/book_outline.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+namespace {
+
+PassageRequest last_passage;  // book 0: none shown yet
+int passage_size = 1;         // verses in the last verse passage
+
+// The first verse of a verse passage and its last (the first when there is no
+// later end verse).
+long long first_verse(const PassageRequest& r) {
+    return r.verse;
+}
+long long final_verse(const PassageRequest& r) {
+    return r.end_verse > r.verse ? r.end_verse : r.verse;
+}
+
+// No chapter has this many verses: a larger size reads as this one.
+constexpr long long max_passage_size = 1 << 20;
+
+// A chapter found by stepping: its book, number and last verse.
+struct Place {
+    int book = 0;
+    int chapter = 0;
+    int last_verse = 0;
+};
+
+// The first chapter after `chapter` in `book`, else the first chapter of the
+// next book that has one. A book whose file cannot be read stops the search
+// at its chapter 1, which a request then reports.
+Place chapter_after(int book, int chapter) {
+    for (int b = book; is_book(b); ++b) {
+        BookOutline outline = read_book_outline(b);
+        if (!outline.readable && b != book) return {b, 1, 0};
+        auto it = b == book ? outline.last_verse.upper_bound(chapter) : outline.last_verse.begin();
+        if (it != outline.last_verse.end()) return {b, it->first, it->second};
+    }
+    return {};
+}
+
+// The last chapter before `chapter` in `book`, else the last chapter of the
+// previous book that has one; as chapter_after backwards.
+Place chapter_before(int book, int chapter) {
+    for (int b = book; is_book(b); --b) {
+        BookOutline outline = read_book_outline(b);
+        if (!outline.readable && b != book) return {b, 1, 0};
+        auto it = b == book ? outline.last_verse.lower_bound(chapter) : outline.last_verse.end();
+        if (it != outline.last_verse.begin()) {
+            --it;
+            return {b, it->first, it->second};
+        }
+    }
+    return {};
+}
+
+// Verses `from` to `to` of a chapter, as typed: a single verse without an end.
+PassageRequest verses(int book, int chapter, int from, int to) {
+    PassageRequest r;
+    r.book = book;
+    r.chapter = chapter;
+    r.verse = from;
+    r.end_verse = to > from ? to : 0;
+    return r;
+}
+
+// The passage `direction` (+1 or -1) from `last`; book 0 when there is none.
+PassageRequest step(const PassageRequest& last, int direction) {
+    PassageRequest none;
+    if (!is_book(last.book)) return none;
+    if (last.chapter == 0 && last.verse == 0) {
+        PassageRequest r;
+        r.book = last.book + direction;
+        return is_book(r.book) ? r : none;
+    }
+    if (last.verse == 0) {
+        Place p = direction > 0 ? chapter_after(last.book, last.chapter)
+                                : chapter_before(last.book, last.chapter);
+        PassageRequest r;
+        r.book = p.book;
+        r.chapter = p.chapter;
+        return r;
+    }
+    const int n = passage_size;
+    BookOutline outline = read_book_outline(last.book);
+    auto here = outline.last_verse.find(last.chapter);
+    const bool chapter_known = here != outline.last_verse.end();
+    const int count = chapter_known ? here->second : 0;
+    if (direction > 0) {
+        long long after = std::max(final_verse(last) + 1, 1LL);
+        if (chapter_known && after <= count) {
+            int from = static_cast<int>(after);
+            return verses(last.book, last.chapter, from, from + n - 1);
+        }
+        Place p = chapter_after(last.book, last.chapter);
+        return p.book == 0 ? none : verses(p.book, p.chapter, 1, n);
+    }
+    int to = static_cast<int>(std::min(first_verse(last) - 1, static_cast<long long>(count)));
+    if (chapter_known && to >= 1) return verses(last.book, last.chapter, std::max(to - n + 1, 1), to);
+    Place p = chapter_before(last.book, last.chapter);
+    if (p.book == 0) return none;
+    int end = std::max(p.last_verse, 1);
+    return verses(p.book, p.chapter, std::max(end - n + 1, 1), end);
+}
+
+}  // namespace
+
+void remember_passage(const PassageRequest& request) {
+    last_passage = request;
+    long long size = request.verse != 0 ? final_verse(request) - first_verse(request) + 1 : 1;
+    passage_size = static_cast<int>(std::min(size, max_passage_size));
+}
+
+bool reading_on(const char* line, PassageRequest& request) {
+    int direction;
+    if (equal_nocase(line, "*next")) {
+        direction = 1;
+    } else if (equal_nocase(line, "*prev")) {
+        direction = -1;
+    } else {
+        return false;
+    }
+    request = step(last_passage, direction);
+    if (is_book(request.book)) last_passage = request;
+    return true;
+}
+
+void forget_passages() {
+    last_passage = PassageRequest();
+    passage_size = 1;
+}
+
+}  // namespace lectoran

@@ -1,0 +1,32 @@
+#include "scripture/book_outline.h"
+
+#include <string>
+#include <string_view>
+
+#include "scripture/book_files.h"
+#include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+BookOutline read_book_outline(int book) {
+    BookOutline outline;
+    if (!is_book(book)) return outline;
+    std::string path = book_path(book);
+    static PieceReader reader;
+    if (!open_pieces(reader, path.c_str())) return outline;
+    VerseCursor cursor = verse_cursor;
+    std::string_view piece;
+    while (next_piece(reader, piece)) {
+        format_line(piece, no_wrap, cursor);
+        if (cursor.chapter < 1) continue;
+        int& last = outline.last_verse[cursor.chapter];
+        if (cursor.verse > last) last = cursor.verse;
+    }
+    outline.readable = reader.read_errno == 0;
+    close_pieces(reader);
+    return outline;
+}
+
+}  // namespace lectoran

@@ -1,0 +1,20 @@
+// The chapters of a book file and the last verse of each, counted as the
+// passage printer counts them, for reading on from one passage to the next.
+#pragma once
+
+#include <map>
+
+namespace lectoran {
+
+struct BookOutline {
+    bool readable = false;          // the book file could be opened and read
+    std::map<int, int> last_verse;  // chapter (1 and above) -> its last verse
+};
+
+// Reads book `book` of the current translation, counting from where
+// verse_cursor stands now (which it leaves alone), as a print of the book
+// would count. Nothing is printed; a file that cannot be read leaves
+// `readable` false.
+BookOutline read_book_outline(int book);
+
+}  // namespace lectoran

@@ -1,0 +1,69 @@
+#include "scripture/texts_hint.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "scripture/book_files.h"
+#include "scripture/diagnostics.h"
+
+#ifndef LECTORAN_INSTALLED_TEXTS
+#define LECTORAN_INSTALLED_TEXTS "/usr/local/share/lectoran"
+#endif
+
+namespace lectoran {
+
+namespace {
+
+bool hint_given = false;
+
+bool texts_variable_set() {
+    const char* folder = std::getenv("LECTORAN_TEXTS");
+    return folder != nullptr && *folder != '\0';
+}
+
+// The errno of looking at the folder: 0 when it is a folder.
+int folder_error(Translation t) {
+    struct stat info;
+    if (::stat(book_folder_path(t).c_str(), &info) != 0) return errno != 0 ? errno : ENOENT;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+}  // namespace
+
+std::string book_folder_path(Translation t) {
+    std::string path = texts_folder();
+    path += '/';
+    path += profile_of(t).book_folder;
+    return path;
+}
+
+bool book_folder_missing(Translation t) {
+    return folder_error(t) == ENOENT;
+}
+
+const char* texts_hint() {
+    static std::string hint;
+    if (hint_given || texts_variable_set() || !book_folder_missing(current_translation())) {
+        return "";
+    }
+    hint_given = true;
+    hint = " (no ";
+    hint += current_profile().book_folder;
+    hint += " here; set LECTORAN_TEXTS to the folder that holds it, e.g. ";
+    hint += LECTORAN_INSTALLED_TEXTS;
+    hint += ")";
+    return hint.c_str();
+}
+
+void warn_if_texts_missing() {
+    int error = folder_error(current_translation());
+    if (error == 0) return;
+    report_error("cannot open %s: %s (the %s texts are not installed there)",
+                 book_folder_path(current_translation()).c_str(), std::strerror(error),
+                 current_profile().command_word);
+}
+
+}  // namespace lectoran

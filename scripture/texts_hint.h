@@ -1,0 +1,28 @@
+// What to do when the book files are not where the reader looks: a hint for
+// the first "cannot open" of a session, and a check made on switching.
+#pragma once
+
+#include <string>
+
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+// The path of translation `t`'s book folder under texts_folder(), e.g.
+// ".//drv.dir".
+std::string book_folder_path(Translation t);
+
+// True when nothing of that name exists.
+bool book_folder_missing(Translation t);
+
+// The text to add to a "cannot open" message about a book file of the current
+// translation: " (no web.dir here; set LECTORAN_TEXTS to the folder that holds
+// it, e.g. /usr/local/share/lectoran)" the first time it is asked for while
+// LECTORAN_TEXTS is unset or empty and the folder does not exist, "" otherwise.
+const char* texts_hint();
+
+// Prints one stderr line when the current translation's book folder does not
+// exist; made on a switch of translation.
+void warn_if_texts_missing();
+
+}  // namespace lectoran
