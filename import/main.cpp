@@ -1,7 +1,8 @@
 // lectoran-import: builds the reader's book files of one edition from a SWORD
-// Bible module.
+// Bible module, or lists the Bible modules of a SWORD library.
 //
 //   lectoran-import [--sword-path DIR] MODULE EDITION
+//   lectoran-import [--sword-path DIR] --list
 //
 // EDITION web or kjv writes the single-file source WEB.GBF or KJV.GBF (every
 // book of the list, in list order, for SPLIT); drv or lat writes
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "import/book_sources.h"
 #include "import/gbf_writer.h"
 #include "import/sword_books.h"
+#include "import/sword_library.h"
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
@@ -29,11 +32,17 @@ namespace imp = lectoran::import;
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: lectoran-import [--sword-path DIR] MODULE EDITION\n"
-                 "  EDITION: web or kjv (writes WEB.GBF or KJV.GBF for SPLIT),\n"
-                 "           drv or lat (writes drv.dir/*.gbf or vul.dir/*.gbf)\n");
+// The usage: on stdout when asked for, on stderr after a usage error.
+void usage(FILE* out) {
+    std::fputs(
+        "usage: lectoran-import [--sword-path DIR] MODULE EDITION\n"
+        "       lectoran-import [--sword-path DIR] --list\n"
+        "  EDITION: web or kjv (writes WEB.GBF or KJV.GBF for SPLIT),\n"
+        "           drv or lat (writes drv.dir/*.gbf or vul.dir/*.gbf)\n"
+        "  --list:  the Bible modules of the SWORD library read\n"
+        "  The SWORD library read: DIR, else $SWORD_PATH, else libsword's own\n"
+        "  (the system's library and ~/.sword).\n",
+        out);
 }
 
 // Shows "book n of N" on a terminal's stderr, overwriting the previous one.
@@ -58,7 +67,8 @@ bool make_folder(const char* folder) {
 
 // What the command line asks for.
 struct Arguments {
-    const char* sword_path = nullptr;  // null: the SWORD library's usual places
+    const char* sword_path = nullptr;  // null: SWORD_PATH or libsword's own places
+    bool list = false;                 // list the library's Bible modules
     const char* module_name = nullptr;
     Translation edition = Translation::Web;
 };
@@ -80,23 +90,31 @@ int read_arguments(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sword-path") == 0) {
             if (i + 1 >= argc) {
-                usage();
+                report_error("option --sword-path: needs a folder");
+                usage(stderr);
                 return 2;
             }
             args.sword_path = argv[++i];
         } else if (std::strncmp(argv[i], "--sword-path=", 13) == 0) {
             args.sword_path = argv[i] + 13;
+        } else if (std::strcmp(argv[i], "--list") == 0) {
+            args.list = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage();
-            return 0;
+            usage(stdout);
+            return lectoran::finish_stdout(0);
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            report_error("option %s: unknown", argv[i]);
+            usage(stderr);
+            return 2;
         } else {
             words.push_back(argv[i]);
         }
     }
-    if (words.size() != 2) {
-        usage();
+    if (words.size() != (args.list ? 0U : 2U)) {
+        usage(stderr);
         return 2;
     }
+    if (args.list) return -1;
     args.module_name = words[0];
     if (!lectoran::translation_of_word(words[1], args.edition)) {
         report_error("edition %s: not one of %s", words[1], edition_words().c_str());
@@ -232,6 +250,34 @@ void print_summary(const char* module_name, const OutputPlan& plan, const Import
                 plan.summary_name(), t.books, t.chapters, t.verses, t.notes, missing.size());
 }
 
+// Prints one line for every Bible module of the library: its name, its
+// versification, how many books have text, and its description.
+int print_module_list(imp::SwordLibrary& library) {
+    std::vector<imp::ModuleSummary> modules = imp::list_bible_modules(library);
+    if (modules.empty())
+        report_error("the SWORD library %s has no Bible modules",
+                     imp::library_places(library).c_str());
+    int name_width = 0;
+    int versification_width = 0;
+    for (const imp::ModuleSummary& m : modules) {
+        name_width = std::max(name_width, static_cast<int>(m.name.size()));
+        versification_width =
+            std::max(versification_width, static_cast<int>(m.versification.size()));
+    }
+    for (const imp::ModuleSummary& m : modules) {
+        if (m.unreadable.empty()) {
+            std::printf("%-*s  %-*s  %3d books  %s\n", name_width, m.name.c_str(),
+                        versification_width, m.versification.c_str(), m.books_with_text,
+                        m.description.c_str());
+        } else {
+            std::printf("%-*s  %-*s    ? books  %s (cannot be read: %s)\n", name_width,
+                        m.name.c_str(), versification_width, m.versification.c_str(),
+                        m.description.c_str(), m.unreadable.c_str());
+        }
+    }
+    return lectoran::finish_stdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,7 +287,14 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     std::string why;
-    imp::ModuleHandle module = imp::open_module(args.sword_path, args.module_name, why);
+    imp::LibraryHandle library = imp::open_library(imp::chosen_library(args.sword_path), why);
+    if (library == nullptr) {
+        report_error("opening the SWORD library: %s", why.c_str());
+        return 1;
+    }
+    if (args.list) return print_module_list(*library);
+
+    imp::ModuleHandle module = imp::open_module(*library, args.module_name, why);
     if (module == nullptr) {
         report_error("opening module %s: %s", args.module_name, why.c_str());
         return 1;

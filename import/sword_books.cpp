@@ -1,6 +1,5 @@
 #include "import/sword_books.h"
 
-#include <swlog.h>
 #include <swmgr.h>
 #include <swmodule.h>
 #include <versekey.h>
@@ -15,8 +14,7 @@
 namespace lectoran::import {
 
 struct SwordModule {
-    std::unique_ptr<sword::SWMgr> manager;
-    sword::SWModule* module = nullptr;
+    sword::SWModule* module = nullptr;  // owned by the library
     std::unique_ptr<sword::VerseKey> key;
     const sword::VersificationMgr::System* system = nullptr;
     bool latin1 = false;
@@ -28,21 +26,26 @@ void ModuleCloser::operator()(SwordModule* module) const {
     delete module;
 }
 
-ModuleHandle open_module(const char* sword_path, const char* name, std::string& why) {
-    sword::SWLog::getSystemLog()->setLogLevel(sword::SWLog::LOG_ERROR);
+namespace {
+
+// "(its Bible modules: A, B)", or "(it has no Bible modules)".
+std::string holdings(const SwordLibrary& library) {
+    std::vector<std::string> names = bible_module_names(library);
+    if (names.empty()) return "(it has no Bible modules)";
+    std::string text = "(its Bible modules: ";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    return text + ")";
+}
+
+}  // namespace
+
+ModuleHandle open_module(SwordLibrary& library, const char* name, std::string& why) {
     ModuleHandle m(new SwordModule);
-    if (sword_path != nullptr) {
-        m->manager = std::make_unique<sword::SWMgr>(sword_path, true, nullptr, false, false);
-    } else {
-        m->manager = std::make_unique<sword::SWMgr>();
-    }
-    m->module = m->manager->getModule(name);
+    m->module = library_manager(library).getModule(name);
     if (m->module == nullptr) {
-        why = "no such module in the SWORD library";
-        if (sword_path != nullptr) {
-            why += " at ";
-            why += sword_path;
-        }
+        why = "no such module in the SWORD library " + library_places(library) + " " +
+              holdings(library);
         return nullptr;
     }
     if (std::string(m->module->getType()) != sword::SWMgr::MODTYPE_BIBLES) {
@@ -200,6 +203,29 @@ bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
     for (int c = first; c <= last; ++c)
         read_chapter(m, *book, c, options, out);
     return true;
+}
+
+std::string versification_of(const SwordModule& m) {
+    return m.key->getVersificationSystem();
+}
+
+std::string description_of(const SwordModule& m) {
+    const char* text = m.module->getDescription();
+    if (text == nullptr) return {};
+    if (!m.latin1) return text;
+    std::string recoded;
+    latin1_to_utf8(text, recoded);
+    return recoded;
+}
+
+int books_with_text(SwordModule& m) {
+    int count = 0;
+    for (int b = 0; b < m.system->getBookCount(); ++b) {
+        const char* osis = m.system->getBook(b)->getOSISName();
+        int chapters = 0;
+        if (select_book(m, osis, chapters) && has_any_text(m, osis, chapters)) ++count;
+    }
+    return count;
 }
 
 }  // namespace lectoran::import

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/book_sources.h"
+#include "import/sword_library.h"
 
 namespace lectoran::import {
 
@@ -34,9 +35,19 @@ struct ModuleCloser {
 // An open module; closed when the handle goes.
 using ModuleHandle = std::unique_ptr<SwordModule, ModuleCloser>;
 
-// Opens module `name` from the SWORD library at `sword_path` (or from the
-// library's usual places when null). Returns null and sets `why` on failure.
-ModuleHandle open_module(const char* sword_path, const char* name, std::string& why);
+// Opens Bible module `name` of `library`, which must stay open while the
+// module is. Returns null and sets `why` on failure; a module the library
+// lacks is reported with where it was looked for and what is there.
+ModuleHandle open_module(SwordLibrary& library, const char* name, std::string& why);
+
+// The name of the module's versification ("KJV", "Vulg", ...).
+std::string versification_of(const SwordModule& module);
+
+// The module's description, as UTF-8.
+std::string description_of(const SwordModule& module);
+
+// How many books of the module's versification have text in some verse.
+int books_with_text(SwordModule& module);
 
 // The folder the module's data files are read from, as the SWORD library
 // found it from the module's DataPath; "" when it names none.

@@ -1,6 +1,7 @@
 // The whole importer on a small OSIS fixture of our own (a footnote, verses
 // the module leaves empty, a psalm title, a verse with two readings), compiled
-// with osis2mod into a temporary SWORD library, imported, split and read back.
+// with osis2mod into a temporary SWORD library, imported, split and read back;
+// its command line, its module list and the SWORD library it reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,8 @@
 namespace lectoran::testing {
 namespace {
 
-// A SWORD library holding the fixture as module "Fixture" (KJV versification).
+// A SWORD library holding the fixture as module "Fixture" (KJV versification)
+// and a commentary module "Notes" (not a Bible; it has no data).
 class ImporterTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -34,7 +36,11 @@ class ImporterTest : public ::testing::Test {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         write_file(*library_ / "mods.d/fixture.conf",
                    "[Fixture]\nDataPath=./modules/texts/rawtext/fixture/\nModDrv=RawText\n"
-                   "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n");
+                   "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n"
+                   "Description=Lectoran test fixture\n");
+        write_file(*library_ / "mods.d/notes.conf",
+                   "[Notes]\nDataPath=./modules/comments/rawcom/notes/\nModDrv=RawCom\n"
+                   "Description=Notes, not a Bible\n");
     }
 
     // A SWORD library of its own at `dir` holding one module, "Case", with
@@ -66,12 +72,16 @@ class ImporterTest : public ::testing::Test {
         library_ = nullptr;
     }
 
-    static RunResult import(const std::string& cwd, std::vector<std::string> args) {
+    // Runs the importer in `cwd`, SWORD_PATH unset unless `env` sets it.
+    static RunResult import(const std::string& cwd, std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> env = {}) {
         RunOptions o;
         o.program = LECTORAN_IMPORTER;
         o.argv0 = "lectoran-import";
         o.args = std::move(args);
         o.cwd = cwd;
+        o.env = std::move(env);
+        o.unset_env.push_back("SWORD_PATH");
         return run_program(o);
     }
     // The importer with files limited to `bytes` (a multiple of 512): writes
@@ -207,14 +217,21 @@ TEST_F(ImporterTest, FailuresAreReported) {
         {{"--sword-path", library_->path, "Nonesuch", "web"},
          1,
          "lectoran-import: opening module Nonesuch: no such module in the SWORD library at " +
-             library_->path + "\n"},
+             library_->path + " (its Bible modules: Fixture)\n"},
+        {{"--sword-path", library_->path, "Notes", "web"},
+         1,
+         "lectoran-import: opening module Notes: not a Bible text module (Commentaries)\n"},
+        {{"--sword-path", dir / "nowhere", "Fixture", "web"},
+         1,
+         "lectoran-import: opening the SWORD library: no SWORD library at " + (dir / "nowhere") +
+             " (no mods.d folder in it)\n"},
         {{"--sword-path", library_->path, "Fixture", "esv"},
          2,
          "lectoran-import: edition esv: not one of web, kjv, drv, lat\n"},
     };
     for (const Case& c : cases) {
         RunResult r = import(dir.path, c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[2];
+        EXPECT_EQ(r.status, c.status) << c.args[2] << " " << c.args[1];
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
@@ -322,6 +339,134 @@ TEST_F(ImporterTest, ModuleWithoutTextReplacesNothing) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "WEB.GBF: 3 books, 201 chapters, 4008 verses, 1 notes written; 63 books missing\n");
+}
+
+const char* const usage_text =
+    "usage: lectoran-import [--sword-path DIR] MODULE EDITION\n"
+    "       lectoran-import [--sword-path DIR] --list\n"
+    "  EDITION: web or kjv (writes WEB.GBF or KJV.GBF for SPLIT),\n"
+    "           drv or lat (writes drv.dir/*.gbf or vul.dir/*.gbf)\n"
+    "  --list:  the Bible modules of the SWORD library read\n"
+    "  The SWORD library read: DIR, else $SWORD_PATH, else libsword's own\n"
+    "  (the system's library and ~/.sword).\n";
+
+TEST_F(ImporterTest, HelpOnStdoutUsageErrorsOnStderr) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--help"}, 0, usage_text, ""},
+        {{"-h"}, 0, usage_text, ""},
+        {{"--sword-path", library_->path, "--help", "Fixture"}, 0, usage_text, ""},
+        {{}, 2, "", usage_text},
+        {{"Fixture"}, 2, "", usage_text},
+        {{"Fixture", "web", "extra"}, 2, "", usage_text},
+        {{"--list", "Fixture"}, 2, "", usage_text},
+        {{"--bogus", "Fixture", "web"},
+         2,
+         "",
+         std::string("lectoran-import: option --bogus: unknown\n") + usage_text},
+        {{"Fixture", "web", "--sword-path"},
+         2,
+         "",
+         std::string("lectoran-import: option --sword-path: needs a folder\n") + usage_text},
+    };
+    for (const Case& c : cases) {
+        RunResult r = import(dir.path, c.args);
+        std::string words;
+        for (const std::string& a : c.args)
+            words += a + " ";
+        EXPECT_EQ(r.status, c.status) << words;
+        EXPECT_EQ(r.out, c.out) << words;
+        EXPECT_EQ(r.err, c.err) << words;
+    }
+}
+
+TEST_F(ImporterTest, ListsTheBibleModulesOfALibrary) {
+    TempDir dir;
+    RunResult r = import(dir.path, {"--sword-path", library_->path, "--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Fixture  KJV    3 books  Lectoran test fixture\n");  // not Notes
+    EXPECT_EQ(r.err, "");
+
+    ASSERT_EQ(std::system(("mkdir -p '" + (dir / "empty/mods.d") + "'").c_str()), 0);
+    r = import(dir.path, {"--list", "--sword-path=" + (dir / "empty")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lectoran-import: the SWORD library at " + (dir / "empty") +
+                         " has no Bible modules\n");
+}
+
+// The library read: --sword-path, else SWORD_PATH, else libsword's own order,
+// which reads the system's library and adds the user's ~/.sword. Here the
+// "system's" library is the fixture library, named by the DataPath of a
+// sword.conf in ~/.sword (which libsword prefers to /etc/sword.conf), and
+// ~/.sword holds a module of its own, "Personal".
+TEST_F(ImporterTest, TheLibraryReadComesFromTheOptionTheEnvironmentOrLibsword) {
+    TempDir home;
+    const std::string own = home / ".sword";
+    std::string command = "mkdir -p '" + own + "/mods.d' && ln -s '" + (*library_ / "modules") +
+                          "' '" + own + "/modules'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    write_file(own + "/sword.conf", "[Install]\nDataPath=" + library_->path + "\n");
+    write_file(own + "/mods.d/personal.conf",
+               "[Personal]\nDataPath=./modules/texts/rawtext/fixture/\nModDrv=RawText\n"
+               "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n"
+               "Description=Installed by the user\n");
+    const std::string fixture_line = "Fixture   KJV    3 books  Lectoran test fixture\n";
+    const std::string personal_line = "Personal  KJV    3 books  Installed by the user\n";
+    const std::string no_such =
+        "lectoran-import: opening module Nonesuch: no such module in the SWORD library at ";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string list;
+        std::string unknown;
+    } cases[] = {
+        {"libsword's own order",
+         {},
+         {},
+         fixture_line + personal_line,
+         no_such + library_->path + "/ and " + own + "/ (its Bible modules: Fixture, Personal)\n"},
+        {"SWORD_PATH alone, without ~/.sword",
+         {},
+         {{"SWORD_PATH", library_->path}},
+         "Fixture  KJV    3 books  Lectoran test fixture\n",
+         no_such + library_->path + " (its Bible modules: Fixture)\n"},
+        {"--sword-path over SWORD_PATH",
+         {"--sword-path", own},
+         {{"SWORD_PATH", library_->path}},
+         "Personal  KJV    3 books  Installed by the user\n",
+         no_such + own + " (its Bible modules: Personal)\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto env = c.env;
+        env.push_back({"HOME", home.path});
+        std::vector<std::string> args = c.options;
+        args.push_back("--list");
+        RunResult r = import(dir.path, args, env);
+        EXPECT_EQ(r.out, c.list) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+
+        args = c.options;
+        args.insert(args.end(), {"Nonesuch", "drv"});
+        r = import(dir.path, args, env);
+        EXPECT_EQ(r.err, c.unknown) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+    }
+    // A module the user installed is imported by default.
+    TempDir dir;
+    RunResult r = import(dir.path, {"Personal", "drv"}, {{"HOME", home.path}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "drv.dir: 3 books, 201 chapters, 4008 verses, 1 notes written; 70 books missing\n");
 }
 
 }  // namespace

@@ -147,8 +147,9 @@ class SetupTextsTest : public ::testing::Test {
 bool test_modules(std::string& why) {
     std::string library = LECTORAN_TEST_MODULES;
     if (library.empty()) {
-        why = "no test-module library: configure with -DLECTORAN_TEST_MODULES=DIR (a SWORD "
-              "library holding DRC, Vulgate and KJVA)";
+        why =
+            "no test-module library: configure with -DLECTORAN_TEST_MODULES=DIR (a SWORD "
+            "library holding DRC, Vulgate and KJVA)";
         return false;
     }
     for (const char* conf : {"drc.conf", "vulgate.conf", "kjva.conf"}) {
@@ -168,8 +169,8 @@ TEST_F(SetupTextsTest, AllFourEditionsFromALocalLibraryAndASecondRunChangesNothi
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string expected;
     for (const char* m : {"DRC", "Vulgate", "KJVA"})
-        expected += "setup: installing " + std::string(m) + " from " + library + " into " +
-                    home() + "/.sword\n";
+        expected += "setup: installing " + std::string(m) + " from " + library + " into " + home() +
+                    "/.sword\n";
     expected += "setup: making the book files in " + texts() + "\n";
     for (const char* folder : folders)
         expected += "setup: installing " + texts() + "/" + folder + "\n";
@@ -272,12 +273,12 @@ TEST_F(SetupTextsTest, AnUnreachableRepositoryIsNoFailure) {
 TEST_F(SetupTextsTest, OfflineConnectsToNothing) {
     std::string bin = fake_installmgr(root_);
     const char* path = std::getenv("PATH");
-    RunResult r = setup_texts({"--offline"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+    RunResult r =
+        setup_texts({"--offline"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(setup_lines(r.out),
-              "setup: making the book files in " + texts() + "\n" + "setup: installing " +
-                  texts() + "/web.dir\n" + "setup: installing " + texts() + "/kjv.dir\n" +
-                  done_line() +
+              "setup: making the book files in " + texts() + "\n" + "setup: installing " + texts() +
+                  "/web.dir\n" + "setup: installing " + texts() + "/kjv.dir\n" + done_line() +
                   missing_lines("the King James Apocrypha, books 40 to 54 (module KJVA); the "
                                 "Douay-Rheims Bible (module DRC); the Latin Vulgate (module "
                                 "Vulgate)"));
