@@ -25,7 +25,6 @@ bool read_scope(std::string_view head, size_t slash, SearchRequest& request) {
 
 struct Search {
     SearchPattern pattern;
-    ~Search() { free_search_pattern(pattern); }
 };
 
 // Compiles the request's pattern, reporting a bad one.

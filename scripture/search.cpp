@@ -1,11 +1,9 @@
 #include "scripture/search.h"
 
-#include <locale.h>
+#include <re2/re2.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +14,12 @@
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
-#include "scripture/pattern_limit.h"
+#include "scripture/pattern_syntax.h"
 #include "scripture/piece_reader.h"
+#include "scripture/search_text.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
+#include "scripture/verse_prefix.h"
 
 namespace lectoran {
 
@@ -28,162 +28,135 @@ namespace {
 constexpr char highlight_on[] = "\033[1m";
 constexpr char highlight_off[] = "\033[0m";
 
-// A pattern is literal when it is plain ASCII without any character that has
-// a meaning in an extended regular expression.
-bool is_literal(const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p >= 0x80 || std::strchr(".[]()*+?{}|^$\\", *p) != nullptr) return false;
-    }
-    return true;
-}
-
-// The text that is matched: the display text without its final newline.
-std::string_view matched_part(std::string_view text) {
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    return text;
-}
-
-// Matches one text byte against one byte of a lower-case needle: letters in
-// either case, anything else exactly. `mask` is 0x20 for a letter, else 0.
-struct FoldedByte {
-    unsigned char value, mask;
-};
-
-FoldedByte folded_byte(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return {u, static_cast<unsigned char>(u >= 'a' && u <= 'z' ? 0x20 : 0)};
-}
-
-inline bool byte_matches(char c, FoldedByte b) {
-    return (static_cast<unsigned char>(c) | b.mask) == b.value;
-}
-
-inline bool rest_matches(const char* at, const std::string& needle) {
-    return equal_nocase_n(at, needle.data(), needle.size());
-}
-
-// The first place at or after `from` where the lower-case `needle` occurs in
-// `text` ignoring ASCII case, or null. Sixteen candidate places are tested at
-// a time on the needle's first and last bytes; each candidate is then
-// compared whole.
-const char* find_folded(std::string_view text, size_t from, const std::string& needle) {
-    const size_t n = needle.size();
-    if (from > text.size() || n > text.size() - from) return nullptr;
-    if (n == 0) return text.data() + from;
-    const char* const base = text.data();
-    const size_t last_start = text.size() - n;  // the last place a match can begin
-    const FoldedByte first = folded_byte(needle.front());
-    const FoldedByte last = folded_byte(needle.back());
-    size_t i = from;
-#ifdef __SSE2__
-    const __m128i first_value = _mm_set1_epi8(static_cast<char>(first.value));
-    const __m128i first_mask = _mm_set1_epi8(static_cast<char>(first.mask));
-    const __m128i last_value = _mm_set1_epi8(static_cast<char>(last.value));
-    const __m128i last_mask = _mm_set1_epi8(static_cast<char>(last.mask));
-    for (; i + 15 <= last_start; i += 16) {
-        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
-        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_mask), first_value),
-                                     _mm_cmpeq_epi8(_mm_or_si128(tail, last_mask), last_value));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        while (bits != 0) {
-            size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
-            if (rest_matches(base + at, needle)) return base + at;
-            bits &= bits - 1;
-        }
-    }
-#endif
-    for (; i <= last_start; ++i) {
-        if (byte_matches(base[i], first) && byte_matches(base[i + n - 1], last) &&
-            rest_matches(base + i, needle))
-            return base + i;
-    }
-    return nullptr;
-}
-
-// Runs `regex` over text[from, size) with the whole text as context.
-bool run_regex(const regex_t& regex, std::string_view text, size_t from, regmatch_t& match) {
-    match.rm_so = static_cast<regoff_t>(from);
-    match.rm_eo = static_cast<regoff_t>(text.size());
-    int flags = REG_STARTEND | (from > 0 ? REG_NOTBOL : 0);
-    return ::regexec(&regex, text.data(), 1, &match, flags) == 0;
-}
+// The matcher's memory budget for one pattern: its program and the cache of
+// its automaton. A pattern that needs more is refused when it is compiled;
+// a match that would need more goes on in linear time without the cache.
+constexpr int64_t matcher_memory = 8 << 20;
 
 struct Range {
     size_t begin, end;
 };
 
-// The non-empty, non-overlapping matches in `text`, left to right.
-void locate_matches(const SearchPattern& pattern, std::string_view text,
-                    std::vector<Range>& ranges) {
-    ranges.clear();
+// The next match in `folded` at or after `from`, or false.
+bool next_match(const SearchPattern& pattern, std::string_view folded, size_t from,
+                Range& match) {
     if (pattern.literal) {
-        if (pattern.folded.empty()) return;
-        size_t from = 0;
-        while (const char* hit = find_folded(text, from, pattern.folded)) {
-            size_t begin = static_cast<size_t>(hit - text.data());
-            ranges.push_back({begin, begin + pattern.folded.size()});
-            from = begin + pattern.folded.size();
-        }
-        return;
+        if (pattern.folded.empty()) return false;
+        size_t at = find_nocase(folded, from, pattern.folded);
+        if (at == std::string_view::npos) return false;
+        match = {at, at + pattern.folded.size()};
+        return true;
     }
+    re2::StringPiece found;
+    if (!pattern.regex->Match(re2::StringPiece(folded.data(), folded.size()), from, folded.size(),
+                              RE2::UNANCHORED, &found, 1))
+        return false;
+    match.begin = static_cast<size_t>(found.data() - folded.data());
+    match.end = match.begin + found.size();
+    return true;
+}
+
+// Adds the display ranges that the matches in segment [begin, end) of
+// `text` cover to `marks`: each folded byte stands for display bytes, and
+// neighbouring ones are joined.
+void add_marks(const SearchPattern& pattern, const FoldedText& text, size_t begin, size_t end,
+               std::vector<Range>& marks) {
+    const std::string_view folded(text.bytes.data() + begin, end - begin);
     size_t from = 0;
-    regmatch_t match;
-    while (from <= text.size() && run_regex(pattern.locate, text, from, match)) {
-        size_t begin = static_cast<size_t>(match.rm_so);
-        size_t end = static_cast<size_t>(match.rm_eo);
-        if (end > begin) {
-            ranges.push_back({begin, end});
-            from = end;
-        } else {
-            from = begin + 1;
+    Range match;
+    while (from <= folded.size() && next_match(pattern, folded, from, match)) {
+        if (match.end == match.begin) {
+            // An empty match marks nothing; look again after its character.
+            from = match.begin + 1;
+            while (from < folded.size() && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80)
+                ++from;
+            continue;
         }
+        for (size_t i = begin + match.begin; i < begin + match.end; ++i) {
+            const Range covered = {text.from[i], text.to[i]};
+            if (!marks.empty() && marks.back().end == covered.begin) {
+                marks.back().end = covered.end;
+            } else if (covered.end > covered.begin) {
+                marks.push_back(covered);
+            }
+        }
+        from = match.end;
     }
 }
 
-// Writes `wrapped` to `out`, with each range of `plain` between the
-// highlight codes. `wrapped` is `plain` with some blanks turned into a
-// newline and a tab, which is the only way the two differ.
-void write_highlighted(FILE* out, std::string_view plain, std::string_view wrapped,
-                       const std::vector<Range>& ranges) {
+// The display ranges of every match in the words and notes of `text`, in
+// display order.
+void locate_marks(const SearchPattern& pattern, const SearchText& text,
+                  std::vector<Range>& marks) {
+    marks.clear();
+    add_marks(pattern, text.words, 0, text.words.bytes.size(), marks);
+    size_t begin = 0;
+    for (size_t end : text.note_ends) {
+        add_marks(pattern, text.notes, begin, end, marks);
+        begin = end;
+    }
+    std::sort(marks.begin(), marks.end(),
+              [](const Range& a, const Range& b) { return a.begin < b.begin; });
+}
+
+bool text_matches(const SearchPattern& pattern, const SearchText& text) {
+    if (segment_matches(pattern, text.words.bytes)) return true;
+    const std::string_view notes = text.notes.bytes;
+    size_t begin = 0;
+    for (size_t end : text.note_ends) {
+        if (segment_matches(pattern, notes.substr(begin, end - begin))) return true;
+        begin = end;
+    }
+    return false;
+}
+
+// Appends `shown` to `out` with each range of `plain` between the highlight
+// codes. `shown` is `plain` with some blanks turned into a newline and a
+// tab, which is the only way the two differ.
+void append_highlighted(std::string& out, std::string_view plain, std::string_view shown,
+                        const std::vector<Range>& marks) {
     size_t i = 0;  // position in plain
-    size_t j = 0;  // the same position in wrapped
+    size_t j = 0;  // the same position in shown
     size_t written = 0;
     auto advance_to = [&](size_t target) {
-        while (i < target && j < wrapped.size()) {
-            j += (plain[i] == wrapped[j]) ? 1 : 2;
+        while (i < target && j < shown.size()) {
+            j += (plain[i] == shown[j]) ? 1 : 2;
             ++i;
         }
-        if (j > wrapped.size()) j = wrapped.size();
+        if (j > shown.size()) j = shown.size();
     };
-    for (const Range& range : ranges) {
+    for (const Range& range : marks) {
         advance_to(range.begin);
-        std::fwrite(wrapped.data() + written, 1, j - written, out);
-        std::fputs(highlight_on, out);
+        out.append(shown.data() + written, j - written);
+        out.append(highlight_on);
         written = j;
         advance_to(range.end);
-        std::fwrite(wrapped.data() + written, 1, j - written, out);
-        std::fputs(highlight_off, out);
+        out.append(shown.data() + written, j - written);
+        out.append(highlight_off);
         written = j;
     }
-    std::fwrite(wrapped.data() + written, 1, wrapped.size() - written, out);
+    out.append(shown.data() + written, shown.size() - written);
 }
 
-// Patterns are compiled and matched in the "C" locale whatever locale line
-// editing has set, so a pattern finds the same bytes at the prompt as on the
-// command line, and case is ignored for ASCII letters only.
-struct CLocale {
-    CLocale() {
-        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-        previous = c != locale_t(0) ? ::uselocale(c) : locale_t(0);
+// Writes one hit to `out` in one write: "%s %d:%-6d" with the book's name
+// and the counters `at`, then the display text `shown` ending in a newline;
+// with `marks`, their ranges of `plain` (the text without breaks) are
+// highlighted. `buffer` is reused from hit to hit.
+void write_hit(FILE* out, std::string& buffer, const char* name, VerseCursor at,
+               std::string_view shown, std::string_view plain, const std::vector<Range>* marks) {
+    buffer.clear();
+    buffer.append(name);
+    buffer.push_back(' ');
+    char prefix[max_verse_prefix];
+    buffer.append(prefix, format_verse_prefix(prefix, at.chapter, at.verse));
+    if (marks != nullptr) {
+        append_highlighted(buffer, plain, shown, *marks);
+    } else {
+        buffer.append(shown);
     }
-    ~CLocale() {
-        if (previous != locale_t(0)) ::uselocale(previous);
-    }
-    CLocale(const CLocale&) = delete;
-    CLocale& operator=(const CLocale&) = delete;
-    locale_t previous;
-};
+    if (buffer.back() != '\n') buffer.push_back('\n');
+    std::fwrite(buffer.data(), 1, buffer.size(), out);
+}
 
 // The book files that could not be read during one search, told in one line.
 struct Unreadable {
@@ -214,69 +187,66 @@ struct Unreadable {
 
 }  // namespace
 
+SearchPattern::SearchPattern() = default;
+SearchPattern::~SearchPattern() = default;
+
 bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error) {
-    free_search_pattern(pattern);
-    CLocale c_locale;
-    if (pattern_expansion(text, max_pattern_expansion) > max_pattern_expansion) {
-        // Stacked repetitions would make the compiled pattern exhaust memory.
-        error = "pattern too complex";
+    pattern.regex.reset();
+    if (std::strlen(text) > max_pattern_length) {
+        error = "pattern too long";
         return false;
     }
     if (has_back_reference(text)) {
-        // Matching them backtracks, and can take seconds on every verse.
+        // No linear-time matcher can take them.
         error = "back-references are not supported";
         return false;
     }
-    int code = ::regcomp(&pattern.filter, text, REG_EXTENDED | REG_ICASE | REG_NOSUB);
-    if (code != 0) {
-        char message[256];
-        ::regerror(code, &pattern.filter, message, sizeof message);
-        ::regfree(&pattern.filter);
-        error = message;
+    const std::string engine = engine_pattern(text);
+    RE2::Options options;
+    options.set_posix_syntax(true);
+    options.set_longest_match(true);
+    options.set_case_sensitive(false);
+    options.set_perl_classes(true);  // \d \s \w, as the system's matcher has them
+    options.set_word_boundary(true);
+    options.set_one_line(true);
+    options.set_log_errors(false);
+    options.set_max_mem(matcher_memory);
+    auto regex = std::make_unique<RE2>(engine, options);
+    if (!regex->ok()) {
+        error = regex->error();
         return false;
     }
-    code = ::regcomp(&pattern.locate, text, REG_EXTENDED | REG_ICASE);
-    if (code != 0) {
-        char message[256];
-        ::regerror(code, &pattern.locate, message, sizeof message);
-        ::regfree(&pattern.locate);
-        ::regfree(&pattern.filter);
-        error = message;
-        return false;
-    }
-    pattern.compiled = true;
-    pattern.literal = is_literal(text);
+    pattern.regex = std::move(regex);
+    pattern.literal = is_literal_pattern(engine);
     pattern.folded.clear();
     if (pattern.literal) {
-        for (const char* p = text; *p; ++p) {
-            pattern.folded.push_back(
-                static_cast<char>(ascii_lower(static_cast<unsigned char>(*p))));
-        }
+        for (char c : engine)
+            pattern.folded.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
     }
+    pattern.required = required_fragment(engine);
     return true;
 }
 
-void free_search_pattern(SearchPattern& pattern) {
-    if (!pattern.compiled) return;
-    ::regfree(&pattern.filter);
-    ::regfree(&pattern.locate);
-    pattern.compiled = false;
+bool segment_matches(const SearchPattern& pattern, std::string_view folded) {
+    if (pattern.literal) return find_nocase(folded, 0, pattern.folded) != std::string_view::npos;
+    return pattern.regex->Match(re2::StringPiece(folded.data(), folded.size()), 0, folded.size(),
+                                RE2::UNANCHORED, nullptr, 0);
 }
 
-bool search_matches(const SearchPattern& pattern, std::string_view text) {
-    text = matched_part(text);
-    if (pattern.literal) return find_folded(text, 0, pattern.folded) != nullptr;
-    regmatch_t match;
-    return run_regex(pattern.filter, text, 0, match);
+bool piece_matches(const SearchPattern& pattern, std::string_view piece) {
+    static SearchText text;
+    VerseCursor cursor;
+    build_search_text(piece, cursor, text, false);
+    return text_matches(pattern, text);
 }
 
 SearchResult search_books(const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output) {
-    CLocale c_locale;
     SearchResult result;
     Unreadable unreadable;
-    std::vector<Range> ranges;
-    std::string saved_plain;
+    std::vector<Range> marks;
+    std::string saved_plain, buffer;
+    static SearchText text;
     static PieceReader reader;
 
     for (int book = first; book <= last; ++book) {
@@ -290,33 +260,34 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         while (next_piece(reader, piece)) {
             if (interrupted()) break;
             const int column = settle_wrap_column();
+            if (!pattern.required.empty() && !piece_may_hold(piece, pattern.required)) {
+                // No text this piece makes can match: only its tags count.
+                count_tags(piece, verse_cursor);
+                continue;
+            }
             const VerseCursor before = verse_cursor;
-            std::string_view plain = format_line(piece, no_wrap, verse_cursor);
-            if (!search_matches(pattern, plain)) continue;
+            build_search_text(piece, verse_cursor, text, output.highlight);
+            if (!text_matches(pattern, text)) continue;
 
             const VerseCursor after = verse_cursor;
-            std::string_view matched = matched_part(plain);
-            if (output.highlight) locate_matches(pattern, matched, ranges);
-            // A piece has fewer units than the column: no blank can break,
-            // so the text is already what the reader prints.
-            std::string_view text = plain;
-            if (static_cast<size_t>(column) <= piece.size()) {
-                if (output.highlight) saved_plain.assign(matched);
-                VerseCursor again = before;
-                text = format_line(piece, column, again);
-                if (output.highlight) matched = saved_plain;
-            }
-
-            std::fprintf(output.screen, "%s %d:%-6d", name, after.chapter, after.verse);
+            VerseCursor again = before;
+            std::string_view plain;
             if (output.highlight) {
-                write_highlighted(output.screen, matched, text, ranges);
-            } else {
-                std::fwrite(text.data(), 1, text.size(), output.screen);
+                locate_marks(pattern, text, marks);
+                // A piece has fewer units than the column: no blank can break,
+                // so the text without breaks is what the reader prints.
+                if (static_cast<size_t>(column) <= piece.size()) {
+                    VerseCursor unused = before;
+                    saved_plain.assign(format_line(piece, no_wrap, unused));
+                    plain = saved_plain;
+                }
             }
-            if (output.copy != nullptr) {
-                std::fprintf(output.copy, "%s %d:%-6d", name, after.chapter, after.verse);
-                std::fwrite(text.data(), 1, text.size(), output.copy);
-            }
+            std::string_view shown = format_line(piece, column, again);
+            if (output.highlight && plain.data() == nullptr) plain = shown;
+            write_hit(output.screen, buffer, name, after, shown, plain,
+                      output.highlight ? &marks : nullptr);
+            if (output.copy != nullptr)
+                write_hit(output.copy, buffer, name, after, shown, plain, nullptr);
             ++result.found;
         }
         if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);

@@ -1,35 +1,45 @@
-// Search: every piece of the current translation's books whose display text
-// (formatted with wrapping off, notes included) matches a POSIX extended
-// regular expression, ignoring case.
+// Search: every piece of the current translation's books whose words or one
+// of whose notes (see search_text.h) match a POSIX extended regular
+// expression, ignoring case in all of UTF-8 and the kind of apostrophe and
+// quote.
 #pragma once
 
-#include <regex.h>
-
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+namespace re2 {
+class RE2;
+}
+
 namespace lectoran {
 
-// A compiled pattern. A pattern without regular-expression metacharacters is
-// also kept lower-cased and found by a direct search that ignores ASCII case,
-// which finds exactly what the regular expression finds.
+// A compiled pattern; it is not copied and frees itself. A pattern without
+// regular-expression metacharacters is also found by a direct search that
+// ignores ASCII case, which finds exactly what the matcher finds.
 struct SearchPattern {
-    regex_t filter;  // REG_EXTENDED | REG_ICASE | REG_NOSUB: does the text match?
-    regex_t locate;  // REG_EXTENDED | REG_ICASE: where, for highlighting
-    bool compiled = false;
+    std::unique_ptr<re2::RE2> regex;  // null until a pattern is compiled
     bool literal = false;
-    std::string folded;  // the literal, ASCII lower case
+    std::string folded;    // the literal pattern, lower case
+    std::string required;  // letters and digits every match holds, lower case; may be empty
+
+    SearchPattern();
+    SearchPattern(const SearchPattern&) = delete;
+    SearchPattern& operator=(const SearchPattern&) = delete;
+    ~SearchPattern();
 };
 
-// Compiles `text`; on failure returns false and puts regerror's message in
-// `error`. A compiled pattern must be released with free_search_pattern.
+// Compiles `text`; on failure returns false and puts the reason in `error`.
 bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error);
-void free_search_pattern(SearchPattern& pattern);
 
-// True when `text` (a piece's display text; a final newline is not part of
-// what is matched) contains a match of `pattern`.
-bool search_matches(const SearchPattern& pattern, std::string_view text);
+// True when `folded` (a segment of a SearchText: words or one note) holds a
+// match of `pattern`.
+bool segment_matches(const SearchPattern& pattern, std::string_view folded);
+
+// True when the words or a note of `piece` (a piece of a book file) hold a
+// match of `pattern`.
+bool piece_matches(const SearchPattern& pattern, std::string_view piece);
 
 // Where the results go: `screen` (highlighted when `highlight` is set) and,
 // when not null, `copy` (never highlighted).
@@ -47,9 +57,9 @@ struct SearchResult {
 // Searches books `first` to `last` of the current list in list order and
 // prints each matching piece as "%s %d:%-6d%s": the book's name, the counters
 // after the piece and its display text formatted with the current
-// wrap_column. Every piece goes through format_line, so verse_cursor and
-// wrap_column end as a reading of the same books would leave them. Book files
-// that cannot be read are skipped and reported in one stderr line.
+// wrap_column, ending in a newline. verse_cursor and wrap_column end as a
+// reading of the same books would leave them. Book files that cannot be read
+// are skipped and reported in one stderr line.
 SearchResult search_books(const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output);
 

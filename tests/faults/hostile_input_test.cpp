@@ -1,6 +1,6 @@
 // Standard input and typed lines that are not what a user would type:
 // input that ends mid-line, is a directory, /dev/null or /dev/zero; a line and
-// a first word of 1 MB; a search pattern whose compiled form would be huge.
+// a first word of 1 MB; search patterns that would hang a backtracking matcher.
 // The reader neither crashes nor hangs nor exhausts memory, and goes on.
 #include <gtest/gtest.h>
 
@@ -116,34 +116,62 @@ TEST(HostileStdin, LineBeyondSixteenMegabytesIsCut) {
 
 // ---- Search patterns ----
 
-// Every stacked "+" doubles the compiled pattern; thirty of them would take
-// gigabytes.
-TEST(HostilePattern, StackedRepetitionsAreRefusedAndTheSessionGoesOn) {
-    Session s;
-    const std::string pattern = "a" + std::string(30, '+');
-    run_session(s, "/" + pattern + "\ngen 1 1\n*quit\n");
-    EXPECT_EQ(s.result.out, session({"", looking + gen_1_1}));
-    EXPECT_EQ(s.result.err, "pikrel: bad pattern: " + pattern + ": pattern too complex\n");
-    EXPECT_EQ(s.result.status, 0);
-}
-
-// Each would take from seconds and hundreds of megabytes to gigabytes to
-// compile: nested intervals, and optional parts copied out thousands of times
-// (found by the prompt-loop fuzzer).
-TEST(HostilePattern, HugeExpansionsAreRefusedOnTheCommandLine) {
+// Patterns that make a backtracking matcher or its compiler run for minutes
+// or take gigabytes each finish here, with an answer or a refusal: the
+// matcher compiles and matches in linear time within a memory budget. The
+// test asserts the answers only; the ordinary test timeout is the bound.
+TEST(HostilePattern, EachFinishesWithAnAnswerOrARefusal) {
     TempDir dir;
     copy_fixture("faults", dir.path);
-    for (const char* pattern : {"((a{99}){99}){99}", "a]?+++++++++++++", "(a|b?){1000}"}) {
+    const std::string all = "Genesis 0:0     Genesis\nGenesis 1:0     \nGenesis " + gen_1_1 +
+                            "Genesis " + gen_1_2 + "Genesis 2:0     \nGenesis 2:1     | Thus the "
+                            "heavens.\n";
+    const std::string eighty_eight_copies = [] {
+        std::string p;
+        for (int i = 0; i < 88; ++i)
+            p += ".{1000}";
+        return p;
+    }();
+    struct Case {
+        std::string pattern;
+        std::string out;  // every piece matches an empty match
+        int status;
+        std::string why = "";
+    };
+    const Case cases[] = {
+        {"a???????+++++++", all, 0},
+        {"()*{1000}", all, 0},
+        {"((a|b)*)*{1000}", all, 0},
+        {".{1000}", "", 1},
+        {"(\\w+\\s*)*$", all, 0},
+        {"a" + std::string(30, '+'), "Genesis " + gen_1_2 + "Genesis 2:1     | Thus the heavens.\n",
+         0},
+        {"(a|b?){1000}", all, 0},
+        {"((a{99}){99}){99}", "", 2, "invalid repetition size: {99}"},
+        {eighty_eight_copies, "", 2, "pattern too large - compile failed"},
+        {std::string(2001, 'a'), "", 2, "pattern too long"},
+    };
+    for (const Case& c : cases) {
         RunOptions o;
         o.argv0 = "pikrel";
         o.cwd = dir.path;
-        o.args = {std::string("gen/") + pattern};
+        o.args = {"gen/" + c.pattern};
         RunResult r = run_program(o);
-        EXPECT_EQ(r.out, "") << pattern;
-        EXPECT_EQ(r.err,
-                  "pikrel: bad pattern: " + std::string(pattern) + ": pattern too complex\n");
-        EXPECT_EQ(r.status, 2) << pattern;
+        EXPECT_EQ(r.out, c.out) << c.pattern;
+        EXPECT_EQ(r.err, c.why.empty() ? "" : "pikrel: bad pattern: " + c.pattern + ": " + c.why + "\n")
+            << c.pattern;
+        EXPECT_EQ(r.status, c.status) << c.pattern;
     }
+}
+
+// A refused pattern at the prompt prints nothing, and the session goes on.
+TEST(HostilePattern, RefusedAtThePromptAndTheSessionGoesOn) {
+    Session s;
+    run_session(s, "/((a{99}){99}){99}\ngen 1 1\n*quit\n");
+    EXPECT_EQ(s.result.out, session({"", looking + gen_1_1}));
+    EXPECT_EQ(s.result.err,
+              "pikrel: bad pattern: ((a{99}){99}){99}: invalid repetition size: {99}\n");
+    EXPECT_EQ(s.result.status, 0);
 }
 
 // Matching a back-reference backtracks: this one would take seconds on every

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"regex_ignores_case", {"/lov(ed|e one)"}, john_2_1 + first_john_1_2, 0},
         ArgsCase{
             "further_arguments_join_with_blanks", {"/love", "one", "another"}, first_john_1_2, 0},
-        ArgsCase{"anchored_at_the_start_of_the_text", {"/^\\| god"}, john_2_1 + first_john_1_1, 0},
+        ArgsCase{"anchored_at_the_first_word", {"/^god"}, john_2_1 + first_john_1_1, 0},
         ArgsCase{"final_newline_is_not_matched", {"/deep\\.$"}, gen_1_2, 0},
         ArgsCase{"book_prefix_scope", {"john/light"}, john_1_2 + john_2_1, 0},
         ArgsCase{"book_scope_with_further_arguments",
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/(light"},
                  "",
                  2,
-                 "snowler: bad pattern: (light: Unmatched ( or \\(\n"}),
+                 "snowler: bad pattern: (light: missing ): (light\n"}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
 // Where the arguments are no search, the reader answers as it always has.
@@ -217,7 +217,7 @@ TEST(SearchPrompt, CountLineOutputFileAndScopes) {
                          first_john_passage + prompt + prompt + prompt + love + prompt + prompt +
                          "\t0 found\n" + prompt + "\n\tWrap set to 0\n" + prompt + beginning +
                          prompt + "\n\tWrap set to 999999\n" + prompt + farewell);
-    EXPECT_EQ(r.err, "snowler: bad pattern: (bad: Unmatched ( or \\(\n");
+    EXPECT_EQ(r.err, "snowler: bad pattern: (bad: missing ): (bad\n");
     EXPECT_EQ(r.status, 0);
     // The file gets what the screen got from the searches after ">".
     EXPECT_EQ(read_file(dir / "out.txt"), love + "\t0 found\n" + beginning);
@@ -241,6 +241,81 @@ TEST(SearchPrompt, MissingBooksOneLinePerSearch) {
                          prompt + "\t0 found\n" + prompt + farewell);
     EXPECT_EQ(r.err, missing + missing);
 }
+
+// ---- What is matched: the words of a verse and each note ----
+
+// Psalm and Matthew, whose verses hold notes, several verse marks, blanks
+// and tabs, curly and straight quotes, Greek and Latin-1 letters; the
+// Psalm's last line has no final newline. Every other book is empty.
+void make_words_edition(const std::string& dir) {
+    copy_fixture("search_words", dir);
+    for (int book = 1; book <= 66; ++book) {
+        std::string path = dir + "/web.dir/" + std::to_string(book) + ".web";
+        if (!fs::exists(path)) write_file(path, "<SB>\n");
+    }
+}
+
+const std::string ps_1_1 =
+    "Psalm 1:1     | Yahweh is my shepherd: { Note: Or, \u201cYahweh shepherds me\u201d }  I shall "
+    "lack nothing.\n";
+const std::string ps_1_2 = "Psalm 1:2     | He makes me lie down in green pastures.\n";
+const std::string mt_1_1 =
+    "Matthew 1:1     | The only born { Note: The phrase \u201conly born\u201d is from the Greek "
+    "word \u201c\u03bc\u03bf\u03bd\u03bf\u03b3\u03b5\u03bd\u03b7\u201d. }  Son of the Father.\n";
+const std::string mt_1_2 =
+    "Matthew 1:2     | \u201cDon\u2019t be afraid,\u201d said No\u00eb to his sons.\n";
+const std::string mt_1_3 = "Matthew 1:3     | He wept. { Note: Or, cried aloud. } \n";
+const std::string mt_1_5 = "Matthew 1:5     | First.| Second.\n";
+const std::string mt_1_6 = "Matthew 1:6     | Many   spaces\tand tabs, isn't it, \"friend\"?\n";
+
+class SearchWords : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(SearchWords, WholeOutputAndStatus) {
+    const ArgsCase& c = GetParam();
+    TempDir dir;
+    make_words_edition(dir.path);
+    RunResult r = run_in(dir.path, c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchWords,
+    ::testing::Values(
+        // A note between two words is a blank between them.
+        ArgsCase{"phrase_across_a_note", {"/only born son"}, mt_1_1, 0},
+        ArgsCase{"phrase_across_a_note_and_blanks", {"/shepherd: I shall"}, ps_1_1, 0},
+        ArgsCase{"word_only_in_a_note", {"/phrase"}, mt_1_1, 0},
+        ArgsCase{"note_is_matched_alone", {"/Greek word .* Son"}, "", 1},
+        // ^ and $ anchor at the first and last words, and at a note's ends.
+        ArgsCase{"first_word", {"/^the only"}, mt_1_1, 0},
+        ArgsCase{"last_word", {"/father\\.$"}, mt_1_1, 0},
+        ArgsCase{"last_word_before_a_note", {"/^he wept\\.$"}, mt_1_3, 0},
+        ArgsCase{"note_ends", {"/^or, cried aloud\\.$"}, mt_1_3, 0},
+        // The verse mark is no text.
+        ArgsCase{"verse_mark_matches_nothing", {"/\\| "}, "", 1},
+        ArgsCase{"verse_mark_at_the_start", {"/^\\|"}, "", 1},
+        ArgsCase{"second_verse_mark_is_a_blank", {"/first\\. second"}, mt_1_5, 0},
+        ArgsCase{"blanks_and_tabs_are_one_blank", {"/many spaces and tabs"}, mt_1_6, 0},
+        // Apostrophes and quotes match whichever kind the text holds.
+        ArgsCase{"straight_apostrophe_finds_curly", {"/don't be afraid"}, mt_1_2, 0},
+        ArgsCase{"curly_apostrophe_finds_straight", {"/isn\u2019t"}, mt_1_6, 0},
+        ArgsCase{"straight_quote_finds_curly", {"/\"don't"}, mt_1_2, 0},
+        ArgsCase{"curly_quote_finds_straight", {"/\u201cfriend\u201d"}, mt_1_6, 0},
+        ArgsCase{"apostrophe_in_a_class", {"/don[']t"}, mt_1_2, 0},
+        // Case in all of UTF-8; accents stay.
+        ArgsCase{"greek_capitals", {"/\u039c\u039f\u039d\u039f\u0393\u0395\u039d\u0397"}, mt_1_1,
+                 0},
+        ArgsCase{"latin1_capitals", {"/NO\u00cb"}, mt_1_2, 0},
+        ArgsCase{"accent_is_not_removed", {"/noe"}, "", 1},
+        // Whole words.
+        ArgsCase{"whole_word", {"/\\<son\\>"}, mt_1_1, 0},
+        ArgsCase{"word_start", {"/\\<shepherd"}, ps_1_1, 0},
+        // A last line without a newline still ends its hit with one.
+        ArgsCase{"last_line_without_newline", {"/green pastures|only born"}, ps_1_2 + mt_1_1, 0},
+        ArgsCase{"last_line_without_newline_literal", {"/pastures"}, ps_1_2, 0}),
+    [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
 // ---- Highlighting, on a terminal ----
 
@@ -285,6 +360,43 @@ std::string run_on_terminal(const std::string& dir, const std::vector<std::strin
     int status;
     ::waitpid(pid, &status, 0);
     return out;
+}
+
+// The highlight marks the display bytes the match covered: inside a note,
+// over the three bytes of a curly apostrophe, and around a note that a
+// phrase crosses.
+TEST(SearchHighlight, MarksWhatTheWordsMatched) {
+    TempDir dir;
+    make_words_edition(dir.path);
+    const std::string on = "\033[1m", off = "\033[0m";
+    const std::string note =
+        " { Note: The phrase \u201conly born\u201d is from the Greek word "
+        "\u201c\u03bc\u03bf\u03bd\u03bf\u03b3\u03b5\u03bd\u03b7\u201d. }  ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"/phrase"},
+         "Matthew 1:1     | The only born { Note: The " + on + "phrase" + off +
+             " \u201conly born\u201d is from the Greek word "
+             "\u201c\u03bc\u03bf\u03bd\u03bf\u03b3\u03b5\u03bd\u03b7\u201d. }  Son of the "
+             "Father.\n"},
+        {{"/don't"}, "Matthew 1:2     | \u201c" + on + "Don\u2019t" + off +
+                         " be afraid,\u201d said No\u00eb to his sons.\n"},
+        {{"/only born son"},
+         "Matthew 1:1     | The " + on + "only born" + off + note + on + "Son" + off +
+             " of the Father.\n"},
+        {{"/NO\u00cb"}, "Matthew 1:2     | \u201cDon\u2019t be afraid,\u201d said " + on +
+                            "No\u00eb" + off + " to his sons.\n"},
+        {{"/many spaces"}, "Matthew 1:6     | " + on + "Many   spaces" + off +
+                               "\tand tabs, isn't it, \"friend\"?\n"},
+        {{"/first\\. second"},
+         "Matthew 1:5     | " + on + "First." + off + "| " + on + "Second" + off + ".\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_on_terminal(dir.path, c.args, false), c.out) << c.args.back();
+    }
 }
 
 TEST(SearchHighlight, OnlyOnATerminalWithoutNoColor) {

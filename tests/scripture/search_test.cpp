@@ -3,7 +3,6 @@
 #include "scripture/search.h"
 
 #include <gtest/gtest.h>
-#include <regex.h>
 #include <stdlib.h>
 
 #include <clocale>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "scripture/line_formatter.h"
 #include "scripture/translation.h"
@@ -39,33 +39,29 @@ void make_edition(const std::string& dir) {
 const std::string first_john_1_1 =
     "1John 1:1     | God is light, and in him is no darkness at all.\n";
 
-// A pattern without metacharacters takes the lower-cased memmem path; it must
-// find exactly what the regular expression finds.
-TEST(SearchPatternLiteral, AgreesWithTheRegularExpression) {
+// A pattern without metacharacters is found by a direct search; on random
+// pieces (tags, notes, folded apostrophes and letters, case) it must find
+// exactly what the matcher finds for the same pattern in a group.
+TEST(SearchPatternLiteral, AgreesWithTheMatcher) {
     std::mt19937 random(8);
-    const std::string alphabet = "aAbB |,\n\t{}:";
-    auto pick = [&](size_t length, const std::string& from) {
-        std::string text;
-        for (size_t i = 0; i < length; ++i)
-            text.push_back(from[random() % from.size()]);
-        return text;
-    };
+    const std::vector<std::string> units = {"a", "A", "b", "s", "S", "k", " ", ",", "'", "’",
+                                            "ſ", "\xe2\x84\xaa", "<SV>", "<RF>", "<Rf>", "\t",
+                                            "{", "|", "\n"};
+    const std::string needles = "aAbBsSkK ,'";
     for (int round = 0; round < 3000; ++round) {
-        std::string needle = pick(1 + random() % 4, "aAbB ,");
-        std::string text = pick(random() % 64, alphabet);
-        SearchPattern pattern;
+        std::string needle, piece;
+        for (size_t i = 0, n = 1 + random() % 4; i < n; ++i)
+            needle.push_back(needles[random() % needles.size()]);
+        for (size_t i = 0, n = random() % 24; i < n; ++i)
+            piece += units[random() % units.size()];
+        SearchPattern literal, grouped;
         std::string error;
-        ASSERT_TRUE(compile_search_pattern(pattern, needle.c_str(), error));
-        ASSERT_TRUE(pattern.literal);
-        regex_t reference;
-        ASSERT_EQ(::regcomp(&reference, needle.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB), 0);
-        std::string matched = text;
-        if (!matched.empty() && matched.back() == '\n') matched.pop_back();
-        bool expected = ::regexec(&reference, matched.c_str(), 0, nullptr, 0) == 0;
-        EXPECT_EQ(search_matches(pattern, text), expected)
-            << '"' << needle << "\" in \"" << text << '"';
-        ::regfree(&reference);
-        free_search_pattern(pattern);
+        ASSERT_TRUE(compile_search_pattern(literal, needle.c_str(), error)) << error;
+        ASSERT_TRUE(literal.literal);
+        ASSERT_TRUE(compile_search_pattern(grouped, ("(" + needle + ")").c_str(), error)) << error;
+        ASSERT_FALSE(grouped.literal);
+        EXPECT_EQ(piece_matches(literal, piece), piece_matches(grouped, piece))
+            << '"' << needle << "\" in \"" << piece << '"';
     }
 }
 
@@ -101,7 +97,6 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     EXPECT_EQ(wrap_column, 10);
 
     std::fclose(sink);
-    free_search_pattern(pattern);
 }
 
 // At a terminal prompt the screen is highlighted and the ">" file is not.
@@ -132,11 +127,10 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
     EXPECT_EQ(contents(copy), first_john_1_1);
     std::fclose(screen);
     std::fclose(copy);
-    free_search_pattern(pattern);
 }
 
 // Line editing at a terminal sets the user's locale; a pattern still means
-// bytes in the "C" locale there, as on the command line.
+// the same UTF-8 characters there, as on the command line.
 TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
     SettingsGuard guard;
@@ -154,14 +148,13 @@ TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
         const char* pattern;
         int found;
     };
-    const Case cases[] = {{"^\\| .$", 0}, {"^\\| ..$", 1}, {"\xc3\x89", 0}};
+    const Case cases[] = {{"^.$", 1}, {"^..$", 0}, {"\xc3\x89", 1}, {"^\\| ", 0}};
     for (const Case& c : cases) {
         SearchPattern pattern;
         std::string error;
         ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error)) << error;
         EXPECT_EQ(search_books(pattern, 1, 1, {sink, false, nullptr}).found, c.found) << c.pattern;
-        free_search_pattern(pattern);
-    }
+        }
     std::fclose(sink);
 }
 

@@ -1,0 +1,280 @@
+#include "scripture/search_text.h"
+
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "scripture/ascii.h"
+#include "scripture/search_fold.h"
+
+namespace lectoran {
+
+namespace {
+
+// The display lengths of what the verse, note-start and note-end tags put in
+// the display text: "| ", " { Note: " and " } ".
+constexpr uint32_t verse_mark_length = 2;
+constexpr uint32_t note_open_length = 9;
+constexpr uint32_t note_close_length = 3;
+
+// The first '<' or carriage return at or after p, or `end`.
+inline const char* next_special(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
+        if (stops != 0) return p + __builtin_ctz(stops);
+    }
+#endif
+    while (p < end && *p != '<' && *p != '\r')
+        ++p;
+    return p;
+}
+
+// Position just past the next '>' at or after p, or `end`.
+inline const char* past_tag(const char* p, const char* end) {
+    const void* close = std::memchr(p, '>', static_cast<size_t>(end - p));
+    return close ? static_cast<const char*>(close) + 1 : end;
+}
+
+// Walks the units of `piece` as format_line does: `visit.plain(p, n)` for
+// characters it copies, `visit.mark(kind)` for the verse mark (2), a note's
+// start (3) and its end (4); the tags advance `cursor`.
+template <class Visit>
+void walk_units(std::string_view piece, VerseCursor& cursor, Visit& visit) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (p < end) {
+        const char* stop = next_special(p, end);
+        if (stop != p) visit.plain(p, static_cast<size_t>(stop - p));
+        if (stop == end) return;
+        if (*stop == '<') {
+            switch (tag_index(stop, static_cast<size_t>(end - stop))) {
+                case 0:
+                    cursor = VerseCursor{};
+                    break;
+                case 1:
+                    cursor.verse = 0;
+                    ++cursor.chapter;
+                    break;
+                case 2:
+                    ++cursor.verse;
+                    visit.mark(2);
+                    break;
+                case 3:
+                    visit.mark(3);
+                    break;
+                case 4:
+                    visit.mark(4);
+                    break;
+                default:
+                    break;
+            }
+            p = past_tag(stop + 1, end);
+            continue;
+        }
+        // A carriage return is dropped; a tag right after it is dropped
+        // without its effect, and any other character is copied as it is.
+        p = stop + 1;
+        if (p == end) return;
+        if (*p == '<') {
+            p = past_tag(p + 1, end);
+        } else {
+            visit.plain(p, 1);
+            ++p;
+        }
+    }
+}
+
+struct CountOnly {
+    void plain(const char*, size_t) {}
+    void mark(int) {}
+};
+
+// A blank waiting to be written before the next character of a segment: it
+// stands for the display bytes [from, to), the plain blanks it began with.
+struct PendingBlank {
+    bool waiting = false;
+    uint32_t from = 0, to = 0;
+
+    void add(uint32_t at, bool plain) {
+        if (!waiting) {
+            waiting = true;
+            from = to = at;
+        }
+        if (plain && at == to) to = at + 1;
+    }
+};
+
+// Builds a SearchText while walking the units.
+struct Builder {
+    SearchText& text;
+    const bool origins;
+    uint32_t display = 0;  // the display offset of the next unit
+    bool in_note = false;
+    size_t note_start = 0;
+    PendingBlank words_blank, note_blank;
+
+    void push(FoldedText& segment, char c, uint32_t from, uint32_t to) {
+        segment.bytes.push_back(c);
+        if (origins) {
+            segment.from.push_back(from);
+            segment.to.push_back(to);
+        }
+    }
+
+    void put(char c, uint32_t from, uint32_t to) {
+        FoldedText& segment = in_note ? text.notes : text.words;
+        PendingBlank& blank = in_note ? note_blank : words_blank;
+        const size_t start = in_note ? note_start : 0;
+        if (blank.waiting) {
+            if (segment.bytes.size() > start) push(segment, ' ', blank.from, blank.to);
+            blank.waiting = false;
+        }
+        push(segment, c, from, to);
+    }
+
+    void blank(uint32_t at, bool plain) { (in_note ? note_blank : words_blank).add(at, plain); }
+
+    void plain(const char* p, size_t n) {
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n;) {
+            const uint32_t at = display + static_cast<uint32_t>(i);
+            const unsigned char c = u[i];
+            if (c == ' ' || c == '\t' || c == '\n') {
+                blank(at, true);
+                ++i;
+                continue;
+            }
+            char folded;
+            size_t length = c >= 0x80 ? fold_sequence(u + i, n - i, folded) : 0;
+            if (length == 0) {
+                folded = static_cast<char>(c);
+                length = 1;
+            }
+            put(folded, at, at + static_cast<uint32_t>(length));
+            i += length;
+        }
+        display += static_cast<uint32_t>(n);
+    }
+
+    void end_note() {
+        if (text.notes.bytes.size() > note_start) text.note_ends.push_back(text.notes.bytes.size());
+        in_note = false;
+    }
+
+    void mark(int kind) {
+        if (kind == 2) {
+            blank(display, false);
+            display += verse_mark_length;
+        } else if (kind == 3) {
+            blank(display, false);
+            if (!in_note) {
+                in_note = true;
+                note_start = text.notes.bytes.size();
+                note_blank = PendingBlank{};
+            }
+            display += note_open_length;
+        } else {
+            if (in_note) end_note();
+            blank(display, false);
+            display += note_close_length;
+        }
+    }
+};
+
+}  // namespace
+
+void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& text,
+                       bool with_origins) {
+    for (FoldedText* segment : {&text.words, &text.notes}) {
+        segment->bytes.clear();
+        segment->from.clear();
+        segment->to.clear();
+    }
+    text.note_ends.clear();
+    Builder builder{text, with_origins, 0, false, 0, PendingBlank{}, PendingBlank{}};
+    walk_units(piece, cursor, builder);
+    if (builder.in_note) builder.end_note();
+}
+
+void count_tags(std::string_view piece, VerseCursor& cursor) {
+    CountOnly none;
+    walk_units(piece, cursor, none);
+}
+
+size_t find_nocase(std::string_view text, size_t from, std::string_view needle) {
+    const size_t n = needle.size();
+    if (from > text.size() || n > text.size() - from) return std::string_view::npos;
+    if (n == 0) return from;
+    const char* const base = text.data();
+    const size_t last_start = text.size() - n;  // the last place a match can begin
+    // A byte of the text matches a lower-case needle byte when, with 0x20 set
+    // for a letter, it equals it.
+    auto mask_of = [](char c) -> unsigned char { return c >= 'a' && c <= 'z' ? 0x20 : 0; };
+    const unsigned char first = static_cast<unsigned char>(needle.front());
+    const unsigned char last = static_cast<unsigned char>(needle.back());
+    const unsigned char first_mask = mask_of(needle.front());
+    const unsigned char last_mask = mask_of(needle.back());
+    size_t i = from;
+#ifdef __SSE2__
+    // Sixteen candidate places at a time, on the needle's first and last
+    // bytes; each candidate is then compared whole.
+    const __m128i first_value = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i first_or = _mm_set1_epi8(static_cast<char>(first_mask));
+    const __m128i last_value = _mm_set1_epi8(static_cast<char>(last));
+    const __m128i last_or = _mm_set1_epi8(static_cast<char>(last_mask));
+    for (; i + 15 <= last_start; i += 16) {
+        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
+                                     _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        while (bits != 0) {
+            size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
+            if (equal_nocase_n(base + at, needle.data(), n)) return at;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i <= last_start; ++i) {
+        if ((static_cast<unsigned char>(base[i]) | first_mask) == first &&
+            (static_cast<unsigned char>(base[i + n - 1]) | last_mask) == last &&
+            equal_nocase_n(base + i, needle.data(), n))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool piece_may_hold(std::string_view piece, std::string_view fragment) {
+    if (find_nocase(piece, 0, fragment) != std::string_view::npos) return true;
+    const bool folds_in = fragment.find_first_of("sk") != std::string_view::npos;
+    const char* const begin = piece.data();
+    const char* const end = begin + piece.size();
+    if (folds_in) {
+        // ſ (C5 BF) and the Kelvin sign (E2 84 AA) fold into s and k.
+        for (const char* p = begin; p < end; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == 0xC5 && end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xBF) return true;
+            if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x84 &&
+                static_cast<unsigned char>(p[2]) == 0xAA)
+                return true;
+        }
+    }
+    // The verse tag and a note's tags count as blanks, and nothing stands
+    // before a tag at the start; any other tag or a carriage return may join
+    // the characters around it.
+    for (const char* p = next_special(begin, end); p < end; p = next_special(p + 1, end)) {
+        if (*p == '\r') return true;
+        if (p == begin) continue;
+        const int tag = tag_index(p, static_cast<size_t>(end - p));
+        if (tag < 2) return true;
+    }
+    return false;
+}
+
+}  // namespace lectoran

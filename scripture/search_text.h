@@ -1,0 +1,55 @@
+// The text a search pattern is matched against, built from one piece of a
+// book file: the verse's words and each of its notes, folded, with where each
+// of their bytes came from in the piece's display text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scripture/line_formatter.h"
+
+namespace lectoran {
+
+// Folded text with, when wanted, for each byte the bytes [from, to) of the
+// display text (as format_line shows it without breaks) that it stands for.
+struct FoldedText {
+    std::string bytes;
+    std::vector<uint32_t> from, to;
+};
+
+// One piece's matched text. `words` is the display text without the verse
+// marks that verse tags make and without its notes, where a mark, a note
+// and the blanks and tabs around them count as one blank, with no blank at
+// either end. `notes` holds each note's text, made the same way, one after
+// the other; note i is notes.bytes[note_ends[i - 1], note_ends[i]).
+struct SearchText {
+    FoldedText words;
+    FoldedText notes;
+    std::vector<size_t> note_ends;
+};
+
+// Builds the matched text of `piece` into `text` (reusing its storage; the
+// origins only when `with_origins`) and advances `cursor` by its tags
+// exactly as format_line does.
+void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& text,
+                       bool with_origins);
+
+// Advances `cursor` by the tags of `piece` exactly as format_line does,
+// without making any text.
+void count_tags(std::string_view piece, VerseCursor& cursor);
+
+// False only when no text built from `piece` can contain `fragment` (lower
+// case ASCII letters and digits) ignoring case: the piece holds it nowhere,
+// and holds nothing that building could join into it (a tag or a carriage
+// return that drops out between two letters, or, when the fragment holds an
+// s or a k, a letter that folds into one).
+bool piece_may_hold(std::string_view piece, std::string_view fragment);
+
+// The first place at or after `from` where the lower-case `needle` occurs in
+// `text` ignoring ASCII case, or npos.
+size_t find_nocase(std::string_view text, size_t from, std::string_view needle);
+
+}  // namespace lectoran

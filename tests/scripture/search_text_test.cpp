@@ -1,0 +1,158 @@
+// The matched text of a piece: its words and notes, folded, with their
+// origins in the display text; the tag counter and the raw-text filter.
+#include "scripture/search_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scripture/line_formatter.h"
+#include "scripture/search_fold.h"
+
+namespace lectoran {
+namespace {
+
+std::vector<std::string> notes_of(const SearchText& text) {
+    std::vector<std::string> notes;
+    size_t begin = 0;
+    for (size_t end : text.note_ends) {
+        notes.push_back(text.notes.bytes.substr(begin, end - begin));
+        begin = end;
+    }
+    return notes;
+}
+
+struct WordsCase {
+    const char* piece;
+    const char* words;
+    std::vector<std::string> notes;
+};
+
+class SearchTextWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(SearchTextWords, WordsAndNotes) {
+    SearchText text;
+    VerseCursor cursor;
+    build_search_text(GetParam().piece, cursor, text, false);
+    EXPECT_EQ(text.words.bytes, GetParam().words);
+    EXPECT_EQ(notes_of(text), GetParam().notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchTextWords,
+    ::testing::Values(
+        // No mark, no note: the display text without its newline.
+        WordsCase{"The Psalms\n", "The Psalms", {}},
+        // The verse mark goes, and so does the final newline.
+        WordsCase{"<SV1>Jesus wept.\n", "Jesus wept.", {}},
+        // A note and the blanks around it are one blank; the note stands alone.
+        WordsCase{"<SV>the only born<RF>Greek “μονογενη”<Rf> Son.\n",
+                  "the only born Son.",
+                  {"Greek \"μονογενη\""}},
+        WordsCase{"<SV>end <RF> a  note <Rf>  more<RF>second<Rf>\n", "end more", {"a note", "second"}},
+        // Runs of blanks and tabs are one blank; none at either end.
+        WordsCase{"<SV>  many \t  spaces\t\n", "many spaces", {}},
+        // A second verse mark in a piece is a blank between the verses.
+        WordsCase{"<SV>First.<SV>Second.\n", "First. Second.", {}},
+        // Other tags drop out and join what stands around them.
+        WordsCase{"<SV>fin<FI>ished<Fi>.\n", "finished.", {}},
+        // Apostrophes, quotes, ſ and the Kelvin sign fold; accents stay.
+        WordsCase{"don’t ‘x’ ʼy “z” ſ \xe2\x84\xaa é\n", "don't 'x' 'y \"z\" s k é", {}},
+        // An unclosed note runs to the end; a note end without a start is a blank.
+        WordsCase{"<SV>a<RF>open note\n", "a", {"open note"}},
+        WordsCase{"<SV>a<Rf>b\n", "a b", {}},
+        // A carriage return drops out, and so does a tag after it, joining.
+        WordsCase{"lo\rve \r<SV>x\n", "love x", {}},
+        // An empty note is no note.
+        WordsCase{"<SV>a<RF> <Rf>b\n", "a b", {}}));
+
+// Every folded byte stands for display bytes that fold into it, and the
+// tags advance the counters as format_line does: checked on random pieces.
+TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
+    std::mt19937 random(15);
+    const std::vector<std::string> units = {"a",     "B",    " ",    "\t",   "  ",   "<SV>",
+                                            "<SC>",  "<SB>", "<RF>", "<Rf>", "<FI>", "\r",
+                                            "’",     "“",    "ſ",    "é",    "|",    "{",
+                                            "<SV3>", "<",    ">",    "\n"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string piece;
+        const size_t count = random() % 24;
+        for (size_t i = 0; i < count; ++i)
+            piece += units[random() % units.size()];
+
+        VerseCursor by_format{3, 4}, by_text{3, 4}, by_count{3, 4};
+        const std::string display(format_line(piece, no_wrap, by_format));
+        SearchText text;
+        build_search_text(piece, by_text, text, true);
+        count_tags(piece, by_count);
+        EXPECT_EQ(by_text.chapter, by_format.chapter) << piece;
+        EXPECT_EQ(by_text.verse, by_format.verse) << piece;
+        EXPECT_EQ(by_count.chapter, by_format.chapter) << piece;
+        EXPECT_EQ(by_count.verse, by_format.verse) << piece;
+
+        for (const FoldedText* segment : {&text.words, &text.notes}) {
+            ASSERT_EQ(segment->from.size(), segment->bytes.size());
+            ASSERT_EQ(segment->to.size(), segment->bytes.size());
+            for (size_t i = 0; i < segment->bytes.size(); ++i) {
+                ASSERT_LE(segment->from[i], segment->to[i]);
+                ASSERT_LE(segment->to[i], display.size()) << piece;
+                const std::string shown =
+                    display.substr(segment->from[i], segment->to[i] - segment->from[i]);
+                const char c = segment->bytes[i];
+                if (c == ' ') {
+                    // A blank covers plain blanks only, maybe none.
+                    EXPECT_EQ(shown.find_first_not_of(" \t\n"), std::string::npos) << piece;
+                    continue;
+                }
+                char folded = shown.empty() ? '\0' : shown[0];
+                const unsigned char* u = reinterpret_cast<const unsigned char*>(shown.data());
+                if (shown.size() > 1) {
+                    ASSERT_EQ(fold_sequence(u, shown.size(), folded), shown.size()) << piece;
+                }
+                EXPECT_EQ(folded, c) << piece;
+            }
+        }
+    }
+}
+
+// A piece the filter turns away makes no text that holds the fragment.
+TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
+    std::mt19937 random(12);
+    const std::vector<std::string> units = {"lo", "ve", "s", "k", "o", " ", "<SV>", "<RF>", "<Rf>",
+                                            "<FI>", "<SC>", "\r", "ſ", "\xe2\x84\xaa", "L", "’"};
+    const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk", "v"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string piece;
+        const size_t count = random() % 10;
+        for (size_t i = 0; i < count; ++i)
+            piece += units[random() % units.size()];
+        const std::string& fragment = fragments[random() % fragments.size()];
+        SearchText text;
+        VerseCursor cursor;
+        build_search_text(piece, cursor, text, false);
+        std::string all = text.words.bytes + "\n" + text.notes.bytes;
+        for (char& c : all)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (all.find(fragment) != std::string::npos) {
+            EXPECT_TRUE(piece_may_hold(piece, fragment)) << fragment << " in " << piece;
+        }
+    }
+    // And it does turn pieces away.
+    EXPECT_FALSE(piece_may_hold("<SV1>God is light.<RF>a note<Rf> And more.\n", "love"));
+    EXPECT_TRUE(piece_may_hold("<SV1>God is LOVE.\n", "love"));
+    EXPECT_TRUE(piece_may_hold("<SV1>God is lo<FI>ve.\n", "love"));
+}
+
+TEST(SearchText, FindIgnoresAsciiCase) {
+    const std::string text = std::string(40, 'x') + "LoVe" + std::string(40, 'y') + "love";
+    EXPECT_EQ(find_nocase(text, 0, "love"), 40u);
+    EXPECT_EQ(find_nocase(text, 41, "love"), 84u);
+    EXPECT_EQ(find_nocase(text, 85, "love"), std::string_view::npos);
+    EXPECT_EQ(find_nocase("", 0, "a"), std::string_view::npos);
+    EXPECT_EQ(find_nocase("[a", 0, "{a"), std::string_view::npos);  // '[' is not '{'
+}
+
+}  // namespace
+}  // namespace lectoran
