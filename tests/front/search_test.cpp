@@ -341,6 +341,7 @@ std::string run_on_terminal(const std::string& dir, const std::vector<std::strin
         }
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         ::unsetenv("LECTORAN_TEXTS");
+        ::setenv("TERM", "xterm", 1);  // highlighting wants a terminal that is not dumb
         if (no_color) {
             ::setenv("NO_COLOR", "1", 1);
         } else {

@@ -71,7 +71,6 @@ TEST_F(Interrupt, SearchStopsAndFindsNothingMore) {
     take_interrupt();
     EXPECT_EQ(search_books(pattern, 1, 1, output).found, 2);
     std::fclose(out);
-    free_search_pattern(pattern);
 }
 
 // SIGINT sets the request once the handler is in place.
