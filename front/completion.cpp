@@ -76,8 +76,9 @@ char** complete_line(const char* text, int start, int end) {
         rl_completion_append_character = command ? '\0' : ' ';
         return rl_completion_matches(text, next_choice);
     }
-    rl_completion_append_character = ' ';
     if (line[0] == '>') {
+        // The name is opened exactly as typed: nothing may follow it.
+        rl_completion_append_character = '\0';
         return rl_completion_matches(text, rl_filename_completion_function);
     }
 #else

@@ -1,0 +1,59 @@
+// The words Tab completes the first word of a line to: book names of the
+// current edition up to a blank, then the commands, ignoring case.
+#include "front/completion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripture/translation.h"
+#include "support/settings_guard.h"
+
+namespace lectoran {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct ChoiceCase {
+    Translation translation;
+    const char* prefix;
+    Words choices;
+};
+
+TEST(Completion, FirstWordChoices) {
+    testing::SettingsGuard guard;
+    const ChoiceCase cases[] = {
+        {Translation::Web, "jo", {"Joshua", "Job", "Joel", "Jonah", "John"}},
+        {Translation::Web, "JOH", {"John"}},
+        // The first word is what is looked up: "Song of Songs" is "Song".
+        {Translation::Web, "so", {"Song"}},
+        {Translation::Lat, "so", {"SongofSongs"}},
+        {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
+        {Translation::Kjv, "1e", {"1Esdras"}},
+        {Translation::Web, "*", {"*wrap", "*books", "*quit", "*next", "*prev"}},
+        {Translation::Web, "*N", {"*next"}},
+        {Translation::Web, "k", {"kjv"}},
+        {Translation::Web, "L", {"Leviticus", "Lamentations", "Luke", "lat"}},
+        {Translation::Web, "we", {"web"}},
+        {Translation::Web, "x", {}},
+        {Translation::Web, "John 3", {}},
+    };
+    for (const ChoiceCase& c : cases) {
+        select_translation(c.translation);
+        EXPECT_EQ(first_word_choices(c.prefix), c.choices) << c.prefix;
+    }
+}
+
+TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
+    testing::SettingsGuard guard;
+    select_translation(Translation::Kjv);
+    Words all = first_word_choices("");
+    ASSERT_EQ(all.size(), 81u + 9u);
+    EXPECT_EQ(all.front(), "Genesis");
+    EXPECT_EQ(all[21], "Song");
+    EXPECT_EQ(all.back(), "lat");
+}
+
+}  // namespace
+}  // namespace lectoran

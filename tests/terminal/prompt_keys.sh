@@ -1,0 +1,200 @@
+#!/bin/sh
+# The keys of the prompt at a real terminal (a detached tmux pane), the
+# reader running under LANG=C: Tab completes a book name, a command and a
+# file name after ">", two Tabs list the choices; Ctrl-C drops a half-typed
+# line, and stops a whole-book print (its book file a FIFO held open, so the
+# print is under way when the key comes); letters outside ASCII reach the
+# reader unchanged; Ctrl-D on an empty line ends the session.
+#
+# Usage: prompt_keys.sh READER FIXTURE_BOOKS LINE_EDITING(yes|no)
+# Exit status: 0 passed, 1 failed, 77 skipped.
+set -u
+
+reader=$1
+books=$2
+editing=${3:-yes}
+
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 77
+fi
+if [ "$editing" != yes ]; then
+    echo "SKIP: the reader was built without line editing (libedit-dev missing)"
+    exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lectoran-keys.XXXXXX") || exit 1
+sock=$work/tmux.sock
+tm() { tmux -u -S "$sock" -f /dev/null "$@"; }
+cleanup() {
+    exec 3>&- 2>/dev/null
+    tm kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+mkdir "$work/run" && cp -R "$books"/. "$work/run"/ || exit 1
+ln -s "$reader" "$work/run/pikrel" || exit 1
+: >"$work/run/notes-file.txt"
+# Exodus (book 2) is a FIFO that this script holds open for writing.
+fifo=$work/run/kjv.dir/2.kjv
+mkfifo "$fifo" || exit 1
+exec 3<>"$fifo"
+unset LECTORAN_TEXTS TMUX EDITRC LC_ALL LC_CTYPE
+HOME=$work/run
+LANG=C.UTF-8
+export HOME LANG
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen:"
+    tm capture-pane -p -J -S - 2>/dev/null
+    exit 1
+}
+
+screen() {
+    tm capture-pane -p -J -S - | sed 's/ *$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
+# Waits until the screen holds COUNT prompts; with TEXT, until its last
+# non-empty row is TEXT as well.
+wait_for() {
+    count=$1
+    text=${2-}
+    tries=0
+    while :; do
+        shown=$(screen)
+        n=$(printf '%s\n' "$shown" | grep -c '^Pikrel>')
+        last=$(printf '%s\n' "$shown" | sed '/^$/d' | tail -n 1)
+        if [ "$n" -ge "$count" ] && { [ -z "$text" ] || [ "$last" = "$text" ]; }; then
+            return 0
+        fi
+        tries=$((tries + 1))
+        [ "$tries" -gt 200 ] && fail "waited for prompt $count${text:+ showing '$text'}"
+        sleep 0.05
+    done
+}
+
+# Fails unless the screen has a row that matches the extended expression.
+has_row() {
+    screen | grep -Eq "$1" || fail "no row matching '$1'"
+}
+
+if ! started=$(tm new-session -d -x 100 -y 200 -c "$work/run" \
+    "env LANG=C ./pikrel; echo \"[exit \$?]\"; sleep 600" 2>&1); then
+    echo "SKIP: tmux cannot start a session here: $started"
+    exit 77
+fi
+
+wait_for 1
+# A book name, ignoring case; a blank follows it.
+tm send-keys 'gE' Tab
+wait_for 1 'Pikrel> Genesis'
+tm send-keys '1 1' Enter
+wait_for 2
+has_row '^1:1     \| Kjv Genesis one, verse one\.$'
+# Two Tabs list the choices.
+tm send-keys 'jo' Tab
+wait_for 2 'Pikrel> Jo'
+tm send-keys Tab
+sleep 0.3
+has_row '^Job +Joel +John +Jonah +Joshua$'
+tm send-keys C-u
+# A command: nothing follows it, so the whole line is the command.
+tm send-keys '*bo' Tab
+wait_for 2 'Pikrel> *books'
+tm send-keys Enter
+wait_for 3
+has_row '^ *1 : +Genesis	? *2 : +Exodus'
+# Letters outside ASCII reach the reader (here the shell) byte for byte.
+tm send-keys '!echo café μονογενη' Enter
+wait_for 4
+has_row '^café μονογενη$'
+# A file name after ">", exactly as it is.
+tm send-keys '>notes-f' Tab
+wait_for 4 'Pikrel> >notes-file.txt'
+tm send-keys Enter
+wait_for 5
+tm send-keys 'gen 1 2' Enter
+wait_for 6
+[ "$(cat "$work/run/notes-file.txt")" = 'Looking for Genesis 
+1:2     | Kjv Genesis one, verse two.' ] || fail "notes-file.txt holds: $(cat "$work/run/notes-file.txt")"
+
+# Ctrl-C on a half-typed line: the line is dropped, a fresh prompt follows.
+tm send-keys 'gen 1'
+wait_for 6 'Pikrel> gen 1'
+tm send-keys C-c
+wait_for 7
+tm send-keys 'gen 1 1' Enter
+wait_for 8
+expected_tail='Pikrel> gen 1
+
+Pikrel> gen 1 1
+Looking for Genesis
+1:1     | Kjv Genesis one, verse one.
+
+Pikrel>'
+[ "$(screen | tail -n 7)" = "$expected_tail" ] || fail "Ctrl-C did not drop the half-typed line"
+
+# Ctrl-C during a whole-book print: the reader opens Exodus, reads its first
+# part and waits for more; Ctrl-C, then the rest, of which nothing shows.
+printf '<SB>Exodus\n<SC1>\n<SV>first part\n' >&3
+tm send-keys 'exo' Enter
+# Waits until a process other than this shell has the FIFO open.
+opened_by_reader() {
+    for fd in /proc/[0-9]*/fd/*; do
+        case $fd in /proc/$$/*) continue ;; esac
+        [ "$(readlink "$fd" 2>/dev/null)" = "$fifo" ] && return 0
+    done
+    return 1
+}
+tries=0
+until opened_by_reader; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 200 ] && fail "the reader did not open the FIFO"
+    sleep 0.05
+done
+sleep 0.3
+tm send-keys C-c
+sleep 0.3
+i=0
+while [ $i -lt 200 ]; do
+    printf '<SV>second part\n' >&3
+    i=$((i + 1))
+done
+exec 3>&-
+wait_for 9
+screen | grep -q 'second part' && fail "the print went on after Ctrl-C"
+# The terminal echoes the key as ^C; the book's text, read in blocks, was
+# not reached yet: only the "Looking for" line, then a newline and the prompt.
+screen | grep -q 'first part' && fail "the print went on after Ctrl-C"
+expected_tail='Pikrel> exo
+^CLooking for Exodus
+
+
+Pikrel>'
+[ "$(screen | tail -n 5)" = "$expected_tail" ] || fail "Ctrl-C did not stop the print"
+
+# The next request is answered as ever; Ctrl-D on an empty line ends.
+tm send-keys 'gen 1 1' Enter
+wait_for 10
+tm send-keys C-d
+tries=0
+until screen | grep -q '^\[exit '; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 200 ] && fail "the reader did not end"
+    sleep 0.05
+done
+expected_tail='Pikrel> gen 1 1
+Looking for Genesis
+1:1     | Kjv Genesis one, verse one.
+
+Pikrel>
+Goodbye from Lectoran.
+[exit 0]'
+# (The terminal may echo the key as ^D.)
+[ "$(screen | tail -n 7 | sed 's/^Pikrel> ^D$/Pikrel>/')" = "$expected_tail" ] ||
+    fail "Ctrl-D did not end the session"
+echo "PASS: completion, Ctrl-C, Ctrl-D and UTF-8 under LANG=C"
+exit 0
