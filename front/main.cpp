@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "front/command_line.h"
+#include "front/parallel_command.h"
 #include "front/prompt_loop.h"
 #include "front/start_up.h"
+#include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,11 @@ int main(int argc, char** argv) {
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     lectoran::choose_translation_from_name(lectoran::program_name);
-    if (argc <= 1) return lectoran::run_prompt_loop();
-    return lectoran::run_command_line(argc - 1, argv + 1);
+    int count = argc > 0 ? argc - 1 : 0;
+    char** args = argv + (argc > 0 ? 1 : 0);
+    // A leading --with sets parallel editions; the rest is read as without it.
+    int status = lectoran::take_with_option(count, args);
+    if (status >= 0) return lectoran::finish_stdout(status);
+    if (count == 0) return lectoran::run_prompt_loop();
+    return lectoran::run_command_line(count, args);
 }

@@ -9,11 +9,13 @@
 #include "front/screens.h"
 #include "front/line_input.h"
 #include "front/reading_on.h"
+#include "front/parallel_command.h"
 #include "front/search_request.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
+#include "scripture/parallel_editions.h"
 #include "scripture/passage_printer.h"
 #include "scripture/scan_int.h"
 #include "scripture/texts_hint.h"
@@ -136,6 +138,7 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
 // Prints the passage to the screen and, when a ">" file is open, into it by a
 // second reading of the book (not when Ctrl-C stopped the first).
 void print_request(const PassageRequest& request) {
+    begin_parallel_request();
     print_passage(stdout, request);
     if (output_file.file != nullptr && !interrupted()) {
         print_passage(output_file.file, request);
@@ -169,6 +172,7 @@ enum class Next { Prompt, Quit };
 
 // The request stage, run on every line after the command stage.
 Next run_request_stage(const char* line) {
+    if (answer_with_line(line)) return Next::Prompt;
     if (equal_nocase_n(line, "*wrap", 5)) {
         scan_int(line + 5, wrap_column);
         std::printf("\n\tWrap set to %d\n", wrap_column);

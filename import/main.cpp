@@ -21,6 +21,7 @@
 #include "import/gbf_writer.h"
 #include "import/sword_books.h"
 #include "import/sword_library.h"
+#include "import/versification_map_writer.h"
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
@@ -158,6 +159,7 @@ bool prepare_output(const OutputPlan& plan, imp::GbfFile& single) {
 struct ImportResult {
     imp::Totals totals;
     std::vector<const char*> missing;  // names of the books the module lacks
+    std::vector<const imp::ChapterSpan*> spans;  // element p: the span book p was read from
     bool failed = false;               // a file could not be written (reported)
 };
 
@@ -203,6 +205,8 @@ ImportResult import_books(imp::SwordModule& module, const OutputPlan& plan, imp:
         bool present = imp::read_book(module, source, book) && book.has_text &&
                        (!source.needs_variants || book.has_variants);
         if (!present) result.missing.push_back(name);
+        result.spans.resize(static_cast<size_t>(position) + 1);
+        result.spans[static_cast<size_t>(position)] = present ? book.span : nullptr;
         if (!write_one_book(plan, single, position, present, book, result.totals))
             result.failed = true;
     }
@@ -308,6 +312,8 @@ int main(int argc, char** argv) {
         report_no_text(*module, args.module_name);
         result.failed = true;
     }
+    if (!result.failed && !imp::write_edition_map(*module, plan.edition, result.spans))
+        result.failed = true;
     module.reset();
     if (result.failed || !finish_output(plan, single)) return 1;
     print_summary(args.module_name, plan, result);

@@ -197,6 +197,7 @@ bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
     int first = span->first < 1 ? 1 : span->first;
     int last = span->last == 0 || span->last > chapters ? chapters : span->last;
     read_title(m, *span, out.title);
+    out.span = span;
 
     ConvertOptions options;
     options.variant = source.variant;

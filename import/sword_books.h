@@ -23,6 +23,7 @@ struct BookText {
     int notes = 0;
     bool has_text = false;      // some entry of the span holds text
     bool has_variants = false;  // some entry marks variant readings
+    const ChapterSpan* span = nullptr;  // the span read (the source's primary or fallback)
 };
 
 struct SwordModule;

@@ -7,6 +7,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
+#include "scripture/parallel_editions.h"
 #include "scripture/piece_reader.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
@@ -52,6 +53,12 @@ bool print_passage(FILE* out, const PassageRequest& request) {
                 format_verse_prefix(batch + batched, verse_cursor.chapter, verse_cursor.verse);
             std::memcpy(batch + batched, text.data(), text.size());
             batched += text.size();
+            // Parallel editions follow a verse piece that ends its line.
+            if (parallels_on() && verse_cursor.verse >= 1 && !text.empty() && text.back() == '\n') {
+                std::fwrite(batch, 1, batched, out);
+                batched = 0;
+                print_parallels(out, request.book, verse_cursor.chapter, verse_cursor.verse);
+            }
         }
     }
     std::fwrite(batch, 1, batched, out);

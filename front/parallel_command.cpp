@@ -1,0 +1,60 @@
+#include "front/parallel_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scripture/ascii.h"
+#include "scripture/diagnostics.h"
+#include "scripture/parallel_editions.h"
+#include "scripture/scan_int.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+bool answer_with_line(const char* line) {
+    if (!equal_nocase_n(line, "*with", 5)) return false;
+    const char* words = line + 5;
+    if (*words != '\0' && *words != ',' && !is_scan_space(static_cast<unsigned char>(*words)))
+        return false;
+    std::vector<Translation> editions;
+    std::string why;
+    if (parse_edition_words(words, editions, why)) {
+        set_parallel_editions(editions);
+    } else {
+        report_error("*with %s", why.c_str());
+    }
+    std::printf("%s\n", parallel_editions_answer().c_str());
+    return true;
+}
+
+int take_with_option(int& argc, char**& args) {
+    if (argc < 1) return -1;
+    const char* words = nullptr;
+    int used = 1;
+    if (std::strncmp(args[0], "--with=", 7) == 0) {
+        words = args[0] + 7;
+    } else if (std::strcmp(args[0], "--with") == 0) {
+        if (argc < 2) {
+            report_error("--with: no editions given (web, kjv, drv, lat)");
+            return 2;
+        }
+        words = args[1];
+        used = 2;
+    } else {
+        return -1;
+    }
+    std::vector<Translation> editions;
+    std::string why;
+    if (!parse_edition_words(words, editions, why)) {
+        report_error("--with %s", why.c_str());
+        return 2;
+    }
+    set_parallel_editions(editions);
+    argc -= used;
+    args += used;
+    return -1;
+}
+
+}  // namespace lectoran

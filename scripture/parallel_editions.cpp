@@ -1,0 +1,296 @@
+#include "scripture/parallel_editions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "scripture/ascii.h"
+#include "scripture/book_files.h"
+#include "scripture/book_identity.h"
+#include "scripture/diagnostics.h"
+#include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
+#include "scripture/scan_int.h"
+#include "scripture/versification_map.h"
+
+namespace lectoran {
+namespace {
+
+// The name of an edition's text in messages: "no Douay-Rheims text: ...".
+const char* text_name(Translation t) {
+    switch (t) {
+        case Translation::Web:
+            return "World English";
+        case Translation::Kjv:
+            return "King James";
+        case Translation::Drv:
+            return "Douay-Rheims";
+        case Translation::Lat:
+            break;
+    }
+    return "Latin Vulgate";
+}
+
+std::vector<Translation> editions;
+
+// One verse piece of a parallel book, formatted: where its text lies in the
+// book's text and the chapter and verse it counts as.
+struct Piece {
+    int chapter;
+    int verse;
+    size_t offset;
+    size_t length;
+};
+
+// A book of a parallel edition, read and formatted once per request.
+struct ParallelBook {
+    Translation edition;
+    int book;
+    int column;
+    std::string path;
+    bool readable = false;
+    std::string text;
+    std::vector<Piece> pieces;  // sorted by chapter and verse, file order within a verse
+};
+
+std::vector<std::unique_ptr<ParallelBook>> books;
+bool reported[4] = {};
+
+// An edition's map, read once per session and folder; `present` false when
+// there is none (verses then correspond by number).
+struct LoadedMap {
+    std::string path;
+    bool present = false;
+    VersificationMap map;
+};
+LoadedMap maps[4];
+bool maps_tried[4] = {};
+
+// The maps as found for this request.
+const VersificationMap* request_maps[4] = {};
+bool request_maps_found[4] = {};
+
+const VersificationMap* find_map(Translation t) {
+    int i = static_cast<int>(t);
+    std::string path = std::string(texts_folder()) + "/" + profile_of(t).book_folder + "/" +
+                       versification_map_name;
+    LoadedMap& m = maps[i];
+    if (!maps_tried[i] || m.path != path) {
+        maps_tried[i] = true;
+        m.path = path;
+        m.present = false;
+        std::string text;
+        PieceReader reader;
+        if (open_pieces(reader, path.c_str())) {
+            std::string_view piece;
+            while (next_piece(reader, piece)) text.append(piece);
+            int error = reader.read_errno;
+            close_pieces(reader);
+            std::string why;
+            if (error != 0) {
+                report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
+            } else if (!parse_versification_map(text, m.map, why)) {
+                report_error("cannot read %s: %s", path.c_str(), why.c_str());
+            } else {
+                m.present = true;
+            }
+        } else if (errno != ENOENT) {
+            report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
+        }
+    }
+    return m.present ? &m.map : nullptr;
+}
+
+const VersificationMap* map_of(Translation t) {
+    int i = static_cast<int>(t);
+    if (!request_maps_found[i]) {
+        request_maps[i] = find_map(t);
+        request_maps_found[i] = true;
+    }
+    return request_maps[i];
+}
+
+bool piece_less(const Piece& a, const Piece& b) {
+    return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
+}
+
+void read_book(ParallelBook& b) {
+    static PieceReader reader;
+    if (!open_pieces(reader, b.path.c_str())) {
+        if (!reported[static_cast<int>(b.edition)])
+            report_error("no %s text: cannot open %s: %s", text_name(b.edition), b.path.c_str(),
+                         std::strerror(errno));
+        reported[static_cast<int>(b.edition)] = true;
+        return;
+    }
+    VerseCursor cursor;
+    std::string_view piece;
+    while (next_piece(reader, piece)) {
+        std::string_view text = format_line(piece, b.column, cursor);
+        if (cursor.verse < 1) continue;
+        b.pieces.push_back(Piece{cursor.chapter, cursor.verse, b.text.size(), text.size()});
+        b.text.append(text);
+    }
+    int error = reader.read_errno;
+    close_pieces(reader);
+    if (error != 0) {
+        if (!reported[static_cast<int>(b.edition)])
+            report_error("no %s text: cannot read %s: %s", text_name(b.edition), b.path.c_str(),
+                         std::strerror(error));
+        reported[static_cast<int>(b.edition)] = true;
+    }
+    std::stable_sort(b.pieces.begin(), b.pieces.end(), piece_less);
+    b.readable = true;
+}
+
+// Book `book` of edition `t`, read on first use in this request.
+const ParallelBook& parallel_book(Translation t, int book) {
+    int column = settle_wrap_column();
+    for (const auto& b : books) {
+        if (b->edition == t && b->book == book && b->column == column) return *b;
+    }
+    auto b = std::make_unique<ParallelBook>();
+    b->edition = t;
+    b->book = book;
+    b->column = column;
+    b->path = book_path(t, book, texts_folder());
+    read_book(*b);
+    books.push_back(std::move(b));
+    return *books.back();
+}
+
+// The identity a verse is mapped by: the Hebrew psalter shares the
+// versification of the psalms.
+const BookIdentity* mapping_identity(const BookIdentity* id) {
+    static const BookIdentity* hebrew = identity_named("PsHeb");
+    static const BookIdentity* psalms = identity_named("Ps");
+    return id == hebrew ? psalms : id;
+}
+
+// The verses of `to` that verse `v` of `from` corresponds to.
+void corresponding_verses(Translation from, Translation to, const VerseRef& v,
+                          std::vector<VerseRef>& out) {
+    out.clear();
+    const VersificationMap* from_map = map_of(from);
+    const VersificationMap* to_map = map_of(to);
+    if (from_map != nullptr && to_map != nullptr && !from_map->versification.empty() &&
+        from_map->versification == to_map->versification) {
+        out.push_back(v);
+        return;
+    }
+    static std::vector<VerseRef> kjv;
+    kjv.clear();
+    if (from_map != nullptr) {
+        map_to_kjv(*from_map, v, kjv);
+    } else {
+        kjv.push_back(v);
+    }
+    for (const VerseRef& k : kjv) {
+        size_t before = out.size();
+        if (to_map != nullptr) {
+            map_from_kjv(*to_map, k, out);
+        } else {
+            out.push_back(k);
+        }
+        // Several King James verses may lead to the same verse: keep one.
+        for (size_t i = before; i < out.size();) {
+            if (std::find(out.begin(), out.begin() + static_cast<long>(before), out[i]) !=
+                out.begin() + static_cast<long>(before)) {
+                out.erase(out.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<Translation>& parallel_editions() {
+    return editions;
+}
+
+void set_parallel_editions(const std::vector<Translation>& list) {
+    editions = list;
+}
+
+bool parallels_on() {
+    return !editions.empty();
+}
+
+bool parse_edition_words(const char* text, std::vector<Translation>& out, std::string& why) {
+    std::vector<Translation> found;
+    const char* p = text;
+    for (;;) {
+        while (*p == ',' || is_scan_space(static_cast<unsigned char>(*p)))
+            ++p;
+        if (*p == '\0') break;
+        const char* start = p;
+        while (*p != '\0' && *p != ',' && !is_scan_space(static_cast<unsigned char>(*p)))
+            ++p;
+        std::string word(start, static_cast<size_t>(p - start));
+        std::string lower;
+        for (char c : word) lower += static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+        Translation t;
+        if (!translation_of_word(lower.c_str(), t)) {
+            why = word + ": not an edition (web, kjv, drv, lat)";
+            return false;
+        }
+        if (std::find(found.begin(), found.end(), t) != found.end()) {
+            why = word + ": named twice";
+            return false;
+        }
+        found.push_back(t);
+    }
+    out = found;
+    return true;
+}
+
+std::string parallel_editions_answer() {
+    std::string answer = "Parallel editions:";
+    if (editions.empty()) answer += " none";
+    for (Translation t : editions) {
+        answer += ' ';
+        answer += profile_of(t).short_name;
+    }
+    return answer;
+}
+
+void begin_parallel_request() {
+    books.clear();
+    for (bool& r : reported) r = false;
+    for (bool& f : request_maps_found) f = false;
+}
+
+void print_parallels(FILE* out, int book, int chapter, int verse) {
+    Translation current = current_translation();
+    const BookIdentity* id = book_identity(current, book);
+    if (id == nullptr) return;
+    VerseRef here{mapping_identity(id), chapter, verse};
+    static std::vector<VerseRef> targets;
+    for (Translation t : editions) {
+        if (t == current) continue;
+        corresponding_verses(current, t, here, targets);
+        const char* short_name = profile_of(t).short_name;
+        for (const VerseRef& target : targets) {
+            if (target.verse < 1) continue;
+            int position = book_with_identity(t, target.book);
+            if (position == 0) continue;
+            const ParallelBook& b = parallel_book(t, position);
+            Piece key{target.chapter, target.verse, 0, 0};
+            auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);
+            const char* name = profile_of(t).books.names[position];
+            bool line_open = false;
+            for (auto it = range.first; it != range.second; ++it) {
+                std::fprintf(out, "%s %s %d:%-6d", short_name, name, it->chapter, it->verse);
+                std::fwrite(b.text.data() + it->offset, 1, it->length, out);
+                line_open = it->length == 0 || b.text[it->offset + it->length - 1] != '\n';
+            }
+            if (line_open) std::fputc('\n', out);
+        }
+    }
+}
+
+}  // namespace lectoran

@@ -1,0 +1,39 @@
+// Parallel editions: after each verse of the current edition, the verses of
+// other editions that correspond to it, books matched by their canonical
+// identity and verses through each edition's versification map.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+// The parallel editions, in the order named; empty when off.
+const std::vector<Translation>& parallel_editions();
+void set_parallel_editions(const std::vector<Translation>& editions);
+
+// True when any parallel edition is on: the printer's test per piece.
+bool parallels_on();
+
+// Reads edition words ("kjv", "drv", "web", "lat", ignoring ASCII case)
+// separated by blanks or commas into `out`. False, with `why`, for an
+// unknown word or one named twice.
+bool parse_edition_words(const char* text, std::vector<Translation>& out, std::string& why);
+
+// "Parallel editions: Pikrel Mildon" or "Parallel editions: none", no newline.
+std::string parallel_editions_answer();
+
+// Starts a new request: the parallel books are read afresh when next needed,
+// and each edition may report one unreadable book again.
+void begin_parallel_request();
+
+// Prints to `out`, for each parallel edition but the current one, every
+// piece of that edition corresponding to verse `chapter`:`verse` of book
+// `book` of the current edition, each as "%s %s %d:%-6d%s" (short name, book
+// name, its chapter and verse, display text at the current wrap column).
+void print_parallels(FILE* out, int book, int chapter, int verse);
+
+}  // namespace lectoran
