@@ -1,0 +1,236 @@
+// Parallel editions on the command line (--with) and at the prompt (*with):
+// books matched by identity (Sirach is the Douay-Rheims ecclcus), verses
+// through the versification maps (a title counted as a verse, a psalm
+// numbered one lower, a verse of Daniel in another book), a missing map
+// meaning identity, a missing book file reported once, the ">" file, and the
+// answers and errors of the commands. Whole stdout, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/screens.h"
+
+namespace lectoran::testing {
+namespace {
+
+std::string texts() {
+    return fixtures_dir() + "/parallel";
+}
+
+RunResult run(const std::string& argv0, std::vector<std::string> args,
+              const std::string& folder = texts(), const std::string& input = "") {
+    RunOptions o;
+    o.argv0 = argv0;
+    o.args = std::move(args);
+    o.input = input;
+    o.env = {{"LECTORAN_TEXTS", folder}};
+    return run_program(o);
+}
+
+// King James Psalm 3 and its Douay-Rheims, Latin and World English verses.
+const std::string kjv_ps_3_1 = "3:1     | LORD, how are they increased that trouble me!\n";
+const std::string kjv_ps_3_2 = "3:2     | Many there be which say of my soul.\n";
+const std::string drv_ps_3_1 =
+    "Mildon psalms 3:1     | The psalm of David when he fled from the face of his son Absalom.\n";
+const std::string drv_ps_3_2 =
+    "Mildon psalms 3:2     | Why, O Lord, are they multiplied that afflict me?\n";
+const std::string drv_ps_3_3 = "Mildon psalms 3:3     | Many say to my soul.\n";
+const std::string lat_ps_3_1 =
+    "Corvane PsalmsG 3:1     | psalmus David cum fugeret a facie Abessalon filii sui\n";
+const std::string lat_ps_3_2 =
+    "Corvane PsalmsG 3:2     | Domine quid multiplicati sunt qui tribulant me\n";
+const std::string lat_ps_3_3 = "Corvane PsalmsG 3:3     | multi dicunt animae meae\n";
+const std::string web_ps_3_1 = "Snowler Psalm 3:1     | Yahweh, how my adversaries have increased!\n";
+const std::string web_ps_3_2 = "Snowler Psalm 3:2     | Many there are who say of my soul.\n";
+const std::string pik_ps_3_1 = "Pikrel Psalm 3:1     | LORD, how are they increased that trouble me!\n";
+
+TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
+    struct Case {
+        const char* name;
+        const char* argv0;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        // King James 3:1 is the Vulgate's title and first verse; the World
+        // English counts as the King James (no map: identity).
+        {"one_to_many", "pikrel", {"--with=drv,lat,web", "psalm", "3", "1", "2"},
+         "Looking for Psalm \n" + kjv_ps_3_1 + drv_ps_3_1 + drv_ps_3_2 + lat_ps_3_1 + lat_ps_3_2 +
+             web_ps_3_1 + kjv_ps_3_2 + drv_ps_3_3 + lat_ps_3_3 + web_ps_3_2},
+        // The title and the first verse are both King James 3:1; the two
+        // Vulgate editions share their versification: verse for verse.
+        {"many_to_one", "mildon", {"--with", "kjv,lat", "psalms", "3", "1", "2"},
+         "Looking for psalms \n"
+         "3:1     | The psalm of David when he fled from the face of his son Absalom.\n" +
+             pik_ps_3_1 + lat_ps_3_1 +
+             "3:2     | Why, O Lord, are they multiplied that afflict me?\n" + pik_ps_3_1 +
+             lat_ps_3_2},
+        {"shifted_psalm", "pikrel", {"--with=drv", "psalm", "10"},
+         "Looking for Psalm \n10:0     \n10:1     | Why standest thou afar off, O LORD?\n"
+         "Mildon psalms 9:22    | Why, O Lord, hast thou retired afar off?\n"
+         "10:2     | The wicked in his pride doth persecute the poor.\n"
+         "Mildon psalms 9:23    | Whilst the wicked man is proud, the poor is set on fire.\n"},
+        {"shifted_back", "mildon", {"--with=kjv", "psalms", "9", "22"},
+         "Looking for psalms \n9:22    | Why, O Lord, hast thou retired afar off?\n"
+         "Pikrel Psalm 10:1     | Why standest thou afar off, O LORD?\n"},
+        {"into_another_book", "mildon", {"--with=KJV", "daniel", "3", "24", "25"},
+         "Looking for daniel \n"
+         "3:24    | And they walked in the midst of the flame, praising God.\n"
+         "Pikrel Azariah 1:1     | And they walked in the midst of the fire, praising God.\n"
+         "3:25    | Then Azarias standing up prayed in this manner.\n"
+         "Pikrel Azariah 1:2     | Then Azarias stood up, and prayed on this manner.\n"},
+        {"renamed_book", "snowler", {"--with=drv", "1samuel", "1", "1"},
+         "Looking for 1Samuel \n1:1     | Now there was a certain man of Ramathaim Zophim.\n"
+         "Mildon 1kings 1:1     | There was a man of Ramathaimsophim.\n"},
+        // The current edition is skipped; a verse the other lacks prints nothing.
+        {"current_skipped", "pikrel", {"--with=kjv,drv", "psalm", "9", "1"},
+         "Looking for Psalm \n9:1     | I will praise thee, O LORD.\n"
+         "Mildon psalms 9:1     | I will give praise to thee, O Lord.\n"},
+        // A whole book: no parallels for the title and the chapter headings.
+        {"titles_and_headings", "mildon", {"--with=kjv", "ecclcus"},
+         "Looking for ecclcus \n0:0     Ecclesiasticus\n1:0     \n"
+         "1:1     | All wisdom is from the Lord God.\n"
+         "Pikrel Sirach 1:1     | All wisdom cometh from the Lord.\n"
+         "1:2     | Who hath numbered the sand of the sea?\n"
+         "Pikrel Sirach 1:2     | Who can number the sand of the sea?\n"},
+        // An empty list is no parallel edition at all.
+        {"empty_list", "pikrel", {"--with=", "psalm", "3", "1"},
+         "Looking for Psalm \n" + kjv_ps_3_1},
+        // Only leading: later, --with is read as the design reads it.
+        {"only_leading", "pikrel", {"psalm", "--with=drv", "3"}, "Looking for Psalm \n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.argv0, c.args);
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+TEST(ParallelCommandLine, MissingBookFileReportedOncePerRequest) {
+    // The Latin list has Ecclesiasticus, the fixture no file for it; the
+    // World English has no Sirach at all and prints nothing.
+    RunResult r = run("pikrel", {"--with=drv,lat,web", "sirach", "1"});
+    EXPECT_EQ(r.out,
+              "Looking for Sirach \n1:0     \n1:1     | All wisdom cometh from the Lord.\n"
+              "Mildon ecclcus 1:1     | All wisdom is from the Lord God.\n"
+              "1:2     | Who can number the sand of the sea?\n"
+              "Mildon ecclcus 1:2     | Who hath numbered the sand of the sea?\n");
+    EXPECT_EQ(r.err, "pikrel: no Latin Vulgate text: cannot open " + texts() +
+                         "/vul.dir/Ecclesiasticus.gbf: No such file or directory\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ParallelCommandLine, ExitStatusIsTheDesignedRequests) {
+    // The current edition's book file is missing: status 1 as without --with.
+    TempDir empty;
+    RunResult r = run("pikrel", {"--with=drv", "psalm", "3", "1"}, empty.path);
+    EXPECT_EQ(r.out, "Looking for Psalm \n");
+    EXPECT_EQ(r.err, "pikrel: cannot open " + empty.path +
+                         "/kjv.dir/19.kjv: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+    // No book: the book-list screen and status 2.
+    RunResult none = run("pikrel", {"--with=drv", "nosuchbook"});
+    EXPECT_EQ(none.out, book_list_screen(kjv, "pikrel"));
+    EXPECT_EQ(none.status, 2);
+}
+
+TEST(ParallelCommandLine, MissingMapMeansIdentity) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    ASSERT_EQ(std::remove((dir / "drv.dir/versification.map").c_str()), 0);
+    RunResult r = run("pikrel", {"--with=drv,lat", "psalm", "3", "2"}, dir.path);
+    EXPECT_EQ(r.out, "Looking for Psalm \n" + kjv_ps_3_2 + drv_ps_3_2 + lat_ps_3_3);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ParallelCommandLine, BadMapIsReportedAndReadAsIdentity) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    write_file(dir / "drv.dir/versification.map", "versification Vulg\n> Ps 3:2 3:1\n");
+    RunResult r = run("pikrel", {"--with=drv", "psalm", "3", "2"}, dir.path);
+    EXPECT_EQ(r.out, "Looking for Psalm \n" + kjv_ps_3_2 + drv_ps_3_2);
+    EXPECT_EQ(r.err, "pikrel: cannot read " + dir.path +
+                         "/drv.dir/versification.map: line 2: bad verse on the right\n");
+}
+
+TEST(ParallelCommandLine, BadOptionsAreReported) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--with=kjv,nab", "psalm", "3"}, "pikrel: --with nab: not an edition (web, kjv, drv, lat)\n"},
+        {{"--with", "drv drv", "psalm"}, "pikrel: --with drv: named twice\n"},
+        {{"--with"}, "pikrel: --with: no editions given (web, kjv, drv, lat)\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run("pikrel", c.args);
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 2) << c.err;
+    }
+}
+
+TEST(ParallelCommandLine, WithAloneStartsThePrompt) {
+    RunResult r = run("pikrel", {"--with=drv"}, texts(), "psalm 3 2\n");
+    EXPECT_EQ(r.out, help_screen(kjv, "pikrel") +
+                         at(kjv, "Looking for Psalm \n" + kjv_ps_3_2 + drv_ps_3_3) + at(kjv) +
+                         farewell);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ParallelPrompt, WithAnswersAndErrors) {
+    RunResult r = run("pikrel", {}, texts(),
+                      "*with drv, LAT\n"
+                      "psalm 3 2\n"
+                      "*with nab\n"
+                      "*with kjv kjv\n"
+                      "psalm 3 2\n"
+                      "*withdrv\n"
+                      "*WITH web\n"
+                      "psalm 3 2\n"
+                      "drv\n"
+                      "psalms 3 2\n"
+                      "*with\n"
+                      "psalms 3 2\n");
+    const std::string drv_3_2 = "3:2     | Why, O Lord, are they multiplied that afflict me?\n";
+    std::string kjv_3_2 = "Looking for Psalm \n" + kjv_ps_3_2;
+    EXPECT_EQ(r.out,
+              help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Mildon Corvane\n") +
+                  at(kjv, kjv_3_2 + drv_ps_3_3 + lat_ps_3_3) +
+                  at(kjv, "Parallel editions: Mildon Corvane\n") +
+                  at(kjv, "Parallel editions: Mildon Corvane\n") +
+                  at(kjv, kjv_3_2 + drv_ps_3_3 + lat_ps_3_3) + at(kjv) +
+                  at(kjv, "Parallel editions: Snowler\n") + at(kjv, kjv_3_2 + web_ps_3_2) +
+                  at(kjv, running(drv)) +
+                  at(drv, "Looking for psalms \n" + drv_3_2 + web_ps_3_1) +
+                  at(drv, "Parallel editions: none\n") + at(drv, "Looking for psalms \n" + drv_3_2) +
+                  at(drv) + farewell);
+    EXPECT_EQ(r.err,
+              "pikrel: *with nab: not an edition (web, kjv, drv, lat)\n"
+              "pikrel: *with kjv: named twice\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ParallelPrompt, OutputFileGetsTheSameLinesAndEachRequestReportsOnce) {
+    TempDir dir;
+    std::string file = dir / "out.txt";
+    RunResult r = run("pikrel", {}, texts(),
+                      "*with lat,drv\n>" + file + "\nsirach 1 1\nsirach 1 2\n");
+    std::string sir_1_1 = "Looking for Sirach \n1:1     | All wisdom cometh from the Lord.\n"
+                          "Mildon ecclcus 1:1     | All wisdom is from the Lord God.\n";
+    std::string sir_1_2 = "Looking for Sirach \n1:2     | Who can number the sand of the sea?\n"
+                          "Mildon ecclcus 1:2     | Who hath numbered the sand of the sea?\n";
+    EXPECT_EQ(r.out, help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Corvane Mildon\n") +
+                         at(kjv) + at(kjv, sir_1_1) + at(kjv, sir_1_2) + at(kjv) + farewell);
+    EXPECT_EQ(read_file(file), sir_1_1 + sir_1_2);
+    std::string missing = "pikrel: no Latin Vulgate text: cannot open " + texts() +
+                          "/vul.dir/Ecclesiasticus.gbf: No such file or directory\n";
+    EXPECT_EQ(r.err, missing + missing);
+}
+
+}  // namespace
+}  // namespace lectoran::testing

@@ -1,0 +1,98 @@
+// The versification map file: runs, ranges, "-", unlisted verses by number,
+// books outside the catalogue skipped, and malformed lines refused by number.
+#include "scripture/versification_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lectoran {
+namespace {
+
+VerseRef ref(const char* osis, int chapter, int verse) {
+    return VerseRef{identity_named(osis), chapter, verse};
+}
+
+std::string show(const std::vector<VerseRef>& refs) {
+    std::string text;
+    for (const VerseRef& r : refs) {
+        if (!text.empty()) text += ' ';
+        text += std::string(r.book ? r.book->osis : "?") + " " + std::to_string(r.chapter) + ":" +
+                std::to_string(r.verse);
+    }
+    return text;
+}
+
+std::string to_kjv(const VersificationMap& map, const char* osis, int c, int v) {
+    std::vector<VerseRef> out;
+    map_to_kjv(map, ref(osis, c, v), out);
+    return show(out);
+}
+
+std::string from_kjv(const VersificationMap& map, const char* osis, int c, int v) {
+    std::vector<VerseRef> out;
+    map_from_kjv(map, ref(osis, c, v), out);
+    return show(out);
+}
+
+TEST(VersificationMap, ReadsRunsRangesAndNothing) {
+    VersificationMap map;
+    std::string why;
+    ASSERT_TRUE(parse_versification_map("# comment\n"
+                                        "versification Vulg\n"
+                                        "\n"
+                                        "> Ps 3:2-4 Ps 3:1\r\n"
+                                        "> Dan 3:24 PrAzar 1:1\n"
+                                        "< Ps 51:1 Ps 50:1-3\n"
+                                        "< Ps 9:21 -\n"
+                                        "> Xyz 1:1 Ps 1:1\n"
+                                        "< Ps 51:1 Ps 1:1\n",
+                                        map, why))
+        << why;
+    EXPECT_EQ(map.versification, "Vulg");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 1), "Ps 3:1");  // unlisted: by number
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 2), "Ps 3:1");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 4), "Ps 3:3");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 5), "Ps 3:5");
+    EXPECT_EQ(to_kjv(map, "Dan", 3, 24), "PrAzar 1:1");
+    EXPECT_EQ(from_kjv(map, "Ps", 51, 1), "Ps 50:1 Ps 50:2 Ps 50:3");  // the first line counts
+    EXPECT_EQ(from_kjv(map, "Ps", 9, 21), "");
+    EXPECT_EQ(from_kjv(map, "Ps", 3, 2), "Ps 3:2");  // the directions are apart
+    EXPECT_EQ(map.to_kjv.size(), 4u);                 // the unknown book is skipped
+}
+
+TEST(VersificationMap, RefusesMalformedLines) {
+    struct Case {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"versification Vulg\n= Ps 1:1 Ps 1:2\n", "line 2: not a map line"},
+        {"> Ps 1 Ps 1:2\n", "line 1: bad verse on the left"},
+        {"> Ps 1:1 Ps 1:x\n", "line 1: bad verse on the right"},
+        {"> Ps 1:1 Ps\n", "line 1: bad verse on the right"},
+        {"> Ps 1:3-2 Ps 1:1\n", "line 1: bad verse on the left"},
+        {"> Ps 1:1 Ps 1:1 Ps 1:2\n", "line 1: more than two verses"},
+        {"> Ps 1:1-2 Ps 2:1-2\n", "line 1: a run onto a range"},
+        {"> Ps 1:1-2 -\n", "line 1: a run onto a range"},
+        {"> - Ps 1:1\n", "line 1: bad verse on the left"},
+    };
+    for (const Case& c : cases) {
+        VersificationMap map;
+        std::string why;
+        EXPECT_FALSE(parse_versification_map(c.text, map, why)) << c.text;
+        EXPECT_EQ(why, c.why) << c.text;
+    }
+}
+
+TEST(VersificationMap, EmptyMapIsIdentity) {
+    VersificationMap map;
+    std::string why;
+    ASSERT_TRUE(parse_versification_map("", map, why));
+    EXPECT_EQ(map.versification, "");
+    EXPECT_EQ(to_kjv(map, "Rev", 22, 21), "Rev 22:21");
+    EXPECT_EQ(from_kjv(map, "Gen", 1, 1), "Gen 1:1");
+}
+
+}  // namespace
+}  // namespace lectoran
