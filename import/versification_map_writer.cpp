@@ -1,6 +1,5 @@
 #include "import/versification_map_writer.h"
 
-#include <sys/stat.h>
 #include <versificationmgr.h>
 
 #include <cerrno>
@@ -193,13 +192,7 @@ bool write_versification_map(const char* versification, Translation edition,
 
 bool write_edition_map(const SwordModule& module, Translation edition,
                        const std::vector<const ChapterSpan*>& spans) {
-    const char* folder = profile_of(edition).book_folder;
-    std::string path = std::string(folder) + "/" + versification_map_name;
-    struct stat st;
-    if (mkdir(folder, 0777) != 0 && !(errno == EEXIST && stat(folder, &st) == 0 && S_ISDIR(st.st_mode))) {
-        report_error("making folder %s: %s", folder, std::strerror(errno == EEXIST ? ENOTDIR : errno));
-        return false;
-    }
+    std::string path = relative_versification_map_path(edition);
     std::string why;
     if (write_versification_map(versification_of(module).c_str(), edition, spans, path, why)) return true;
     report_error("writing %s: %s", path.c_str(), why.c_str());

@@ -25,9 +25,9 @@ bool write_versification_map(const char* versification, Translation edition,
 
 struct SwordModule;
 
-// Writes the map of `edition`, read from `module`, as versification.map in the
-// edition's book folder (made when missing); a failure is reported on
-// stderr and gives false.
+// Writes the map of `edition`, read from `module`, where the reader looks for
+// it (relative_versification_map_path); a failure is reported on stderr and
+// gives false.
 bool write_edition_map(const SwordModule& module, Translation edition,
                        const std::vector<const ChapterSpan*>& spans);
 

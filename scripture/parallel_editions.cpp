@@ -74,8 +74,7 @@ bool request_maps_found[4] = {};
 
 const VersificationMap* find_map(Translation t) {
     int i = static_cast<int>(t);
-    std::string path = std::string(texts_folder()) + "/" + profile_of(t).book_folder + "/" +
-                       versification_map_name;
+    std::string path = std::string(texts_folder()) + "/" + relative_versification_map_path(t);
     LoadedMap& m = maps[i];
     if (!maps_tried[i] || m.path != path) {
         maps_tried[i] = true;

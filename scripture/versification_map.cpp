@@ -1,6 +1,9 @@
 #include "scripture/versification_map.h"
 
+#include "scripture/book_files.h"
+
 #include <algorithm>
+#include <functional>
 
 
 namespace lectoran {
@@ -87,6 +90,13 @@ void find(const std::vector<MapEntry>& entries, const std::vector<VerseRef>& tar
 }
 
 }  // namespace
+
+std::string relative_versification_map_path(Translation t) {
+    const TranslationProfile& p = profile_of(t);
+    if (p.book_file_key == BookFileKey::Name) return std::string(p.book_folder) + "/versification.map";
+    std::string source = single_source_name(t);
+    return source.substr(0, source.rfind('.')) + ".map";
+}
 
 bool parse_versification_map(std::string_view text, VersificationMap& map, std::string& why) {
     map = VersificationMap{};

@@ -19,8 +19,11 @@
 
 namespace lectoran {
 
-// The file name of the map within an edition's book folder.
-inline constexpr const char* versification_map_name = "versification.map";
+// Where an edition's map lies, relative to the texts folder: in the book
+// folder of an edition with book-named files ("drv.dir/versification.map"),
+// beside the single-file source of the others ("KJV.map", "WEB.map"), whose
+// book folder the splitter makes.
+std::string relative_versification_map_path(Translation t);
 
 // A verse: book identity, chapter and verse.
 struct VerseRef {
