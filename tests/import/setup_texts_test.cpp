@@ -225,56 +225,112 @@ TEST_F(SetupTextsTest, ALibraryFromTheEnvironmentWithOneModule) {
     EXPECT_FALSE(exists(texts() + "/vul.dir"));
 }
 
-// A stand-in for installmgr that logs its arguments and its SWORD_PATH and
-// fails as an unreachable repository does.
-std::string fake_installmgr(const TempDir& root) {
+// A stand-in for installmgr, first in PATH, that logs its SWORD_PATH and
+// arguments to installmgr.calls in `root` and then runs `body`.
+std::string fake_installmgr(const TempDir& root, const std::string& body) {
     std::string bin = root / "bin";
     std::string script = bin + "/installmgr";
-    std::string command = "mkdir -p '" + bin + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    write_file(script,
-               "#!/bin/sh\n"
-               "echo \"SWORD_PATH=$SWORD_PATH $*\" >>'" +
-                   (root / "installmgr.calls") +
-                   "'\n"
-                   "echo 'FTPTransport: could not connect to ftp.crosswire.org'\n"
-                   "exit 1\n");
+    EXPECT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
+    write_file(script, "#!/bin/sh\necho \"SWORD_PATH=$SWORD_PATH $*\" >>'" +
+                           (root / "installmgr.calls") + "'\n" + body);
     EXPECT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
-    return bin;
+    const char* path = std::getenv("PATH");
+    return bin + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+// The call that connects: installmgr's own flag for connecting unattended,
+// installing into ~/.sword.
+std::string connect_call(const std::string& home, const std::string& commands) {
+    return "SWORD_PATH=" + home +
+           "/.sword --allow-internet-access-and-risk-tracing-and-jail-or-martyrdom " + commands +
+           "\n";
 }
 
 TEST_F(SetupTextsTest, AnUnreachableRepositoryIsNoFailure) {
-    std::string bin = fake_installmgr(root_);
-    const char* path = std::getenv("PATH");
-    RunResult r = setup_texts({}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string said;
+    } cases[] = {
+        // As installmgr does without a network: status 0, an empty cache.
+        {"no network",
+         "mkdir -p \"$HOME/.sword/InstallMgr/ftp.crosswire.org/mods.d\"\n"
+         "touch \"$HOME/.sword/InstallMgr/ftp.crosswire.org/mods.d/globals.conf\"\n"
+         "printf '\\nFailed to sync config file with master remote source list.\\n\\n'\n"
+         "printf 'Error Refreshing Remote Source\\n'\n",
+         "Error Refreshing Remote Source"},
+        {"refused", "echo 'FTPTransport: could not connect to ftp.crosswire.org'\nexit 1\n",
+         "FTPTransport: could not connect to ftp.crosswire.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        std::string path = fake_installmgr(root, c.body);
+        ASSERT_EQ(
+            std::system(
+                ("rm -rf '" + home() + "' '" + texts() + "' && mkdir '" + home() + "'").c_str()),
+            0);
+        RunResult r = setup_texts({}, {{"PATH", path}});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(setup_lines(r.out),
+                  "setup: downloading DRC Vulgate KJVA from CrossWire's SWORD repository "
+                  "(crosswire.org) into " +
+                      home() +
+                      "/.sword with installmgr (scripts/setup --offline skips this)\n"
+                      "setup: CrossWire's repository could not be reached: " +
+                      c.said + "\n" + "setup: making the book files in " + texts() + "\n" +
+                      "setup: installing " + texts() + "/web.dir\n" + "setup: installing " +
+                      texts() + "/kjv.dir\n" + done_line() +
+                      missing_lines("the King James Apocrypha, books 40 to 54 (module KJVA); the "
+                                    "Douay-Rheims Bible (module DRC); the Latin Vulgate (module "
+                                    "Vulgate)"));
+        EXPECT_EQ(read_file(root / "installmgr.calls"), connect_call(home(), "-sc -r CrossWire"));
+        EXPECT_EQ(read("snowler", {"john", "3", "16"}).out, john_3_16[0]);
+        EXPECT_EQ(read("pikrel", {"john", "3", "16"}).out, john_3_16[1]);
+    }
+}
+
+// A repository that answers: the stand-in lists the test modules as the
+// repository's and installs them from there with the real installmgr.
+TEST_F(SetupTextsTest, TheModulesFromTheRepository) {
+    std::string why;
+    if (!test_modules(why)) GTEST_SKIP() << why;
+    const std::string library = LECTORAN_TEST_MODULES;
+    std::string path =
+        fake_installmgr(root_,
+                        "cache=\"$HOME/.sword/InstallMgr/ftp.crosswire.org/mods.d\"\n"
+                        "case $2 in\n"
+                        "-sc) mkdir -p \"$cache\" && cp '" +
+                            library + "'/mods.d/*.conf \"$cache\" ;;\n" + "-ri) exec '" +
+                            LECTORAN_INSTALLMGR + "' -li '" + library + "' \"$4\" ;;\n" + "esac\n");
+    RunResult r = setup_texts({}, {{"PATH", path}});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(setup_lines(r.out),
-              "setup: downloading DRC Vulgate KJVA from CrossWire's SWORD repository "
-              "(crosswire.org) into " +
-                  home() +
-                  "/.sword with installmgr (scripts/setup --offline skips this)\n"
-                  "setup: CrossWire's repository could not be reached: FTPTransport: could not "
-                  "connect to ftp.crosswire.org\n"
-                  "setup: making the book files in " +
-                  texts() + "\n" + "setup: installing " + texts() + "/web.dir\n" +
-                  "setup: installing " + texts() + "/kjv.dir\n" + done_line() +
-                  missing_lines("the King James Apocrypha, books 40 to 54 (module KJVA); the "
-                                "Douay-Rheims Bible (module DRC); the Latin Vulgate (module "
-                                "Vulgate)"));
-    // installmgr's own flag for connecting unattended, installing into ~/.sword.
+    std::string expected =
+        "setup: downloading DRC Vulgate KJVA from CrossWire's SWORD repository (crosswire.org) "
+        "into " +
+        home() + "/.sword with installmgr (scripts/setup --offline skips this)\n" +
+        "setup: making the book files in " + texts() + "\n";
+    for (const char* folder : folders)
+        expected += "setup: installing " + texts() + "/" + folder + "\n";
+    EXPECT_EQ(setup_lines(r.out), expected + done_line());
     EXPECT_EQ(read_file(root_ / "installmgr.calls"),
-              "SWORD_PATH=" + home() +
-                  "/.sword --allow-internet-access-and-risk-tracing-and-jail-or-martyrdom -sc -r "
-                  "CrossWire\n");
-    EXPECT_EQ(read("snowler", {"john", "3", "16"}).out, john_3_16[0]);
-    EXPECT_EQ(read("pikrel", {"john", "3", "16"}).out, john_3_16[1]);
+              connect_call(home(), "-sc -r CrossWire") + connect_call(home(), "-ri CrossWire DRC") +
+                  connect_call(home(), "-ri CrossWire Vulgate") +
+                  connect_call(home(), "-ri CrossWire KJVA"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read(editions[i], {"john", "3", "16"}).out, john_3_16[i]) << editions[i];
+    EXPECT_EQ(read("pikrel", {"tobit", "1", "1"}).out, tobit_1_1);
+
+    // Everything there: no connection the second time.
+    std::string before = read_file(root_ / "installmgr.calls");
+    r = setup_texts({}, {{"PATH", path}});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(root_ / "installmgr.calls"), before);
 }
 
 TEST_F(SetupTextsTest, OfflineConnectsToNothing) {
-    std::string bin = fake_installmgr(root_);
-    const char* path = std::getenv("PATH");
-    RunResult r =
-        setup_texts({"--offline"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+    std::string path = fake_installmgr(root_, "exit 1\n");
+    RunResult r = setup_texts({"--offline"}, {{"PATH", path}});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(setup_lines(r.out),
               "setup: making the book files in " + texts() + "\n" + "setup: installing " + texts() +
