@@ -1,5 +1,6 @@
 #include "scripture/line_formatter.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -124,7 +125,8 @@ inline const char* copy_plain(char*& out, const char* p, const char* begin, cons
 
 // One unit that begins with '<' or a carriage return at p: a tag, with the
 // effect of the five recognised ones, or a carriage return with whatever
-// follows it. Returns the position after the unit.
+// follows it. Returns the position after the unit. The counters stop at
+// INT_MAX rather than overflow.
 inline const char* special_unit(const char* p, const char* end, char*& out,
                                 VerseCursor& cursor) {
     if (*p == '<') {
@@ -135,10 +137,10 @@ inline const char* special_unit(const char* p, const char* end, char*& out,
                 break;
             case 1:
                 cursor.verse = 0;
-                ++cursor.chapter;
+                if (cursor.chapter < INT_MAX) ++cursor.chapter;
                 break;
             case 2:
-                ++cursor.verse;
+                if (cursor.verse < INT_MAX) ++cursor.verse;
                 out = put(out, verse_mark, sizeof verse_mark - 1);
                 break;
             case 3:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "scripture/piece_reader.h"
@@ -98,6 +99,25 @@ TEST(FormatLineCounters, AccumulateAcrossPieces) {
         format_line(piece, 9999, cursor);
     EXPECT_EQ(cursor.chapter, 2);
     EXPECT_EQ(cursor.verse, 1);
+}
+
+// A file of verse tags with no book-start tag among them would run the
+// counters past INT_MAX; they stay there instead, text and marks unchanged.
+TEST(FormatLineCounters, StopAtIntMax) {
+    constexpr int top = std::numeric_limits<int>::max();
+    VerseCursor cursor{top - 1, top - 1};
+    EXPECT_EQ(std::string(format_line("<SV>a<SV>b\n", 9999, cursor)), "| a| b\n");
+    EXPECT_EQ(cursor.chapter, top - 1);
+    EXPECT_EQ(cursor.verse, top);
+    EXPECT_EQ(std::string(format_line("<SC><SC>c\n", 9999, cursor)), "c\n");
+    EXPECT_EQ(cursor.chapter, top);
+    EXPECT_EQ(cursor.verse, 0);
+    cursor.verse = top;
+    format_line("<SV>d\n", 9999, cursor);
+    EXPECT_EQ(cursor.verse, top);
+    format_line("<SB>\n", 9999, cursor);
+    EXPECT_EQ(cursor.chapter, 0);
+    EXPECT_EQ(cursor.verse, 0);
 }
 
 TEST(FormatLineGrowth, PieceFullOfNotesStaysWhole) {
