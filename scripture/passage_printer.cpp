@@ -12,6 +12,7 @@
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
+#include "scripture/visible_controls.h"
 
 namespace lectoran {
 
@@ -40,13 +41,14 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     static char batch[16 * 1024];
     static_assert(sizeof batch >= max_verse_prefix + 3 * max_piece, "a whole formatted piece fits");
     size_t batched = 0;
+    const bool visible = shows_controls(out);
     std::string_view piece;
     while (next_piece(reader, piece)) {
         if (interrupted()) break;
         std::string_view text = format_line(piece, settle_wrap_column(), verse_cursor);
         if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
             if (batched + max_verse_prefix + text.size() > sizeof batch) {
-                std::fwrite(batch, 1, batched, out);
+                write_text(out, {batch, batched}, visible);
                 batched = 0;
             }
             batched +=
@@ -61,7 +63,7 @@ bool print_passage(FILE* out, const PassageRequest& request) {
             }
         }
     }
-    std::fwrite(batch, 1, batched, out);
+    write_text(out, {batch, batched}, visible);
     int read_errno = reader.read_errno;
     close_pieces(reader);
     if (read_errno != 0) {

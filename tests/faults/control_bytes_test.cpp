@@ -1,0 +1,87 @@
+// Control bytes in a book file: on a terminal they are shown in caret
+// notation (ESC as "^[", BEL as "^G", DEL as "^?"), so a line cannot retitle
+// the terminal or colour what follows; in a pipe and in a ">" file every byte
+// stays as it is. Tabs, newlines and text outside ASCII pass unchanged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "faults/screens.h"
+#include "support/run_program.h"
+#include "support/terminal.h"
+
+namespace lectoran::faults {
+namespace {
+
+using testing::read_file;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+using namespace std::string_literals;
+
+// Verse 3 keeps one carriage return: the formatter drops the first of two.
+const std::string book =
+    "<SB>Genesis\n<SC1>\n"
+    "<SV1>Retitle \x1b]2;owned\x07 done\n"
+    "<SV2>Colour \x1b[31mred\x1b[0m,\ttab, DEL\x7f, NUL\0, \x01 and caf\xc3\xa9\n"s
+    "<SV3>Two \r\rreturns\n";
+
+const std::string as_written =
+    looking + "1:0     \n" + "1:1     | Retitle \x1b]2;owned\x07 done\n" +
+    "1:2     | Colour \x1b[31mred\x1b[0m,\ttab, DEL\x7f, NUL\0, \x01 and caf\xc3\xa9\n"s +
+    "1:3     | Two \rreturns\n";
+
+const std::string as_shown =
+    looking + "1:0     \n" + "1:1     | Retitle ^[]2;owned^G done\n" +
+    "1:2     | Colour ^[[31mred^[[0m,\ttab, DEL^?, NUL^@, ^A and caf\xc3\xa9\n" +
+    "1:3     | Two ^Mreturns\n";
+
+struct Edition {
+    TempDir dir;
+    Edition() {
+        std::filesystem::create_directory(dir / "kjv.dir");
+        testing::write_file(dir / "kjv.dir/1.kjv", book);
+    }
+    RunOptions options(std::vector<std::string> args) const {
+        RunOptions o;
+        o.argv0 = "pikrel";
+        o.args = std::move(args);
+        o.cwd = dir.path;
+        o.timeout_seconds = 20;
+        return o;
+    }
+};
+
+TEST(ControlBytes, ShownOnATerminal) {
+    Edition e;
+    RunResult r = testing::run_on_terminal(e.options({"gen", "1"}));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, as_shown);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ControlBytes, UnchangedInAPipe) {
+    Edition e;
+    RunResult r = run_program(e.options({"gen", "1"}));
+    EXPECT_EQ(r.out, as_written);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// At the prompt, with standard output a terminal and the lines read from a
+// file: the screen shows the bytes, the ">" file holds them.
+TEST(ControlBytes, UnchangedInTheOutputFileWhileShownOnTheTerminal) {
+    Edition e;
+    testing::write_file(e.dir / "lines", ">copy\ngen 1\n*quit\n");
+    RunOptions o = e.options({});
+    o.stdin_path = e.dir / "lines";
+    RunResult r = testing::run_on_terminal(o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, session({"", as_shown}));
+    EXPECT_EQ(read_file(e.dir / "copy"), as_written);
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace lectoran::faults
