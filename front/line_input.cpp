@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #ifdef LECTORAN_HAVE_LIBEDIT
 #include <editline/readline.h>
@@ -27,22 +28,42 @@ namespace {
 // input from /dev/zero, say) cannot exhaust memory.
 constexpr size_t max_line_length = 16 << 20;
 
+// Appends `c` to `line`; false when memory for the longer line cannot be
+// had.
+bool append_held(std::string& line, char c) {
+    try {
+        line.push_back(c);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Reads up to and including the next newline and drops the line end: the
-// newline and a carriage return right before it.
+// newline and a carriage return right before it. A line too long for the
+// memory there is is read to its end, said, and given as an empty line.
 bool read_plain(std::string& line) {
     line.clear();
     errno = 0;
     bool read_any = false;
     bool cut = false;
+    bool unheld = false;
     int c;
     while ((c = getc_unlocked(stdin)) != EOF) {
         read_any = true;
         if (c == '\n') break;
-        if (line.size() < max_line_length) {
-            line.push_back(static_cast<char>(c));
+        if (line.size() < max_line_length && !unheld) {
+            if (!append_held(line, static_cast<char>(c))) {
+                unheld = true;
+                std::string().swap(line);
+            }
         } else {
             cut = true;
         }
+    }
+    if (unheld) {
+        report_error("cannot hold an input line: %s", std::strerror(ENOMEM));
+        return true;
     }
     if (!read_any) {
         // The end of input ends the loop quietly; a failed read (standard
@@ -134,7 +155,9 @@ const char* start_prompt(const char* prompt) {
 bool read_edited(const char* prompt, std::string& line) {
     for (;;) {
         take_interrupt();
-        char* text = readline(start_prompt(prompt));
+        const char* drawn = start_prompt(prompt);
+        if (flush_stdout() != 0) return false;
+        char* text = readline(drawn);
         if (take_interrupt()) {
             std::free(text);
             std::fputc('\n', stdout);
@@ -156,7 +179,7 @@ bool read_line(const char* prompt, std::string& line) {
     if (use_line_editing()) return read_edited(prompt, line);
 #endif
     std::fputs(prompt, stdout);
-    flush_stdout();
+    if (flush_stdout() != 0) return false;
     return read_plain(line);
 }
 

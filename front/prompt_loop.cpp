@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "front/screens.h"
@@ -11,6 +12,7 @@
 #include "front/reading_on.h"
 #include "front/parallel_command.h"
 #include "front/search_request.h"
+#include "front/write_file.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
@@ -25,57 +27,46 @@ namespace lectoran {
 
 namespace {
 
-// The file named by the last ">" line, open until the next "!" or ">" line or
-// the end of the program. A write error on it is reported once per file.
+// The file named by the last ">" line, open until the next "!" or ">" line, a
+// failed write, or the end of the program.
 struct OutputFile {
-    FILE* file = nullptr;
+    WriteFile file;
     std::string name;
-    bool reported = false;
 };
 
 OutputFile output_file;
 
-// Set once a write error on any output file was reported: the exit status
-// then says that output was lost.
+// Set once a ">" file could not be opened or written: the exit status then
+// says that output was lost.
 bool output_file_failed = false;
 
-void report_write_error(int error) {
-    report_error("cannot write %s: %s", output_file.name.c_str(),
-                 std::strerror(error_or_eio(error)));
-    output_file.reported = true;
-    output_file_failed = true;
-}
-
-// Flushes the output file after a passage, so that a full disk is reported
-// when it happens rather than only at close.
-void flush_output_file() {
-    errno = 0;
-    bool failed = std::fflush(output_file.file) != 0;
-    int error = errno;
-    if ((failed || std::ferror(output_file.file)) && !output_file.reported) {
-        report_write_error(error);
+// Closes the output file; a write on it that failed is reported then, once
+// for the file.
+void close_output_file() {
+    if (output_file.file.stream == nullptr) return;
+    if (!close_write_file(output_file.file)) {
+        report_error("cannot write %s: %s", output_file.name.c_str(),
+                     std::strerror(error_or_eio(output_file.file.first_error)));
+        output_file_failed = true;
     }
 }
 
-void close_output_file() {
-    if (output_file.file == nullptr) return;
-    bool had_error = std::ferror(output_file.file) != 0;
-    errno = 0;
-    bool failed = std::fclose(output_file.file) != 0;
-    int error = errno;
-    output_file.file = nullptr;
-    if ((failed || had_error) && !output_file.reported) report_write_error(error);
+// Flushes the output file after a passage, so that a full disk or a pipe
+// whose reader has gone is reported when it happens; the file is then
+// closed, and nothing more is written to it.
+void flush_output_file() {
+    std::fflush(output_file.file.stream);
+    if (write_failed(output_file.file)) close_output_file();
 }
 
 // Opens `name` exactly as typed, leading blanks included. On failure there is
 // no output file, and one line on stderr says why.
 void open_output_file(const char* name) {
     output_file.name = name;
-    output_file.reported = false;
     errno = 0;
-    output_file.file = std::fopen(name, "w");
-    if (output_file.file == nullptr) {
+    if (!open_write_file(output_file.file, name)) {
         report_error("cannot open %s: %s", name, std::strerror(error_or_eio(errno)));
+        output_file_failed = true;
     }
 }
 
@@ -140,8 +131,8 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
 void print_request(const PassageRequest& request) {
     begin_parallel_request();
     print_passage(stdout, request);
-    if (output_file.file != nullptr && !interrupted()) {
-        print_passage(output_file.file, request);
+    if (output_file.file.stream != nullptr && !interrupted()) {
+        print_passage(output_file.file.stream, request);
         flush_output_file();
     }
 }
@@ -156,8 +147,8 @@ void answer_request(const char* line) {
     if (!is_book(request.book)) {
         // The word names no book of the current translation (the command
         // words among them): nothing is printed, unless it is a search.
-        if (answer_search_line(line, output_file.file) && output_file.file != nullptr)
-            flush_output_file();
+        FILE* copy = output_file.file.stream;
+        if (answer_search_line(line, copy) && copy != nullptr) flush_output_file();
         return;
     }
     remember_passage(request);
@@ -188,6 +179,18 @@ Next run_request_stage(const char* line) {
     return Next::Prompt;
 }
 
+// Runs the command stage and the request stage on one line. A line that
+// needs more memory to be answered than there is is said and skipped.
+Next answer_line(char* line) {
+    try {
+        run_command(line);
+        return run_request_stage(line);
+    } catch (const std::bad_alloc&) {
+        report_error("cannot hold an input line: %s", std::strerror(ENOMEM));
+        return Next::Prompt;
+    }
+}
+
 }  // namespace
 
 int run_prompt_loop() {
@@ -198,17 +201,18 @@ int run_prompt_loop() {
     char prompt[64];
     for (;;) {
         std::snprintf(prompt, sizeof prompt, "\n%s> ", current_profile().short_name);
-        // The end of input, or a read error, ends the loop as "*quit" does.
+        // The end of input, a read error, or standard output that can no
+        // longer be written ends the loop as "*quit" does.
         if (!read_line(prompt, input)) break;
-        char* line = input.data();
-        run_command(line);
-        if (run_request_stage(line) == Next::Quit) break;
+        if (answer_line(input.data()) == Next::Quit) break;
         // Ctrl-C stopped a passage or a search: end its last line.
         if (take_interrupt()) std::fputc('\n', stdout);
     }
+    // Standard input that could not be read is lost input, said as it happened.
+    const bool input_failed = std::ferror(stdin) != 0;
     say_farewell();
     close_output_file();
-    return finish_stdout(output_file_failed ? 1 : 0);
+    return finish_stdout(output_file_failed || input_failed ? 1 : 0);
 }
 
 }  // namespace lectoran

@@ -5,7 +5,8 @@
 // stand-in, see fuzz_support.h), and in ">" lines every '/' is replaced by
 // '_', so the output file is always a plain name in the working folder, which
 // is emptied after every input. The loop must come back at "*quit" or the end
-// of input with status 0, its last words the farewell.
+// of input with status 0 (or 1, when a ">" line named a file that cannot be
+// opened), its last words the farewell.
 #include <unistd.h>
 
 #include <cstdint>
@@ -66,6 +67,11 @@ std::string neutralise(std::string_view input) {
     return text;
 }
 
+// True when some line of `input` begins with ">".
+bool has_file_line(std::string_view input) {
+    return (!input.empty() && input[0] == '>') || input.find("\n>") != std::string_view::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ends_well =
         text.size() >= farewell.size() && text.substr(text.size() - farewell.size()) == farewell;
     std::free(screen);
-    if (status != 0) fail("the loop lost output (status not 0)");
+    if (status != 0 && !(status == 1 && has_file_line(input)))
+        fail("the loop lost output (status not 0)");
     if (!ends_well) fail("the loop did not end with the farewell");
     if (input.find('>') != std::string::npos) empty_folder(work);
     return 0;

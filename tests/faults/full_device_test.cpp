@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,16 +42,40 @@ TEST(FullDevice, CommandLineStdoutIsReported) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(FullDevice, InteractiveStdoutFullKeepsGoingIntoTheOutputFile) {
+// The first write on standard output fails (the help screen and the first
+// prompt): the session ends there, and no later line is acted on.
+TEST(FullDevice, InteractiveStdoutFullEndsTheSession) {
     TempDir dir;
     copy_fixture("faults", dir.path);
     RunOptions o;
-    o.input = "gen 1 1\n>copy.txt\ngen 1 2\ngen 2\n*quit\n";
+    o.input = ">copy.txt\ngen 1 2\n!touch ran\n*quit\n";
     o.stdout_path = "/dev/full";
     RunResult r = run_in(dir, o);
-    EXPECT_EQ(read_file(dir / "copy.txt"),
-              looking + gen_1_2 + looking + "2:0     \n2:1     | Thus the heavens.\n");
     EXPECT_EQ(r.err, stdout_full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+}
+
+// A passage longer than the output file's buffer fails inside the printer's
+// write, not in the flush after it: the message still says why it failed.
+TEST(FullDevice, OutputFileKeepsTheReasonOfTheFirstFailedWrite) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "kjv.dir");
+    std::string book = "<SB>Genesis\n<SC1>\n";
+    std::string shown = looking + "0:0     Genesis\n1:0     \n";
+    for (int verse = 1; verse <= 1000; ++verse) {
+        book += "<SV>A verse long enough to fill the buffers soon.\n";
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "1:%-6d", verse);
+        shown += prefix + std::string("| A verse long enough to fill the buffers soon.\n");
+    }
+    testing::write_file(dir / "kjv.dir/1.kjv", book);
+    RunOptions o;
+    o.input = ">/dev/full\ngen\n*quit\n";
+    RunResult r = run_in(dir, o);
+    EXPECT_EQ(r.out, session({"", shown}));
+    EXPECT_EQ(r.err, "pikrel: cannot write /dev/full: No space left on device\n");
     EXPECT_EQ(r.status, 1);
 }
 

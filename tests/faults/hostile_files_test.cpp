@@ -228,7 +228,8 @@ TEST(UnopenableOutputFile, IsSaidAndTheSessionGoesOnWithoutIt) {
               "pikrel: cannot open plain/copy.txt: Not a directory\n");
     EXPECT_EQ(read_file(dir / "plain"), "a plain file\n");
     EXPECT_EQ(read_file(dir / "copy.txt"), looking + gen_1_1);
-    EXPECT_EQ(r.status, 0);
+    // What those lines asked to be copied is lost: the status says so.
+    EXPECT_EQ(r.status, 1);
 }
 
 // ---- Split sources ----

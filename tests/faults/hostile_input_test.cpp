@@ -62,7 +62,7 @@ TEST(HostileStdin, DirectoryIsSaidAndEndsTheSession) {
     run_session(s, "", folder.path);
     EXPECT_EQ(s.result.out, session({}));
     EXPECT_EQ(s.result.err, "pikrel: cannot read standard input: Is a directory\n");
-    EXPECT_EQ(s.result.status, 0);
+    EXPECT_EQ(s.result.status, 1);
 }
 
 // ---- Long lines and words ----
@@ -72,6 +72,7 @@ struct LongLine {
     std::string line;
     std::string answer;  // what the line prints after its prompt
     std::string err;
+    int status = 0;  // 1 when the line asked for output that was lost
 };
 
 class LongLines : public ::testing::TestWithParam<LongLine> {};
@@ -81,7 +82,7 @@ TEST_P(LongLines, AreAnsweredAndTheSessionGoesOn) {
     run_session(s, GetParam().line + "\ngen 1 2\n*quit\n");
     EXPECT_EQ(s.result.out, session({GetParam().answer, looking + gen_1_2}));
     EXPECT_EQ(s.result.err, GetParam().err);
-    EXPECT_EQ(s.result.status, 0);
+    EXPECT_EQ(s.result.status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         LongLine{"megabyte_wrap_number_saturates", "*wrap " + std::string(1 << 20, '9'),
                  "\n\tWrap set to 2147483647\n", ""},
         LongLine{"megabyte_file_name", ">" + megabyte, "",
-                 "pikrel: cannot open " + megabyte + ": File name too long\n"}),
+                 "pikrel: cannot open " + megabyte + ": File name too long\n", 1}),
     [](const ::testing::TestParamInfo<LongLine>& info) { return std::string(info.param.name); });
 
 // Lines are kept up to 16 MiB, so that input without line ends cannot exhaust
@@ -112,6 +113,27 @@ TEST(HostileStdin, LineBeyondSixteenMegabytesIsCut) {
               session({looking + "1:0     \n" + gen_1_1 + gen_1_2, looking + gen_1_2}));
     EXPECT_EQ(s.result.err, "");
     EXPECT_EQ(s.result.status, 0);
+}
+
+// Under a memory limit, a line too long to be held is said and skipped, and
+// the next line is answered as usual (the limit is the reader's whole address
+// space, which AddressSanitizer's shadow memory alone would exceed).
+TEST(HostileStdin, LineTooLongForTheMemoryLimitIsSkipped) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a 20 MB address-space limit";
+#endif
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.program = "/bin/bash";
+    o.argv0 = "bash";
+    o.args = {"-c", "ulimit -v 20000 && exec -a pikrel " + testing::reader_binary()};
+    o.cwd = dir.path;
+    o.input = std::string(9437184, 'x') + "\ngen 1 1\n*quit\n";
+    RunResult r = run_program(o);
+    EXPECT_EQ(r.out, session({"", looking + gen_1_1}));
+    EXPECT_EQ(r.err, "pikrel: cannot hold an input line: Cannot allocate memory\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 // ---- Search patterns ----

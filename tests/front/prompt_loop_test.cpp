@@ -300,7 +300,7 @@ TEST(PromptOutputFile, CannotOpenIsOneLineAndNoFile) {
                                 at(web) + at(web, looking_genesis + gen_1_2) + at(web) + farewell);
     EXPECT_EQ(s.result.err, "snowler: cannot open " + under_file + ": Not a directory\n" +
                                 "snowler: cannot open " + folder + ": Is a directory\n");
-    EXPECT_EQ(s.result.status, 0);
+    EXPECT_EQ(s.result.status, 1);
     // The earlier file was closed by the failing ">" line, before the request.
     EXPECT_EQ(s.file("first"), "");
 }
@@ -432,7 +432,8 @@ TEST(PromptStdin, ReadErrorEndsAsQuit) {
     RunResult r = run_program(o);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, web_help + at(web) + farewell);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "snowler: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 // ---- Line ends and long lines. ----

@@ -135,6 +135,9 @@ RunResult run_program(const RunOptions& o) {
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             ::close(fd);
         if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(126);
+        // This process ignores SIGPIPE, which the program would inherit; it
+        // starts with the signal's usual effect, as from a shell.
+        ::signal(SIGPIPE, SIG_DFL);
         for (const auto& name : o.unset_env) ::unsetenv(name.c_str());
         for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
         if (wrapped) {

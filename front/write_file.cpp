@@ -1,0 +1,97 @@
+#include "front/write_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace lectoran {
+
+namespace {
+
+void keep_error(WriteFile& file, int error) {
+    if (file.first_error == 0) file.first_error = error != 0 ? error : EIO;
+}
+
+bool sigpipe_pending() {
+    sigset_t pending;
+    return ::sigpending(&pending) == 0 && ::sigismember(&pending, SIGPIPE) == 1;
+}
+
+// Writes all of `data` with SIGPIPE blocked; a SIGPIPE that the write raised
+// is taken back before the signal is unblocked.
+ssize_t write_all(void* cookie, const char* data, size_t size) {
+    WriteFile& file = *static_cast<WriteFile*>(cookie);
+    sigset_t pipe_only, previous;
+    ::sigemptyset(&pipe_only);
+    ::sigaddset(&pipe_only, SIGPIPE);
+    ::sigprocmask(SIG_BLOCK, &pipe_only, &previous);
+    const bool was_pending = sigpipe_pending();
+    size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        ssize_t n = ::write(file.fd, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (error == EPIPE && !was_pending) {
+        const timespec now = {0, 0};
+        ::sigtimedwait(&pipe_only, nullptr, &now);
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (error != 0) {
+        keep_error(file, error);
+        errno = error;
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int close_fd(void* cookie) {
+    WriteFile& file = *static_cast<WriteFile*>(cookie);
+    int result = ::close(file.fd);
+    if (result != 0) keep_error(file, errno);
+    file.fd = -1;
+    return result;
+}
+
+}  // namespace
+
+bool open_write_file(WriteFile& file, const char* name) {
+    file = WriteFile();
+    file.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (file.fd < 0) return false;
+    cookie_io_functions_t functions = {nullptr, write_all, nullptr, close_fd};
+    file.stream = ::fopencookie(&file, "w", functions);
+    if (file.stream == nullptr) {
+        int error = errno;
+        ::close(file.fd);
+        file.fd = -1;
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool write_failed(const WriteFile& file) {
+    return file.first_error != 0 || (file.stream != nullptr && std::ferror(file.stream));
+}
+
+bool close_write_file(WriteFile& file) {
+    if (file.stream == nullptr) return file.first_error == 0;
+    bool had_error = std::ferror(file.stream) != 0;
+    errno = 0;
+    if (std::fclose(file.stream) != 0 || had_error) keep_error(file, errno);
+    file.stream = nullptr;
+    return file.first_error == 0;
+}
+
+}  // namespace lectoran

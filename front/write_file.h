@@ -1,0 +1,29 @@
+// A file written through stdio whose writes never raise SIGPIPE: when it is a
+// pipe whose reader has gone, a write fails with EPIPE like any other failed
+// write, and standard output keeps the signal's usual effect. The errno of
+// the first failed write is kept, since stdio forgets it.
+#pragma once
+
+#include <cstdio>
+
+namespace lectoran {
+
+struct WriteFile {
+    FILE* stream = nullptr;  // null when not open
+    int fd = -1;
+    int first_error = 0;  // errno of the first failed write or close; 0 if none
+};
+
+// Opens `name` as fopen(name, "w") would (created or truncated). Returns
+// false with errno set when it cannot. `file` must stay where it is while
+// open.
+bool open_write_file(WriteFile& file, const char* name);
+
+// True when a write to `file` has failed.
+bool write_failed(const WriteFile& file);
+
+// Flushes and closes `file`; false when any write or the close failed, with
+// first_error saying why.
+bool close_write_file(WriteFile& file);
+
+}  // namespace lectoran
