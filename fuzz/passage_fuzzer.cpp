@@ -15,8 +15,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "scripture/book_files.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
+#include "scripture/piece_reader.h"
 #include "scripture/translation.h"
 
 using namespace lectoran;

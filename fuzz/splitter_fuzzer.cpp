@@ -18,6 +18,7 @@
 
 #include "fuzz_support.h"
 #include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
 #include "scripture/splitter.h"
 #include "scripture/translation.h"
 
