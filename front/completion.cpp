@@ -17,7 +17,7 @@ namespace {
 
 // The command words a line can begin with.
 const char* const command_words[] = {
-    "*wrap", "*books", "*quit", "*next", "*prev", "kjv", "drv", "web", "lat",
+    "*wrap", "*books", "*quit", "*next", "*prev", "*with", "kjv", "drv", "web", "lat",
 };
 
 #ifdef LECTORAN_HAVE_LIBEDIT
@@ -70,9 +70,10 @@ char** complete_line(const char* text, int start, int end) {
     const char* line = rl_line_buffer != nullptr ? rl_line_buffer : "";
     if (std::strspn(line, " \t") >= static_cast<size_t>(start)) {
         // A book name is followed by a blank; a command is the whole line
-        // (only "*wrap" takes a number).
+        // (only "*wrap" and "*with" take more).
         std::vector<std::string> choices = first_word_choices(text);
-        bool command = choices.size() == 1 && is_command_word(choices[0]) && choices[0] != "*wrap";
+        bool command = choices.size() == 1 && is_command_word(choices[0]) &&
+                       choices[0] != "*wrap" && choices[0] != "*with";
         rl_completion_append_character = command ? '\0' : ' ';
         return rl_completion_matches(text, next_choice);
     }

@@ -31,7 +31,8 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Lat, "so", {"SongofSongs"}},
         {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
         {Translation::Kjv, "1e", {"1Esdras"}},
-        {Translation::Web, "*", {"*wrap", "*books", "*quit", "*next", "*prev"}},
+        {Translation::Web, "*", {"*wrap", "*books", "*quit", "*next", "*prev", "*with"}},
+        {Translation::Web, "*W", {"*wrap", "*with"}},
         {Translation::Web, "*N", {"*next"}},
         {Translation::Web, "k", {"kjv"}},
         {Translation::Web, "L", {"Leviticus", "Lamentations", "Luke", "lat"}},
@@ -49,7 +50,7 @@ TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     testing::SettingsGuard guard;
     select_translation(Translation::Kjv);
     Words all = first_word_choices("");
-    ASSERT_EQ(all.size(), 81u + 9u);
+    ASSERT_EQ(all.size(), 81u + 10u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");
     EXPECT_EQ(all.back(), "lat");

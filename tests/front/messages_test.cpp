@@ -120,7 +120,7 @@ TEST(InfoOptions, VersionAndHelpExitZero) {
         EXPECT_EQ(v.status, 0);
     }
     RunResult help = run_in(dir.path, {"--help"});
-    EXPECT_EQ(help.out.rfind("Usage: snowler [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n", 0),
+    EXPECT_EQ(help.out.rfind("Usage: snowler [--with=EDITIONS] [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n", 0),
               0u)
         << help.out;
     EXPECT_NE(help.out.find("LECTORAN_TEXTS"), std::string::npos);
