@@ -90,6 +90,13 @@ void edition_lines(const System& module, const System& kjv, Translation edition,
     }
 }
 
+// True when some chapter of the edition is of book `osis`.
+bool has_book(const ChapterPlaces& places, const char* osis) {
+    for (const auto& [from, to] : places)
+        if (to.first == osis) return true;
+    return false;
+}
+
 // The King James verses against the edition's: libsword's verses of the
 // module, placed in the edition's books.
 void kjv_lines(const System& module, const System& kjv, const ChapterPlaces& places,
@@ -107,6 +114,8 @@ void kjv_lines(const System& module, const System& kjv, const ChapterPlaces& pla
                     line.to.push_back(Ref{place->second.first, place->second.second, r.verse});
                 }
                 if (line.to.size() == 1 && line.to[0] == line.from) continue;
+                // Nothing, for a book the edition does not have: so says identity too.
+                if (line.to.empty() && !has_book(places, osis)) continue;
                 lines.push_back(std::move(line));
             }
         }
