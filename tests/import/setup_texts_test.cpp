@@ -342,6 +342,29 @@ TEST_F(SetupTextsTest, OfflineConnectsToNothing) {
     EXPECT_EQ(read("snowler", {"john", "3", "16"}).out, john_3_16[0]);
 }
 
+// A module in ~/.sword that does not import (its data files are gone): said,
+// the status is 1, and the other editions are made all the same.
+TEST_F(SetupTextsTest, AModuleThatDoesNotImportLeavesTheOthers) {
+    std::string own = home() + "/.sword/mods.d";
+    ASSERT_EQ(std::system(("mkdir -p '" + own + "'").c_str()), 0);
+    write_file(own + "/drc.conf",
+               "[DRC]\nDataPath=./modules/texts/ztext/drc/\nModDrv=zText\nCompressType=ZIP\n"
+               "BlockType=BOOK\nVersification=Vulg\nDescription=Douay-Rheims, data gone\n");
+    RunResult r = setup_texts({"--offline"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(setup_lines(r.out),
+              "setup: making the book files in " + texts() + "\n" + "setup: installing " + texts() +
+                  "/web.dir\n" + "setup: installing " + texts() + "/kjv.dir\n" + done_line() +
+                  missing_lines("the King James Apocrypha, books 40 to 54 (module KJVA); the "
+                                "Douay-Rheims Bible (module DRC); the Latin Vulgate (module "
+                                "Vulgate)"));
+    const std::string failed = "setup: importing DRC failed\n";
+    ASSERT_GE(r.err.size(), failed.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - failed.size()), failed) << r.err;
+    EXPECT_EQ(read("snowler", {"john", "3", "16"}).out, john_3_16[0]);
+    EXPECT_FALSE(exists(texts() + "/drv.dir"));
+}
+
 TEST_F(SetupTextsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
