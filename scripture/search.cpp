@@ -20,6 +20,7 @@
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
+#include "scripture/visible_controls.h"
 
 namespace lectoran {
 
@@ -112,9 +113,10 @@ bool text_matches(const SearchPattern& pattern, const SearchText& text) {
 
 // Appends `shown` to `out` with each range of `plain` between the highlight
 // codes. `shown` is `plain` with some blanks turned into a newline and a
-// tab, which is the only way the two differ.
+// tab, which is the only way the two differ. With `visible`, control bytes
+// in the text are shown (append_text).
 void append_highlighted(std::string& out, std::string_view plain, std::string_view shown,
-                        const std::vector<Range>& marks) {
+                        const std::vector<Range>& marks, bool visible) {
     size_t i = 0;  // position in plain
     size_t j = 0;  // the same position in shown
     size_t written = 0;
@@ -127,32 +129,34 @@ void append_highlighted(std::string& out, std::string_view plain, std::string_vi
     };
     for (const Range& range : marks) {
         advance_to(range.begin);
-        out.append(shown.data() + written, j - written);
+        append_text(out, shown.substr(written, j - written), visible);
         out.append(highlight_on);
         written = j;
         advance_to(range.end);
-        out.append(shown.data() + written, j - written);
+        append_text(out, shown.substr(written, j - written), visible);
         out.append(highlight_off);
         written = j;
     }
-    out.append(shown.data() + written, shown.size() - written);
+    append_text(out, shown.substr(written), visible);
 }
 
 // Writes one hit to `out` in one write: "%s %d:%-6d" with the book's name
 // and the counters `at`, then the display text `shown` ending in a newline;
 // with `marks`, their ranges of `plain` (the text without breaks) are
-// highlighted. `buffer` is reused from hit to hit.
+// highlighted; with `visible`, control bytes in the text are shown
+// (append_text). `buffer` is reused from hit to hit.
 void write_hit(FILE* out, std::string& buffer, const char* name, VerseCursor at,
-               std::string_view shown, std::string_view plain, const std::vector<Range>* marks) {
+               std::string_view shown, std::string_view plain, const std::vector<Range>* marks,
+               bool visible) {
     buffer.clear();
     buffer.append(name);
     buffer.push_back(' ');
     char prefix[max_verse_prefix];
     buffer.append(prefix, format_verse_prefix(prefix, at.chapter, at.verse));
     if (marks != nullptr) {
-        append_highlighted(buffer, plain, shown, *marks);
+        append_highlighted(buffer, plain, shown, *marks, visible);
     } else {
-        buffer.append(shown);
+        append_text(buffer, shown, visible);
     }
     if (buffer.back() != '\n') buffer.push_back('\n');
     std::fwrite(buffer.data(), 1, buffer.size(), out);
@@ -248,6 +252,7 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
     std::string saved_plain, buffer;
     static SearchText text;
     static PieceReader reader;
+    const bool visible = shows_controls(output.screen);
 
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(book);
@@ -285,9 +290,9 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
             std::string_view shown = format_line(piece, column, again);
             if (output.highlight && plain.data() == nullptr) plain = shown;
             write_hit(output.screen, buffer, name, after, shown, plain,
-                      output.highlight ? &marks : nullptr);
+                      output.highlight ? &marks : nullptr, visible);
             if (output.copy != nullptr)
-                write_hit(output.copy, buffer, name, after, shown, plain, nullptr);
+                write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
             ++result.found;
         }
         if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace lectoran {
@@ -15,5 +16,8 @@ bool shows_controls(FILE* stream);
 // (ESC as "^[", BEL as "^G", DEL as "^?"); without, the bytes go out as they
 // are.
 void write_text(FILE* out, std::string_view text, bool visible);
+
+// Appends `text` to `out`, shown as write_text shows it.
+void append_text(std::string& out, std::string_view text, bool visible);
 
 }  // namespace lectoran

@@ -1,7 +1,9 @@
-// Control bytes in a book file: on a terminal they are shown in caret
-// notation (ESC as "^[", BEL as "^G", DEL as "^?"), so a line cannot retitle
-// the terminal or colour what follows; in a pipe and in a ">" file every byte
-// stays as it is. Tabs, newlines and text outside ASCII pass unchanged.
+// Control bytes in a book file, in passages and search hits: on a terminal
+// they are shown in caret notation (ESC as "^[", BEL as "^G", DEL as "^?"),
+// so a line cannot retitle the terminal or colour what follows, and only the
+// reader's own highlighting reaches it as codes; in a pipe and in a ">" file
+// every byte stays as it is. Tabs, newlines and text outside ASCII pass
+// unchanged.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +82,61 @@ TEST(ControlBytes, UnchangedInTheOutputFileWhileShownOnTheTerminal) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, session({"", as_shown}));
     EXPECT_EQ(read_file(e.dir / "copy"), as_written);
+    EXPECT_EQ(r.status, 0);
+}
+
+// ---- Search hits ----
+
+const std::string on = "\x1b[1m", off = "\x1b[0m";
+
+const std::string hit_written =
+    "Genesis 1:2     | Colour \x1b[31mred\x1b[0m,\ttab, DEL\x7f, NUL\0, \x01 and caf\xc3\xa9\n"s;
+
+TEST(ControlBytes, SearchHitsShownOnATerminal) {
+    Edition e;
+    struct Case {
+        std::string pattern;
+        bool highlight;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"gen/red", true,
+         "Genesis 1:2     | Colour ^[[31m" + on + "red" + off +
+             "^[[0m,\ttab, DEL^?, NUL^@, ^A and caf\xc3\xa9\n"},
+        {"gen/retitle", true, "Genesis 1:1     | " + on + "Retitle" + off + " ^[]2;owned^G done\n"},
+        {"gen/red", false,
+         "Genesis 1:2     | Colour ^[[31mred^[[0m,\ttab, DEL^?, NUL^@, ^A and caf\xc3\xa9\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o = e.options({c.pattern});
+        o.env.emplace_back("TERM", "xterm");
+        if (!c.highlight) o.env.emplace_back("NO_COLOR", "1");
+        RunResult r = testing::run_on_terminal(o);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, c.out) << c.pattern << " " << c.highlight;
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(ControlBytes, SearchHitsUnchangedInAPipe) {
+    Edition e;
+    RunResult r = run_program(e.options({"gen/red"}));
+    EXPECT_EQ(r.out, hit_written);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ControlBytes, SearchHitsUnchangedInTheOutputFileWhileShownOnTheTerminal) {
+    Edition e;
+    testing::write_file(e.dir / "lines", ">copy\ngen/red\n*quit\n");
+    RunOptions o = e.options({});
+    o.stdin_path = e.dir / "lines";
+    o.env.emplace_back("TERM", "xterm");
+    RunResult r = testing::run_on_terminal(o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, session({"", "Genesis 1:2     | Colour ^[[31m" + on + "red" + off +
+                                      "^[[0m,\ttab, DEL^?, NUL^@, ^A and caf\xc3\xa9\n\t1 found\n"}));
+    EXPECT_EQ(read_file(e.dir / "copy"), hit_written + "\t1 found\n");
     EXPECT_EQ(r.status, 0);
 }
 
