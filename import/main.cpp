@@ -19,6 +19,7 @@
 
 #include "import/book_sources.h"
 #include "import/gbf_writer.h"
+#include "import/run_limits.h"
 #include "import/sword_books.h"
 #include "import/sword_library.h"
 #include "import/versification_map_writer.h"
@@ -160,6 +161,7 @@ struct ImportResult {
     imp::Totals totals;
     std::vector<const char*> missing;  // names of the books the module lacks
     std::vector<const imp::ChapterSpan*> spans;  // element p: the span book p was read from
+    int unreadable = 0;                // books whose entries are not text (reported)
     bool failed = false;               // a file could not be written (reported)
 };
 
@@ -190,8 +192,10 @@ bool write_one_book(const OutputPlan& plan, imp::GbfFile& single, int position, 
 }
 
 // Reads every book of the edition's list from the module and writes it out,
-// stopping at the first write failure. The single file is left open.
-ImportResult import_books(imp::SwordModule& module, const OutputPlan& plan, imp::GbfFile& single) {
+// stopping at the first write failure; a book whose entries are not text is
+// reported and left out. The single file is left open.
+ImportResult import_books(imp::SwordModule& module, const char* module_name, const OutputPlan& plan,
+                          imp::GbfFile& single) {
     const lectoran::BookList& books = lectoran::profile_of(plan.edition).books;
     int count = 0;
     const imp::BookSource* sources = imp::book_sources(plan.edition, count);
@@ -204,8 +208,14 @@ ImportResult import_books(imp::SwordModule& module, const OutputPlan& plan, imp:
         const imp::BookSource& source = sources[position];
         bool present = imp::read_book(module, source, book) && book.has_text &&
                        (!source.needs_variants || book.has_variants);
-        if (!present) result.missing.push_back(name);
         result.spans.resize(static_cast<size_t>(position) + 1);
+        if (!book.fault.empty()) {
+            // Not text: the book is not written, and the import fails at the end.
+            report_error("reading %s from module %s: %s", name, module_name, book.fault.c_str());
+            ++result.unreadable;
+            continue;
+        }
+        if (!present) result.missing.push_back(name);
         result.spans[static_cast<size_t>(position)] = present ? book.span : nullptr;
         if (!write_one_book(plan, single, position, present, book, result.totals))
             result.failed = true;
@@ -227,9 +237,17 @@ void report_no_text(const imp::SwordModule& module, const char* module_name) {
     }
 }
 
-// Puts the single file in place; false when that fails (reported).
-bool finish_output(const OutputPlan& plan, imp::GbfFile& single) {
+// Puts the single file in place; false when that fails (reported) or when a
+// book could not be read: a single file without it would replace its book
+// files at the next split.
+bool finish_output(const OutputPlan& plan, imp::GbfFile& single, const ImportResult& result) {
     if (!plan.single_file) return true;
+    if (result.unreadable > 0) {
+        report_error("writing %s: not written, since %d book%s could not be read",
+                     plan.single_name.c_str(), result.unreadable,
+                     result.unreadable == 1 ? "" : "s");
+        return false;
+    }
     std::string why;
     if (single.close(why)) return true;
     report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
@@ -297,6 +315,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (args.list) return print_module_list(*library);
+    if (!imp::apply_run_limits(args.module_name)) return 2;
 
     imp::ModuleHandle module = imp::open_module(*library, args.module_name, why);
     if (module == nullptr) {
@@ -306,16 +325,16 @@ int main(int argc, char** argv) {
     OutputPlan plan = plan_output(args.edition);
     imp::GbfFile single;
     if (!prepare_output(plan, single)) return 1;
-    ImportResult result = import_books(*module, plan, single);
+    ImportResult result = import_books(*module, args.module_name, plan, single);
     // A module that gave no text replaces nothing: its data is missing or unreadable.
-    if (!result.failed && result.totals.books == 0) {
+    if (!result.failed && result.totals.books == 0 && result.unreadable == 0) {
         report_no_text(*module, args.module_name);
         result.failed = true;
     }
     if (!result.failed && !imp::write_edition_map(*module, plan.edition, result.spans))
         result.failed = true;
     module.reset();
-    if (result.failed || !finish_output(plan, single)) return 1;
+    if (result.failed || !finish_output(plan, single, result)) return 1;
     print_summary(args.module_name, plan, result);
-    return lectoran::finish_stdout(0);
+    return lectoran::finish_stdout(result.unreadable > 0 ? 1 : 0);
 }

@@ -10,6 +10,7 @@
 #include "import/book_title.h"
 #include "import/latin1_to_utf8.h"
 #include "import/osis_to_gbf.h"
+#include "import/text_check.h"
 
 namespace lectoran::import {
 
@@ -20,6 +21,7 @@ struct SwordModule {
     bool latin1 = false;
     std::string recoded;
     ConvertedVerse converted;
+    std::string fault;  // the first entry of the current book that is not text
 };
 
 void ModuleCloser::operator()(SwordModule* module) const {
@@ -80,6 +82,15 @@ std::string data_folder(const SwordModule& m) {
 
 namespace {
 
+// Notes in `m.fault` the first entry of the book that is not text.
+void check_text(SwordModule& m, std::string_view text, int chapter, int verse) {
+    size_t at = 0;
+    const char* fault = m.fault.empty() ? text_fault(text, at) : nullptr;
+    if (fault == nullptr) return;
+    m.fault = "entry " + std::to_string(chapter) + ":" + std::to_string(verse) + " is " + fault +
+              " at byte " + std::to_string(at) + " (a wrong CompressType or a damaged module?)";
+}
+
 // The raw entry at chapter:verse of the current book, as UTF-8.
 std::string_view entry(SwordModule& m, int chapter, int verse) {
     m.key->setChapter(chapter);
@@ -87,9 +98,13 @@ std::string_view entry(SwordModule& m, int chapter, int verse) {
     m.module->setKey(*m.key);
     const char* raw = m.module->getRawEntry();
     if (raw == nullptr) return {};
-    if (!m.latin1) return raw;
-    latin1_to_utf8(raw, m.recoded);
-    return m.recoded;
+    std::string_view text = raw;
+    if (m.latin1) {
+        latin1_to_utf8(raw, m.recoded);
+        text = m.recoded;
+    }
+    check_text(m, text, chapter, verse);
+    return text;
 }
 
 // The versification's record of book `osis`, or null when it lacks the book.
@@ -189,6 +204,7 @@ void read_chapter(SwordModule& m, const sword::VersificationMgr::Book& book, int
 
 bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
     out = BookText{};
+    m.fault.clear();
     int chapters = 0;
     const ChapterSpan* span = choose_span(m, source, chapters);
     if (span == nullptr) return false;
@@ -203,6 +219,7 @@ bool read_book(SwordModule& m, const BookSource& source, BookText& out) {
     options.variant = source.variant;
     for (int c = first; c <= last; ++c)
         read_chapter(m, *book, c, options, out);
+    out.fault = m.fault;
     return true;
 }
 

@@ -24,6 +24,7 @@ struct BookText {
     bool has_text = false;      // some entry of the span holds text
     bool has_variants = false;  // some entry marks variant readings
     const ChapterSpan* span = nullptr;  // the span read (the source's primary or fallback)
+    std::string fault;          // "": the entries are text; else why the book is unreadable
 };
 
 struct SwordModule;
@@ -56,7 +57,8 @@ std::string data_folder(const SwordModule& module);
 
 // Reads the span of `source` (its fallback when the module's versification
 // lacks the primary book) into `out`. Returns false, with `out.has_text`
-// false, when the versification has neither.
+// false, when the versification has neither. An entry that is not text
+// (see text_fault) sets `out.fault`, naming the first such entry.
 bool read_book(SwordModule& module, const BookSource& source, BookText& out);
 
 }  // namespace lectoran::import

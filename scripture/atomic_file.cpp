@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -70,6 +71,24 @@ void keep_attributes(int fd, const struct stat& old) {
     }
 }
 
+// The names of the temporary files being written, for atomic_remove_unfinished.
+constexpr int tracked_count = 8;
+std::atomic<const char*> unfinished[tracked_count];
+
+void track(const std::string& temporary) {
+    for (std::atomic<const char*>& slot : unfinished) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, temporary.c_str())) return;
+    }
+}
+
+void untrack(const std::string& temporary) {
+    for (std::atomic<const char*>& slot : unfinished) {
+        const char* mine = temporary.c_str();
+        if (slot.compare_exchange_strong(mine, nullptr)) return;
+    }
+}
+
 void note_error(AtomicFile& f, int error) {
     if (f.error == 0) f.error = error_or_eio(error);
 }
@@ -113,6 +132,7 @@ bool atomic_open(AtomicFile& out, const std::string& target) {
         return false;
     }
     out.replaced = d.path;
+    track(out.temporary);
     return true;
 }
 
@@ -134,6 +154,7 @@ bool atomic_commit(AtomicFile& f) {
     if (std::fclose(f.file) != 0) note_error(f, errno);
     f.file = nullptr;
     if (f.temporary.empty()) return f.error == 0;
+    untrack(f.temporary);
     if (f.error == 0 && std::rename(f.temporary.c_str(), f.replaced.c_str()) != 0) note_error(f, errno);
     if (f.error != 0) unlink(f.temporary.c_str());
     f.temporary.clear();
@@ -143,8 +164,18 @@ bool atomic_commit(AtomicFile& f) {
 void atomic_discard(AtomicFile& f) {
     if (f.file != nullptr) std::fclose(f.file);
     f.file = nullptr;
-    if (!f.temporary.empty()) unlink(f.temporary.c_str());
+    if (!f.temporary.empty()) {
+        untrack(f.temporary);
+        unlink(f.temporary.c_str());
+    }
     f.temporary.clear();
+}
+
+void atomic_remove_unfinished() {
+    for (std::atomic<const char*>& slot : unfinished) {
+        const char* name = slot.load();
+        if (name != nullptr) unlink(name);
+    }
 }
 
 }  // namespace lectoran

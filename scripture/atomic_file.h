@@ -45,4 +45,9 @@ bool atomic_commit(AtomicFile& f);
 // contents (what was written to a target opened as it is stays written).
 void atomic_discard(AtomicFile& f);
 
+// Removes the temporary file of every AtomicFile still being written (a few
+// at most are tracked). Safe in a signal handler, for a program that must end
+// at once.
+void atomic_remove_unfinished();
+
 }  // namespace lectoran

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,18 @@ class ImporterTest : public ::testing::Test {
         write_file(lib + "/mods.d/case.conf",
                    "[Case]\n" + conf + "SourceType=OSIS\nEncoding=UTF-8\nVersification=KJV\n");
         return lib;
+    }
+
+    // A copy of the compressed fixture's data as the case library's damaged/,
+    // with the bytes `patch` (offset, value) written into its file `name`.
+    static void damaged_copy(const std::string& lib, const char* name,
+                             std::vector<std::pair<long, unsigned char>> patch) {
+        std::filesystem::copy(*library_ / "modules/texts/ztext/fixture", lib + "/damaged");
+        std::string path = lib + "/damaged/" + name;
+        std::string bytes = read_file(path);
+        for (auto [offset, value] : patch)
+            bytes.at(static_cast<size_t>(offset)) = static_cast<char>(value);
+        write_file(path, bytes);
     }
 
     // The names of the entries under `folder`, sorted, folders with a '/'.
@@ -467,6 +481,102 @@ TEST_F(ImporterTest, TheLibraryReadComesFromTheOptionTheEnvironmentOrLibsword) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "drv.dir: 3 books, 201 chapters, 4008 verses, 1 notes written; 70 books missing\n");
+}
+
+// A module whose entries are not text (read with the wrong CompressType)
+// makes each of its books an error: named on stderr, not written, and a
+// failed import; the good files of the import before stay.
+TEST_F(ImporterTest, EntriesThatAreNotTextAreErrors) {
+    const std::regex fault_line("lectoran-import: reading (\\w+) from module Case: entry \\d+:\\d+ "
+                                "is (not valid UTF-8|a control character) at byte \\d+ \\(a "
+                                "wrong CompressType or a damaged module\\?\\)");
+    for (const char* edition : {"web", "drv"}) {
+        SCOPED_TRACE(edition);
+        TempDir dir;
+        std::string lib = case_library(
+            dir, "DataPath=./zfixture/\nModDrv=zText\nCompressType=LZSS\nBlockType=BOOK\n");
+        std::string out = dir / "out";
+        std::filesystem::create_directories(out + "/drv.dir");
+        write_file(out + "/WEB.GBF", "<SB1>good\n");
+        write_file(out + "/drv.dir/genesis.gbf", "<SB1>good\n");
+        RunResult r = import(out, {"--sword-path", lib, "Case", edition});
+        EXPECT_EQ(r.status, 1);
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = r.err.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            lines.push_back(r.err.substr(start, end - start));
+        ASSERT_GE(lines.size(), 3u) << r.err;
+        std::vector<std::string> books;
+        for (size_t i = 0; i < 3; ++i) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(lines[i], match, fault_line)) << lines[i];
+            books.push_back(match[1]);
+        }
+        if (std::string(edition) == "web") {
+            EXPECT_EQ(books, (std::vector<std::string>{"Genesis", "Psalm", "3John"}));
+            EXPECT_EQ(lines.size(), 4u) << r.err;
+            EXPECT_EQ(lines.back(),
+                      "lectoran-import: writing WEB.GBF: not written, since 3 books could not "
+                      "be read");
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(books, (std::vector<std::string>{"genesis", "psalms", "3john"}));
+            EXPECT_EQ(lines.size(), 4u) << r.err;  // and the line of the books it lacks
+            EXPECT_EQ(r.out,
+                      "drv.dir: 0 books, 0 chapters, 0 verses, 0 notes written; 70 books "
+                      "missing\n");
+        }
+        EXPECT_EQ(entries(out),
+                  (std::vector<std::string>{"WEB.GBF", "drv.dir/", "drv.dir/genesis.gbf"}));
+        EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");
+        EXPECT_EQ(read_file(out + "/drv.dir/genesis.gbf"), "<SB1>good\n");
+    }
+}
+
+// A garbled block index (a block of 1.4 GB) on which libsword runs away:
+// the limit on memory or on processor time ends the import with one line,
+// and nothing is left behind.
+TEST_F(ImporterTest, RunawayModuleIsStoppedByItsLimits) {
+    const std::string conf = "DataPath=./damaged/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n";
+    const std::string may_be_damaged = "; the module may be damaged\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"the default limits", {},
+         1,
+         "lectoran-import: reading module Case: the import crashed (Segmentation fault) under the "
+         "memory limit of 1024 MB (LECTORAN_IMPORT_MEGABYTES)" + may_be_damaged},
+        {"a limit on processor time only",
+         {{"LECTORAN_IMPORT_MEGABYTES", "0"}, {"LECTORAN_IMPORT_SECONDS", "1"}},
+         1,
+         "lectoran-import: reading module Case: stopped after 1 second of processor time "
+         "(LECTORAN_IMPORT_SECONDS)" + may_be_damaged},
+        {"a setting that is no number", {{"LECTORAN_IMPORT_SECONDS", "1m"}},
+         2,
+         "lectoran-import: LECTORAN_IMPORT_SECONDS=1m: not a whole number (0 for no limit)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.env.empty()) continue;  // no memory limit under AddressSanitizer
+#endif
+        TempDir dir;
+        std::string lib = case_library(dir, conf);
+        damaged_copy(lib, "ot.bzs", {{19, 0x56}});
+        std::string out = dir / "out";
+        std::filesystem::create_directory(out);
+        write_file(out + "/WEB.GBF", "<SB1>good\n");
+        RunResult r = import(out, {"--sword-path", lib, "Case", "web"}, c.env);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(entries(out), std::vector<std::string>{"WEB.GBF"});
+        EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");
+    }
 }
 
 }  // namespace
