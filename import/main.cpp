@@ -237,17 +237,19 @@ void report_no_text(const imp::SwordModule& module, const char* module_name) {
     }
 }
 
-// Puts the single file in place; false when that fails (reported) or when a
-// book could not be read: a single file without it would replace its book
-// files at the next split.
-bool finish_output(const OutputPlan& plan, imp::GbfFile& single, const ImportResult& result) {
+// False, with the reason reported, when books could not be read and the
+// output is a single file: one without them would replace their book files
+// at the next split, so none is written.
+bool single_file_complete(const OutputPlan& plan, const ImportResult& result) {
+    if (!plan.single_file || result.unreadable == 0) return true;
+    report_error("writing %s: not written, since %d book%s could not be read",
+                 plan.single_name.c_str(), result.unreadable, result.unreadable == 1 ? "" : "s");
+    return false;
+}
+
+// Puts the single file in place; false when that fails (reported).
+bool finish_output(const OutputPlan& plan, imp::GbfFile& single) {
     if (!plan.single_file) return true;
-    if (result.unreadable > 0) {
-        report_error("writing %s: not written, since %d book%s could not be read",
-                     plan.single_name.c_str(), result.unreadable,
-                     result.unreadable == 1 ? "" : "s");
-        return false;
-    }
     std::string why;
     if (single.close(why)) return true;
     report_error("writing %s: %s", plan.single_name.c_str(), why.c_str());
@@ -331,10 +333,13 @@ int main(int argc, char** argv) {
         report_no_text(*module, args.module_name);
         result.failed = true;
     }
-    if (!result.failed && !imp::write_edition_map(*module, plan.edition, result.spans))
+    if (!result.failed && !single_file_complete(plan, result)) result.failed = true;
+    // The map goes with the books written, and there are none when all were unreadable.
+    if (!result.failed && result.totals.books > 0 &&
+        !imp::write_edition_map(*module, plan.edition, result.spans))
         result.failed = true;
     module.reset();
-    if (result.failed || !finish_output(plan, single, result)) return 1;
+    if (result.failed || !finish_output(plan, single)) return 1;
     print_summary(args.module_name, plan, result);
     return lectoran::finish_stdout(result.unreadable > 0 ? 1 : 0);
 }

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "import/sword_books.h"
+#include "scripture/atomic_file.h"
 #include "scripture/book_identity.h"
-#include "scripture/versification_map.h"
 #include "scripture/diagnostics.h"
+#include "scripture/versification_map.h"
 
 namespace lectoran::import {
 namespace {
@@ -176,12 +177,13 @@ bool write_versification_map(const char* versification, Translation edition,
     edition_lines(*module, *kjv, edition, spans, places, lines);
     kjv_lines(*module, *kjv, places, lines);
 
-    errno = 0;
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        why = std::strerror(error_or_eio(errno));
+    // Replaced whole or not at all, like the book files.
+    AtomicFile out;
+    if (!atomic_open(out, path)) {
+        why = std::strerror(out.error);
         return false;
     }
+    FILE* f = out.file;
     std::fprintf(f,
                  "# Lectoran versification map, written by lectoran-import with libsword's\n"
                  "# mapping: \"> verse kjv-verse\" for this edition's verses, \"< kjv-verse verse\"\n"
@@ -189,11 +191,8 @@ bool write_versification_map(const char* versification, Translation edition,
                  "versification %s\n",
                  kjv_versification, versification);
     put_lines(f, lines);
-    errno = 0;
-    bool failed = std::ferror(f) != 0;
-    failed = std::fclose(f) != 0 || failed;
-    if (failed) {
-        why = std::strerror(error_or_eio(errno));
+    if (!atomic_commit(out)) {
+        why = std::strerror(out.error);
         return false;
     }
     return true;
