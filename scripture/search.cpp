@@ -62,7 +62,7 @@ bool next_match(const SearchPattern& pattern, std::string_view folded, size_t fr
 // neighbouring ones are joined.
 void add_marks(const SearchPattern& pattern, const FoldedText& text, size_t begin, size_t end,
                std::vector<Range>& marks) {
-    const std::string_view folded(text.bytes.data() + begin, end - begin);
+    const std::string_view folded(text.text.get() + begin, end - begin);
     size_t from = 0;
     Range match;
     while (from <= folded.size() && next_match(pattern, folded, from, match)) {
@@ -90,7 +90,7 @@ void add_marks(const SearchPattern& pattern, const FoldedText& text, size_t begi
 void locate_marks(const SearchPattern& pattern, const SearchText& text,
                   std::vector<Range>& marks) {
     marks.clear();
-    add_marks(pattern, text.words, 0, text.words.bytes.size(), marks);
+    add_marks(pattern, text.words, 0, text.words.size, marks);
     size_t begin = 0;
     for (size_t end : text.note_ends) {
         add_marks(pattern, text.notes, begin, end, marks);
@@ -101,8 +101,8 @@ void locate_marks(const SearchPattern& pattern, const SearchText& text,
 }
 
 bool text_matches(const SearchPattern& pattern, const SearchText& text) {
-    if (segment_matches(pattern, text.words.bytes)) return true;
-    const std::string_view notes = text.notes.bytes;
+    if (segment_matches(pattern, text.words.bytes())) return true;
+    const std::string_view notes = text.notes.bytes();
     size_t begin = 0;
     for (size_t end : text.note_ends) {
         if (segment_matches(pattern, notes.substr(begin, end - begin))) return true;
@@ -265,11 +265,9 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         while (next_piece(reader, piece)) {
             if (interrupted()) break;
             const int column = settle_wrap_column();
-            if (!pattern.required.empty() && !piece_may_hold(piece, pattern.required)) {
-                // No text this piece makes can match: only its tags count.
-                count_tags(piece, verse_cursor);
+            // A piece whose text cannot match: only its tags count.
+            if (!pattern.required.empty() && skip_piece(piece, pattern.required, verse_cursor))
                 continue;
-            }
             const VerseCursor before = verse_cursor;
             build_search_text(piece, verse_cursor, text, output.highlight);
             if (!text_matches(pattern, text)) continue;

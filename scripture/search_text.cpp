@@ -35,10 +35,48 @@ inline const char* next_special(const char* p, const char* end) {
     return p;
 }
 
-// Position just past the next '>' at or after p, or `end`.
+// Position just past the next '>' at or after p, or `end`. Tags are short,
+// so a plain loop beats a library scan here.
 inline const char* past_tag(const char* p, const char* end) {
-    const void* close = std::memchr(p, '>', static_cast<size_t>(end - p));
-    return close ? static_cast<const char*>(close) + 1 : end;
+    while (p < end) {
+        if (*p++ == '>') return p;
+    }
+    return end;
+}
+
+// The length of the longest prefix of u[0, n) made of ordinary characters
+// and of single blanks that an ordinary character follows.
+inline size_t ordinary_run(const unsigned char* u, size_t n) {
+    size_t j = 0;
+#ifdef __SSE2__
+    // Sixteen at a time: below '!' or from 0x80 on (negative as signed bytes)
+    // is not ordinary; a blank is allowed where the next byte is ordinary.
+    const __m128i first_ordinary = _mm_set1_epi8('!');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; j + 17 <= n; j += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j + 1));
+        const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(here, first_ordinary)));
+        const unsigned other_next =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(next, first_ordinary)));
+        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, blank)));
+        const unsigned bad = other & ~(blanks & ~other_next);
+        if (bad != 0) {
+            j += static_cast<size_t>(__builtin_ctz(bad));
+            break;
+        }
+    }
+#endif
+    while (j < n) {
+        if (u[j] > ' ' && u[j] < 0x80) {
+            ++j;
+        } else if (u[j] == ' ' && j + 1 < n && u[j + 1] > ' ' && u[j + 1] < 0x80) {
+            j += 2;
+        } else {
+            break;
+        }
+    }
+    return j;
 }
 
 // Walks the units of `piece` as format_line does: `visit.plain(p, n)` for
@@ -110,7 +148,22 @@ struct PendingBlank {
     }
 };
 
-// Builds a SearchText while walking the units.
+// Makes room for `need` bytes (and their origins) in `segment`.
+void reserve(FoldedText& segment, size_t need) {
+    if (need <= segment.capacity) return;
+    const size_t grown = segment.capacity * 2 > need ? segment.capacity * 2 : need;
+    segment.text.reset(new char[grown]);
+    segment.from.reset(new uint32_t[grown]);
+    segment.to.reset(new uint32_t[grown]);
+    segment.capacity = grown;
+}
+
+inline bool is_ordinary(unsigned char c) {
+    return c > ' ' && c < 0x80;
+}
+
+// Builds a SearchText while walking the units. Both segments have room for
+// the whole display text, so nothing is checked or allocated per byte.
 struct Builder {
     SearchText& text;
     const bool origins;
@@ -120,22 +173,23 @@ struct Builder {
     PendingBlank words_blank, note_blank;
 
     void push(FoldedText& segment, char c, uint32_t from, uint32_t to) {
-        segment.bytes.push_back(c);
+        segment.text[segment.size] = c;
         if (origins) {
-            segment.from.push_back(from);
-            segment.to.push_back(to);
+            segment.from[segment.size] = from;
+            segment.to[segment.size] = to;
         }
+        ++segment.size;
     }
 
-    void put(char c, uint32_t from, uint32_t to) {
+    // Writes the waiting blank, if any, before the next character.
+    FoldedText& before_character() {
         FoldedText& segment = in_note ? text.notes : text.words;
         PendingBlank& blank = in_note ? note_blank : words_blank;
-        const size_t start = in_note ? note_start : 0;
         if (blank.waiting) {
-            if (segment.bytes.size() > start) push(segment, ' ', blank.from, blank.to);
+            if (segment.size > (in_note ? note_start : 0)) push(segment, ' ', blank.from, blank.to);
             blank.waiting = false;
         }
-        push(segment, c, from, to);
+        return segment;
     }
 
     void blank(uint32_t at, bool plain) { (in_note ? note_blank : words_blank).add(at, plain); }
@@ -145,6 +199,22 @@ struct Builder {
         for (size_t i = 0; i < n;) {
             const uint32_t at = display + static_cast<uint32_t>(i);
             const unsigned char c = u[i];
+            if (is_ordinary(c)) {
+                // A run of ordinary characters and single blanks between
+                // them is copied as it is.
+                FoldedText& segment = before_character();
+                const size_t j = i + 1 + ordinary_run(u + i + 1, n - i - 1);
+                std::memcpy(segment.text.get() + segment.size, p + i, j - i);
+                if (origins) {
+                    for (size_t k = 0; k < j - i; ++k) {
+                        segment.from[segment.size + k] = at + static_cast<uint32_t>(k);
+                        segment.to[segment.size + k] = at + static_cast<uint32_t>(k) + 1;
+                    }
+                }
+                segment.size += j - i;
+                i = j;
+                continue;
+            }
             if (c == ' ' || c == '\t' || c == '\n') {
                 blank(at, true);
                 ++i;
@@ -156,14 +226,14 @@ struct Builder {
                 folded = static_cast<char>(c);
                 length = 1;
             }
-            put(folded, at, at + static_cast<uint32_t>(length));
+            push(before_character(), folded, at, at + static_cast<uint32_t>(length));
             i += length;
         }
         display += static_cast<uint32_t>(n);
     }
 
     void end_note() {
-        if (text.notes.bytes.size() > note_start) text.note_ends.push_back(text.notes.bytes.size());
+        if (text.notes.size > note_start) text.note_ends.push_back(text.notes.size);
         in_note = false;
     }
 
@@ -175,7 +245,7 @@ struct Builder {
             blank(display, false);
             if (!in_note) {
                 in_note = true;
-                note_start = text.notes.bytes.size();
+                note_start = text.notes.size;
                 note_blank = PendingBlank{};
             }
             display += note_open_length;
@@ -191,10 +261,10 @@ struct Builder {
 
 void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& text,
                        bool with_origins) {
+    // No unit's display text is longer than three times the unit.
     for (FoldedText* segment : {&text.words, &text.notes}) {
-        segment->bytes.clear();
-        segment->from.clear();
-        segment->to.clear();
+        reserve(*segment, 3 * piece.size() + 1);
+        segment->size = 0;
     }
     text.note_ends.clear();
     Builder builder{text, with_origins, 0, false, 0, PendingBlank{}, PendingBlank{}};
@@ -251,30 +321,55 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
 }
 
 bool piece_may_hold(std::string_view piece, std::string_view fragment) {
-    if (find_nocase(piece, 0, fragment) != std::string_view::npos) return true;
-    const bool folds_in = fragment.find_first_of("sk") != std::string_view::npos;
+    VerseCursor unused;
+    return !skip_piece(piece, fragment, unused);
+}
+
+bool skip_piece(std::string_view piece, std::string_view fragment, VerseCursor& cursor) {
+    if (find_nocase(piece, 0, fragment) != std::string_view::npos) return false;
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
-    if (folds_in) {
+    if (fragment.find_first_of("sk") != std::string_view::npos) {
         // ſ (C5 BF) and the Kelvin sign (E2 84 AA) fold into s and k.
         for (const char* p = begin; p < end; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == 0xC5 && end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xBF) return true;
+            if (c == 0xC5 && end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xBF) return false;
             if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x84 &&
                 static_cast<unsigned char>(p[2]) == 0xAA)
-                return true;
+                return false;
         }
     }
     // The verse tag and a note's tags count as blanks, and nothing stands
     // before a tag at the start; any other tag or a carriage return may join
-    // the characters around it.
-    for (const char* p = next_special(begin, end); p < end; p = next_special(p + 1, end)) {
-        if (*p == '\r') return true;
-        if (p == begin) continue;
-        const int tag = tag_index(p, static_cast<size_t>(end - p));
-        if (tag < 2) return true;
+    // the characters around it. The tags are counted on the way, as
+    // count_tags does, on a copy that is kept only when the piece is skipped.
+    VerseCursor counted = cursor;
+    for (const char* p = next_special(begin, end); p < end; p = next_special(p, end)) {
+        if (*p == '\r') return false;
+        switch (tag_index(p, static_cast<size_t>(end - p))) {
+            case 0:
+                if (p != begin) return false;
+                counted = VerseCursor{};
+                break;
+            case 1:
+                if (p != begin) return false;
+                counted.verse = 0;
+                ++counted.chapter;
+                break;
+            case 2:
+                ++counted.verse;
+                break;
+            case 3:
+            case 4:
+                break;
+            default:
+                if (p != begin) return false;
+                break;
+        }
+        p = past_tag(p + 1, end);
     }
-    return false;
+    cursor = counted;
+    return true;
 }
 
 }  // namespace lectoran

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,18 +14,23 @@
 
 namespace lectoran {
 
-// Folded text with, when wanted, for each byte the bytes [from, to) of the
-// display text (as format_line shows it without breaks) that it stands for.
+// Folded text with, when wanted, for each byte the bytes [from[i], to[i]) of
+// the display text (as format_line shows it without breaks) that it stands
+// for. The storage is kept from piece to piece.
 struct FoldedText {
-    std::string bytes;
-    std::vector<uint32_t> from, to;
+    std::unique_ptr<char[]> text;
+    std::unique_ptr<uint32_t[]> from, to;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    std::string_view bytes() const { return {text.get(), size}; }
 };
 
 // One piece's matched text. `words` is the display text without the verse
 // marks that verse tags make and without its notes, where a mark, a note
 // and the blanks and tabs around them count as one blank, with no blank at
 // either end. `notes` holds each note's text, made the same way, one after
-// the other; note i is notes.bytes[note_ends[i - 1], note_ends[i]).
+// the other; note i is notes.bytes()[note_ends[i - 1], note_ends[i]).
 struct SearchText {
     FoldedText words;
     FoldedText notes;
@@ -41,11 +47,15 @@ void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& 
 // without making any text.
 void count_tags(std::string_view piece, VerseCursor& cursor);
 
-// False only when no text built from `piece` can contain `fragment` (lower
+// True only when no text built from `piece` can contain `fragment` (lower
 // case ASCII letters and digits) ignoring case: the piece holds it nowhere,
 // and holds nothing that building could join into it (a tag or a carriage
 // return that drops out between two letters, or, when the fragment holds an
-// s or a k, a letter that folds into one).
+// s or a k, a letter that folds into one). It then advances `cursor` by the
+// piece's tags, as count_tags does; otherwise it leaves it alone.
+bool skip_piece(std::string_view piece, std::string_view fragment, VerseCursor& cursor);
+
+// The same question turned round, leaving no cursor changed.
 bool piece_may_hold(std::string_view piece, std::string_view fragment);
 
 // The first place at or after `from` where the lower-case `needle` occurs in

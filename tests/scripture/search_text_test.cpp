@@ -18,7 +18,7 @@ std::vector<std::string> notes_of(const SearchText& text) {
     std::vector<std::string> notes;
     size_t begin = 0;
     for (size_t end : text.note_ends) {
-        notes.push_back(text.notes.bytes.substr(begin, end - begin));
+        notes.push_back(std::string(text.notes.bytes().substr(begin, end - begin)));
         begin = end;
     }
     return notes;
@@ -36,7 +36,7 @@ TEST_P(SearchTextWords, WordsAndNotes) {
     SearchText text;
     VerseCursor cursor;
     build_search_text(GetParam().piece, cursor, text, false);
-    EXPECT_EQ(text.words.bytes, GetParam().words);
+    EXPECT_EQ(text.words.bytes(), GetParam().words);
     EXPECT_EQ(notes_of(text), GetParam().notes);
 }
 
@@ -93,14 +93,12 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
         EXPECT_EQ(by_count.verse, by_format.verse) << piece;
 
         for (const FoldedText* segment : {&text.words, &text.notes}) {
-            ASSERT_EQ(segment->from.size(), segment->bytes.size());
-            ASSERT_EQ(segment->to.size(), segment->bytes.size());
-            for (size_t i = 0; i < segment->bytes.size(); ++i) {
+            for (size_t i = 0; i < segment->size; ++i) {
                 ASSERT_LE(segment->from[i], segment->to[i]);
                 ASSERT_LE(segment->to[i], display.size()) << piece;
                 const std::string shown =
                     display.substr(segment->from[i], segment->to[i] - segment->from[i]);
-                const char c = segment->bytes[i];
+                const char c = segment->text[i];
                 if (c == ' ') {
                     // A blank covers plain blanks only, maybe none.
                     EXPECT_EQ(shown.find_first_not_of(" \t\n"), std::string::npos) << piece;
@@ -117,11 +115,13 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
     }
 }
 
-// A piece the filter turns away makes no text that holds the fragment.
+// A piece the filter turns away makes no text that holds the fragment, and
+// its tags are counted all the same.
 TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
     std::mt19937 random(12);
-    const std::vector<std::string> units = {"lo", "ve", "s", "k", "o", " ", "<SV>", "<RF>", "<Rf>",
-                                            "<FI>", "<SC>", "\r", "ſ", "\xe2\x84\xaa", "L", "’"};
+    const std::vector<std::string> units = {"lo", "ve", "s",    "k",    "o", " ", "<SV>",
+                                            "<RF>", "<Rf>", "<FI>", "<SC>", "<SB>", "\r", "ſ",
+                                            "\xe2\x84\xaa", "L", "’", "<", ">"};
     const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk", "v"};
     for (int round = 0; round < 20000; ++round) {
         std::string piece;
@@ -132,11 +132,18 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
         SearchText text;
         VerseCursor cursor;
         build_search_text(piece, cursor, text, false);
-        std::string all = text.words.bytes + "\n" + text.notes.bytes;
+        std::string all = std::string(text.words.bytes()) + "\n" + std::string(text.notes.bytes());
         for (char& c : all)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         if (all.find(fragment) != std::string::npos) {
             EXPECT_TRUE(piece_may_hold(piece, fragment)) << fragment << " in " << piece;
+        }
+        // A skipped piece still counts its tags as the formatter does.
+        VerseCursor skipped{2, 3}, formatted{2, 3};
+        if (skip_piece(piece, fragment, skipped)) {
+            format_line(piece, no_wrap, formatted);
+            EXPECT_EQ(skipped.chapter, formatted.chapter) << piece;
+            EXPECT_EQ(skipped.verse, formatted.verse) << piece;
         }
     }
     // And it does turn pieces away.
