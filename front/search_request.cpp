@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
 #include "scripture/scan_int.h"
 #include "scripture/search.h"
@@ -14,12 +15,16 @@ namespace {
 
 // `head` is the first word (interactive) or the first argument, `slash` the
 // first "/" in it. Fills the scope; false when the head names a book or the
-// text before the "/" names none.
+// text before the "/" names none. The scope is read as a passage request's
+// book first; when that finds none, it may be the book's usual English name
+// or its OSIS id ("Psalms", "Rev", "Ecclesiasticus").
 bool read_scope(std::string_view head, size_t slash, SearchRequest& request) {
     if (is_book(resolve_book(std::string(head).c_str()))) return false;
     request.book = 0;
     if (slash == 0) return true;
-    request.book = resolve_book(std::string(head.substr(0, slash)).c_str());
+    const std::string scope(head.substr(0, slash));
+    request.book = resolve_book(scope.c_str());
+    if (!is_book(request.book)) request.book = book_named(current_translation(), scope.c_str());
     return is_book(request.book);
 }
 

@@ -317,6 +317,50 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"last_line_without_newline_literal", {"/pastures"}, ps_1_2, 0}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
+// A scope that names no book by the passage rule may be the book's usual
+// English name or its OSIS id, in any edition's list.
+TEST(SearchScope, UsualNamesAndOsisIds) {
+    TempDir dir;
+    make_words_edition(dir.path);
+    const std::string lamb = "apoca 1:1     | And I saw a Lamb standing.\n";
+    const std::string wisdom = "ecclcus 1:1     | All wisdom is from the Lord God.\n";
+    struct Case {
+        const char* program;
+        std::string arg;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"snowler", "Psalms/shepherd", ps_1_1},  // the list says "Psalm"
+        {"snowler", "Ps/shepherd", ps_1_1},
+        {"snowler", "psalms/lie down", ps_1_2},
+        {"snowler", "Matt/born", mt_1_1},
+        {"mildon", "Revelation/lamb", lamb},  // the list says "apoca"
+        {"mildon", "Rev/lamb", lamb},
+        {"mildon", "Matthew/begotten", "mat 1:1     | The only begotten Son.\n"},
+        {"mildon", "Sirach/wisdom", wisdom},  // the list says "ecclcus"
+        {"mildon", "Ecclesiasticus/wisdom", wisdom},
+        {"mildon", "Sir/wisdom", wisdom},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.argv0 = c.program;
+        options.args = {c.arg};
+        options.cwd = dir.path;
+        RunResult r = run_program(options);
+        EXPECT_EQ(r.out, c.out) << c.program << " " << c.arg;
+        EXPECT_EQ(r.err, "") << c.program << " " << c.arg;
+        EXPECT_EQ(r.status, 0) << c.program << " " << c.arg;
+    }
+    // A name no list or identity knows is still no search.
+    RunOptions options;
+    options.argv0 = "mildon";
+    options.args = {"Psalmz/lamb"};
+    options.cwd = dir.path;
+    RunResult r = run_program(options);
+    EXPECT_NE(r.out.find("Usage:"), std::string::npos);
+    EXPECT_EQ(r.status, 2);
+}
+
 // ---- Highlighting, on a terminal ----
 
 // Runs the reader with a pseudo-terminal in raw mode as its standard output.
