@@ -1,6 +1,5 @@
 #include "scripture/line_formatter.h"
 
-#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -125,22 +124,14 @@ inline const char* copy_plain(char*& out, const char* p, const char* begin, cons
 
 // One unit that begins with '<' or a carriage return at p: a tag, with the
 // effect of the five recognised ones, or a carriage return with whatever
-// follows it. Returns the position after the unit. The counters stop at
-// INT_MAX rather than overflow.
+// follows it. Returns the position after the unit.
 inline const char* special_unit(const char* p, const char* end, char*& out,
                                 VerseCursor& cursor) {
     if (*p == '<') {
-        switch (tag_at(p, end)) {
-            case 0:
-                cursor.chapter = 0;
-                cursor.verse = 0;
-                break;
-            case 1:
-                cursor.verse = 0;
-                if (cursor.chapter < INT_MAX) ++cursor.chapter;
-                break;
+        const int tag = tag_at(p, end);
+        count_tag(tag, cursor);
+        switch (tag) {
             case 2:
-                if (cursor.verse < INT_MAX) ++cursor.verse;
                 out = put(out, verse_mark, sizeof verse_mark - 1);
                 break;
             case 3:

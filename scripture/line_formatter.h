@@ -2,6 +2,7 @@
 // counting chapter and verse tags, and breaks long lines at wrap_column.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
@@ -36,6 +37,27 @@ inline int settle_wrap_column() {
 // characters count, case-sensitive): 0 book, 1 chapter, 2 verse, 3 note start,
 // 4 note end; -1 for none. `length` is how many characters remain.
 int tag_index(const char* text, size_t length);
+
+// What tag `tag` (a tag_index value) does to the counters: a book start sets
+// both to 0, a chapter start counts a chapter and sets the verse to 0, a
+// verse start counts a verse; the others leave them. The counters stop at
+// INT_MAX rather than overflow. Every reader of tags counts through here.
+inline void count_tag(int tag, VerseCursor& cursor) {
+    switch (tag) {
+        case 0:
+            cursor = VerseCursor{};
+            break;
+        case 1:
+            cursor.verse = 0;
+            if (cursor.chapter < INT_MAX) ++cursor.chapter;
+            break;
+        case 2:
+            if (cursor.verse < INT_MAX) ++cursor.verse;
+            break;
+        default:
+            break;
+    }
+}
 
 // Formats one piece at `column` (at least 1) and advances `cursor` by its
 // tags. The returned text, at most three times as long as the piece, lives in

@@ -91,27 +91,9 @@ void walk_units(std::string_view piece, VerseCursor& cursor, Visit& visit) {
         if (stop != p) visit.plain(p, static_cast<size_t>(stop - p));
         if (stop == end) return;
         if (*stop == '<') {
-            switch (tag_index(stop, static_cast<size_t>(end - stop))) {
-                case 0:
-                    cursor = VerseCursor{};
-                    break;
-                case 1:
-                    cursor.verse = 0;
-                    ++cursor.chapter;
-                    break;
-                case 2:
-                    ++cursor.verse;
-                    visit.mark(2);
-                    break;
-                case 3:
-                    visit.mark(3);
-                    break;
-                case 4:
-                    visit.mark(4);
-                    break;
-                default:
-                    break;
-            }
+            const int tag = tag_index(stop, static_cast<size_t>(end - stop));
+            count_tag(tag, cursor);
+            if (tag >= 2) visit.mark(tag);
             p = past_tag(stop + 1, end);
             continue;
         }

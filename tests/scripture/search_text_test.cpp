@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +160,23 @@ TEST(SearchText, FindIgnoresAsciiCase) {
     EXPECT_EQ(find_nocase(text, 85, "love"), std::string_view::npos);
     EXPECT_EQ(find_nocase("", 0, "a"), std::string_view::npos);
     EXPECT_EQ(find_nocase("[a", 0, "{a"), std::string_view::npos);  // '[' is not '{'
+}
+
+// The counters stop at INT_MAX in every reader of tags, as in format_line.
+TEST(SearchTextCounters, StopAtIntMaxAsTheFormatterDoes) {
+    constexpr int top = std::numeric_limits<int>::max();
+    for (const char* piece : {"<SV>a<SV>b\n", "<SC><SC>c\n", "<SC><SV><SV>d\n"}) {
+        VerseCursor by_format{top - 1, top - 1}, by_text = by_format, by_count = by_format;
+        format_line(piece, no_wrap, by_format);
+        SearchText text;
+        build_search_text(piece, by_text, text, false);
+        count_tags(piece, by_count);
+        EXPECT_TRUE(by_format.chapter == top || by_format.verse == top) << piece;
+        EXPECT_EQ(by_text.chapter, by_format.chapter) << piece;
+        EXPECT_EQ(by_text.verse, by_format.verse) << piece;
+        EXPECT_EQ(by_count.chapter, by_format.chapter) << piece;
+        EXPECT_EQ(by_count.verse, by_format.verse) << piece;
+    }
 }
 
 }  // namespace
