@@ -154,13 +154,6 @@ static_assert(sizeof(lat_ids) / sizeof(lat_ids[0]) == 79);
 
 constexpr int max_books = 82;
 
-const BookIdentity* identity_of_osis(const char* osis) {
-    for (const BookIdentity& id : identities) {
-        if (std::strcmp(id.osis, osis) == 0) return &id;
-    }
-    return nullptr;
-}
-
 // Each list's identities by position, resolved once.
 struct ResolvedList {
     const BookIdentity* ids[max_books] = {};
@@ -195,6 +188,13 @@ bool equal_loosely(const char* a, const char* b) {
 }
 
 }  // namespace
+
+const BookIdentity* identity_of_osis(const char* osis) {
+    for (const BookIdentity& id : identities) {
+        if (std::strcmp(id.osis, osis) == 0) return &id;
+    }
+    return nullptr;
+}
 
 const BookIdentity* book_identity(Translation t, int book) {
     const ResolvedList& list = resolved(t);

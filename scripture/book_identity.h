@@ -25,6 +25,9 @@ int book_with_identity(Translation t, const BookIdentity* id);
 // Solomon", "Ecclesiasticus"); null when none is.
 const BookIdentity* identity_named(const char* name);
 
+// The identity whose OSIS id is exactly `osis` (case included); null when none is.
+const BookIdentity* identity_of_osis(const char* osis);
+
 // book_with_identity(t, identity_named(name)): the book of `t`'s list that
 // `name` names as an English name or OSIS id; 0 when none.
 int book_named(Translation t, const char* name);

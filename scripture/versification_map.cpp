@@ -66,14 +66,21 @@ struct Side {
 // Reads "BOOK C:V[-W]" (or "-" when `allow_nothing`); `known` false when the
 // book is outside the catalogue.
 bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& known) {
-    std::string book(next_word(rest));
-    if (book.empty()) return false;
-    if (allow_nothing && book == "-") {
+    std::string_view word = next_word(rest);
+    if (word.empty()) return false;
+    if (allow_nothing && word == "-") {
         side.nothing = true;
         return true;
     }
-    side.book = identity_named(book.c_str());
-    if (side.book == nullptr || std::string_view(side.book->osis) != book) known = false;
+    // Lines of one book follow each other: the last book found is tried first.
+    static const BookIdentity* last = nullptr;
+    if (last != nullptr && word == last->osis) {
+        side.book = last;
+    } else {
+        side.book = identity_of_osis(std::string(word).c_str());
+        if (side.book != nullptr) last = side.book;
+    }
+    if (side.book == nullptr) known = false;
     return parse_place(next_word(rest), side.chapter, side.verse, side.last);
 }
 
