@@ -230,7 +230,7 @@ void report_no_text(const imp::SwordModule& module, const char* module_name) {
     struct stat st;
     if (!folder.empty() && stat(folder.c_str(), &st) != 0) {
         report_error("reading module %s: no verse of text could be read: data folder %s: %s",
-                     module_name, folder.c_str(), std::strerror(errno));
+                     module_name, folder.c_str(), std::strerror(lectoran::error_or_eio(errno)));
     } else {
         report_error("reading module %s: no verse of text could be read from data folder %s",
                      module_name, folder.c_str());
