@@ -1,8 +1,9 @@
 #include "scripture/splitter.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,6 +74,15 @@ void finish_book(BookFile& book) {
     if (!atomic_commit(book.out)) fail_book(book, "write", book.out.error);
 }
 
+// Makes the folder the book files go into, as "mkdir" would; one that exists
+// already is fine. Any other failure is said once; the book files that then
+// cannot be created are reported one by one.
+void make_book_folder(const char* folder) {
+    if (::mkdir(folder, 0777) != 0 && errno != EEXIST) {
+        report_error("cannot make %s: %s", folder, std::strerror(errno));
+    }
+}
+
 }  // namespace
 
 int find_marker(std::string_view piece, std::string_view marker) {
@@ -111,11 +121,7 @@ int split_source() {
         report_error("cannot open %s: %s", source, std::strerror(error));
         return 1;
     }
-    // The shell's own output must land after the heading, also in a pipe.
-    flush_stdout();
-    const std::string directory_command = std::string("mkdir ") + profile_of(made).book_folder;
-    int ignored = std::system(directory_command.c_str());
-    (void)ignored;
+    make_book_folder(profile_of(made).book_folder);
 
     std::unique_ptr<char[]> buffer(new char[book_buffer_size]);
     int book_number = 0;

@@ -15,9 +15,10 @@ int find_marker(std::string_view piece, std::string_view marker);
 // Splits KJV.GBF (King James current) or WEB.GBF (any other edition) of the
 // current folder into kjv.dir/N.kjv or web.dir/N.web: the n-th piece holding
 // "<SB" starts book n, pieces before the first one are dropped. Prints the
-// heading and a "making" line per book, runs mkdir through the shell. Each
-// book file is written under a temporary name and put in place only when it
-// was written whole; one that fails keeps its old contents. Returns
+// heading and a "making" line per book, makes the folder (an existing one is
+// fine). Each book file is written under a temporary name and put in place
+// only when it was written whole; one that fails keeps its old contents.
+// Returns
 // 0 when every book file was written, 1 when the source could not be opened
 // or read or a book file could not be created or written (each reported by
 // one line on stderr; the split goes on with the later books).

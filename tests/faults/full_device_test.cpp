@@ -120,9 +120,8 @@ TEST(FullDevice, SplitterBookFileOnFullDeviceIsReportedAndLaterBooksWritten) {
               "making >kjv.dir/1.kjv\n"
               "making >kjv.dir/2.kjv\n"
               "making >kjv.dir/3.kjv\n");
-    EXPECT_EQ(r.err,
-              "mkdir: cannot create directory 'kjv.dir': File exists\n"
-              "pikrel: cannot write kjv.dir/2.kjv: No space left on device\n");
+    // The folder exists already, which is no error.
+    EXPECT_EQ(r.err, "pikrel: cannot write kjv.dir/2.kjv: No space left on device\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "kjv.dir/1.kjv"), "<SB>\nGenesis text\n");
     EXPECT_EQ(read_file(dir / "kjv.dir/3.kjv"), "<SB>\nLeviticus text\n");
@@ -157,9 +156,7 @@ TEST(FullDevice, SplitterDiskFullMidBookKeepsTheOldBook) {
               "making >kjv.dir/1.kjv\n"
               "making >kjv.dir/2.kjv\n"
               "making >kjv.dir/3.kjv\n");
-    EXPECT_EQ(r.err,
-              "mkdir: cannot create directory 'kjv.dir': File exists\n"
-              "pikrel: cannot write kjv.dir/2.kjv: File too large\n");
+    EXPECT_EQ(r.err, "pikrel: cannot write kjv.dir/2.kjv: File too large\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(files_in(dir / "kjv.dir"), (std::map<std::string, std::string>{
                                              {"1.kjv", "<SB>\nGenesis text\n"},

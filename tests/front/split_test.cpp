@@ -1,4 +1,4 @@
-// SPLIT on the command line: the heading, the shell's mkdir, one "making"
+// SPLIT on the command line: the heading, the book folder, one "making"
 // line and one file per book marker, the bytes of each book file, and the
 // reports when the source or a book file cannot be used.
 #include <gtest/gtest.h>
@@ -246,12 +246,11 @@ TEST(SplitWord, OtherSpellingsAreBookLookups) {
     }
 }
 
-// --- The shell's mkdir ----------------------------------------------------------
+// --- The book folder ------------------------------------------------------------
 
-TEST(SplitShell, MkdirOutputComesBetweenHeadingAndBooks) {
-    // A mkdir of our own ahead on PATH, which prints to stdout and then
-    // makes the folder; stdout is a pipe here, so unflushed output would
-    // come out of order.
+TEST(SplitFolder, MadeWithoutAShell) {
+    // A mkdir of our own ahead on PATH, which would print to stdout: the
+    // folder is made without it, and stdout holds only the reader's lines.
     TempDir dir;
     make_files(dir.path, both_sources);
     TempDir bin;
@@ -264,10 +263,27 @@ TEST(SplitShell, MkdirOutputComesBetweenHeadingAndBooks) {
     const char* path = std::getenv("PATH");
     options.env = {{"PATH", bin.path + ":" + (path ? path : "/usr/bin:/bin")}};
     RunResult r = run_program(options);
-    EXPECT_EQ(r.out, web_heading + "shell mkdir web.dir\n" + making("web.dir", 1, 2));
+    EXPECT_EQ(r.out, web_heading + making("web.dir", 1, 2));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     expect_files(files_under(dir.path), web_split);
+}
+
+// A folder that exists already is no error: stdout, stderr and the files are
+// those of a split that made it.
+TEST(SplitFolder, ExistingFolderIsNoError) {
+    TempDir made, existing;
+    make_files(made.path, both_sources);
+    make_files(existing.path, both_sources);
+    fs::create_directory(existing / "web.dir");
+    RunResult first = run_in(made.path, "snowler", {"SPLIT"});
+    RunResult again = run_in(existing.path, "snowler", {"SPLIT"});
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(again.out, web_heading + making("web.dir", 1, 2));
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.status, 0);
+    expect_files(files_under(existing.path), files_under(made.path));
+    expect_files(files_under(existing.path), web_split);
 }
 
 // --- A second split -------------------------------------------------------------
