@@ -19,7 +19,7 @@ BookOutline read_book_outline(int book) {
     VerseCursor cursor = verse_cursor;
     std::string_view piece;
     while (next_piece(reader, piece)) {
-        format_line(piece, no_wrap, cursor);
+        count_line(piece, cursor);
         if (cursor.chapter < 1) continue;
         int& last = outline.last_verse[cursor.chapter];
         if (cursor.verse > last) last = cursor.verse;

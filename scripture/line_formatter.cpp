@@ -11,6 +11,7 @@ namespace lectoran {
 
 VerseCursor verse_cursor;
 int wrap_column = 9999;
+unsigned long book_starts_seen = 0;
 
 
 namespace {
@@ -122,27 +123,41 @@ inline const char* copy_plain(char*& out, const char* p, const char* begin, cons
     return p;
 }
 
+// What recognised tag `tag` (0 to 4) does to the counters (count_tag), and
+// the note that a book start took effect.
+inline void apply_tag(int tag, VerseCursor& cursor) {
+    count_tag(tag, cursor);
+    if (tag == 0) ++book_starts_seen;
+}
+
+// What recognised tag `tag` (0 to 4) outputs.
+inline char* put_tag_text(char* out, int tag) {
+    switch (tag) {
+        case 2:
+            return put(out, verse_mark, sizeof verse_mark - 1);
+        case 3:
+            return put(out, note_open, sizeof note_open - 1);
+        case 4:
+            return put(out, note_close, sizeof note_close - 1);
+        default:
+            return out;
+    }
+}
+
 // One unit that begins with '<' or a carriage return at p: a tag, with the
 // effect of the five recognised ones, or a carriage return with whatever
-// follows it. Returns the position after the unit.
+// follows it. Returns the position after the unit. With `Emit` false only the
+// counters move and `out` is not touched.
+template <bool Emit>
 inline const char* special_unit(const char* p, const char* end, char*& out,
                                 VerseCursor& cursor) {
     if (*p == '<') {
         const int tag = tag_at(p, end);
-        count_tag(tag, cursor);
-        switch (tag) {
-            case 2:
-                out = put(out, verse_mark, sizeof verse_mark - 1);
-                break;
-            case 3:
-                out = put(out, note_open, sizeof note_open - 1);
-                break;
-            case 4:
-                out = put(out, note_close, sizeof note_close - 1);
-                break;
-            default:
-                break;
+        if (tag >= 0) {
+            apply_tag(tag, cursor);
+            if constexpr (Emit) out = put_tag_text(out, tag);
         }
+        // An unclosed tag runs to the end of the piece.
         return past_tag(p + 1, end);
     }
     // A carriage return is dropped; the character after it is not tested for
@@ -151,8 +166,36 @@ inline const char* special_unit(const char* p, const char* end, char*& out,
     ++p;
     if (p == end) return p;
     if (*p == '<') return past_tag(p + 1, end);
-    *out++ = *p;
+    if constexpr (Emit) *out++ = *p;
     return p + 1;
+}
+
+// The first '<' or carriage return at or after p, or `end`.
+inline const char* find_special(const char* p, const char* begin, const char* end) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i cr = _mm_set1_epi8('\r');
+    auto stops_in = [&](const char* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
+    };
+    while (end - p >= 16) {
+        const unsigned stops = stops_in(p);
+        if (stops != 0) return p + __builtin_ctz(stops);
+        p += 16;
+    }
+    if (p < end && end - begin >= 16) {
+        const size_t rest = static_cast<size_t>(end - p);
+        const unsigned stops = stops_in(end - 16) >> (16 - rest);
+        return stops != 0 ? p + __builtin_ctz(stops) : end;
+    }
+#else
+    (void)begin;
+#endif
+    while (p < end && *p != '<' && *p != '\r')
+        ++p;
+    return p;
 }
 
 }  // namespace
@@ -165,12 +208,12 @@ int tag_index(const char* text, size_t length) {
 // carriage return) is copied whole, one unit per character, and only a blank
 // whose unit reaches the column can break it; the '<' or carriage return that
 // ends the run starts a unit of its own.
-std::string_view format_line(std::string_view piece, int wrap_at, VerseCursor& cursor) {
+size_t format_line_into(char* const start, std::string_view piece, int wrap_at,
+                        VerseCursor& cursor) {
     const long column = wrap_at > 0 ? wrap_at : no_wrap;
 
     const char* p = piece.data();
     const char* const end = p + piece.size();
-    char* const start = reserve_display(piece.size());
     char* out = start;
     long units = 0;  // units used since the piece began or the last break
     // Set when a break stopped right before a '<' or carriage return: that
@@ -218,10 +261,24 @@ std::string_view format_line(std::string_view piece, int wrap_at, VerseCursor& c
         if (p == end) break;
         if (!after_break) ++units;
         after_break = false;
-        p = special_unit(p, end, out, cursor);
+        p = special_unit<true>(p, end, out, cursor);
     }
-    *out = '\0';
-    return std::string_view(start, static_cast<size_t>(out - start));
+    return static_cast<size_t>(out - start);
+}
+
+std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor) {
+    char* const start = reserve_display(piece.size());
+    const size_t length = format_line_into(start, piece, column, cursor);
+    start[length] = '\0';
+    return std::string_view(start, length);
+}
+
+void count_line(std::string_view piece, VerseCursor& cursor) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    char* unused = nullptr;
+    while ((p = find_special(p, piece.data(), end)) != end)
+        p = special_unit<false>(p, end, unused, cursor);
 }
 
 }  // namespace lectoran

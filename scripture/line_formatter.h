@@ -64,4 +64,23 @@ inline void count_tag(int tag, VerseCursor& cursor) {
 // a process-wide buffer that the next call reuses.
 std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor);
 
+// The room format_line_into needs for a piece of `length` characters.
+inline constexpr size_t format_room(size_t length) {
+    return 3 * length + 1;
+}
+
+// Formats one piece as format_line does, into `out`, which holds
+// format_room(piece.size()) bytes (some past the text may be overwritten);
+// returns the length of the text, which is not terminated.
+size_t format_line_into(char* out, std::string_view piece, int column, VerseCursor& cursor);
+
+// Advances `cursor` over one piece exactly as format_line would (the same
+// tags, carriage-return and unclosed-tag rules), without making its text.
+void count_line(std::string_view piece, VerseCursor& cursor);
+
+// Rises whenever a book-start tag takes effect, in formatting and counting
+// alike: a piece that raised it leaves counters that do not depend on those
+// it began with.
+extern unsigned long book_starts_seen;
+
 }  // namespace lectoran

@@ -2,17 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "scripture/book_files.h"
+#include "scripture/book_index.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
+#include "scripture/output_block.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/piece_reader.h"
 #include "scripture/texts_hint.h"
+#include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
-#include "scripture/visible_controls.h"
 
 namespace lectoran {
 
@@ -23,6 +27,127 @@ bool is_selected(const PassageRequest& r, int chapter, int verse) {
     if (r.verse == verse && r.end_verse == 0) return true;
     return r.verse <= verse && verse <= r.end_verse;
 }
+
+namespace {
+
+static_assert(output_block_size >= max_verse_prefix + format_room(max_piece),
+              "a whole formatted piece fits in the block");
+
+// Puts one selected piece, formatted from the counters `before`, behind its
+// prefix into the block and leaves the counters after it in verse_cursor;
+// returns where its text begins in the block.
+size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor before, int column) {
+    char* const at = block_room(block, max_verse_prefix + format_room(piece.size()));
+    // The prefix shows the counters after the piece, which only its
+    // formatting gives: the text goes behind a prefix as long as the one
+    // before it would be, which it nearly always is, and moves when not.
+    char prefix[max_verse_prefix];
+    const size_t guessed = format_verse_prefix(prefix, before.chapter, before.verse);
+    char* const text = at + guessed;
+    const size_t length = format_line_into(text, piece, column, before);
+    verse_cursor = before;
+    const size_t real = format_verse_prefix(prefix, verse_cursor.chapter, verse_cursor.verse);
+    if (real != guessed) std::memmove(at + real, text, length);
+    std::memcpy(at, prefix, real);
+    const size_t text_start = block.used + real;
+    block.used = text_start + length;
+    return text_start;
+}
+
+// Parallel editions follow a printed verse piece that ends its line; what
+// the block holds goes out first.
+void follow_with_parallels(OutputBlock& block, const PassageRequest& request, size_t text_start) {
+    if (!parallels_on() || verse_cursor.verse < 1) return;
+    if (block.used == text_start || block.data[block.used - 1] != '\n') return;
+    finish_block(block);
+    print_parallels(block.out, request.book, verse_cursor.chapter, verse_cursor.verse);
+}
+
+// Takes one piece: counts it, and formats and prints it when the counters
+// after it select it. A piece that begins inside the selection is formatted
+// at once (most of its neighbours are printed too); one that begins outside
+// is counted first and formatted only when it turns out selected.
+void take_piece(OutputBlock& block, const PassageRequest& request, std::string_view piece,
+                int column) {
+    const VerseCursor before = verse_cursor;
+    if (is_selected(request, before.chapter, before.verse)) {
+        // Room first: a piece dropped after all leaves the block as it was.
+        block_room(block, max_verse_prefix + format_room(piece.size()));
+        const size_t kept = block.used;
+        size_t text_start = print_piece(block, piece, before, column);
+        if (!is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
+            block.used = kept;
+            return;
+        }
+        follow_with_parallels(block, request, text_start);
+        return;
+    }
+    count_line(piece, verse_cursor);
+    if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
+        size_t text_start = print_piece(block, piece, before, column);
+        follow_with_parallels(block, request, text_start);
+    }
+}
+
+// Reads the whole book file from where it stands, remembering it on the way.
+void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& reader,
+              const std::string& path) {
+    static IndexBuilder builder;
+    begin_index(builder, path, reader, verse_cursor);
+    std::string_view piece;
+    int column = 0;
+    bool first = true;
+    while (next_piece(reader, piece)) {
+        if (interrupted()) break;
+        // The column is settled by every reading of a piece, printed or not.
+        if (first) column = settle_wrap_column();
+        first = false;
+        const VerseCursor before = verse_cursor;
+        const unsigned long book_starts = book_starts_seen;
+        take_piece(block, request, piece, column);
+        index_piece(builder, piece_offset(reader, piece), piece.size(), before, verse_cursor,
+                    book_starts_seen != book_starts);
+    }
+    if (reader.read_errno == 0) finish_index(builder, verse_cursor);
+}
+
+// The highest verse a request with a verse selects; past it, in a run whose
+// verses rise, nothing more is printed.
+int last_selected_verse(const PassageRequest& request) {
+    return request.end_verse > request.verse ? request.end_verse : request.verse;
+}
+
+// Reads only the runs of the requested chapter, each from its first piece to
+// its last or to the last verse selected, and leaves the counters as a full
+// reading would.
+bool read_indexed(OutputBlock& block, const PassageRequest& request, PieceReader& reader,
+                  const BookIndex& index) {
+    const int column = index.stamp.size > 0 ? settle_wrap_column() : 0;
+    const size_t count = index.runs.size();
+    for (size_t i = 0; i < count && reader.read_errno == 0; ++i) {
+        const ChapterRun& run = index.runs[i];
+        if (run.chapter != request.chapter) continue;
+        const long long to = i + 1 < count ? index.runs[i + 1].offset : index.stamp.size;
+        if (!seek_pieces(reader, run.offset, to)) {
+            reader.read_errno = errno;
+            break;
+        }
+        const bool stops_early = run.verses_rise && request.verse != 0;
+        verse_cursor = run.before;
+        std::string_view piece;
+        while (next_piece(reader, piece)) {
+            // An interrupted reading leaves the counters where it stopped.
+            if (interrupted()) return true;
+            take_piece(block, request, piece, column);
+            if (stops_early && verse_cursor.verse > last_selected_verse(request)) break;
+        }
+    }
+    if (reader.read_errno != 0) return false;
+    verse_cursor = index.end;
+    return true;
+}
+
+}  // namespace
 
 bool print_passage(FILE* out, const PassageRequest& request) {
     if (!is_book(request.book)) return true;
@@ -35,35 +160,20 @@ bool print_passage(FILE* out, const PassageRequest& request) {
         report_error("cannot open %s: %s%s", path.c_str(), std::strerror(error), texts_hint());
         return false;
     }
-    // The selected pieces, each behind its "%d:%-6d" prefix, are gathered in
-    // a block and written in large writes: a stdio call per piece costs more
+    // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
+    // into a block that is written whole: a stdio call per piece costs more
     // than formatting the piece.
-    static char batch[16 * 1024];
-    static_assert(sizeof batch >= max_verse_prefix + 3 * max_piece, "a whole formatted piece fits");
-    size_t batched = 0;
-    const bool visible = shows_controls(out);
-    std::string_view piece;
-    while (next_piece(reader, piece)) {
-        if (interrupted()) break;
-        std::string_view text = format_line(piece, settle_wrap_column(), verse_cursor);
-        if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
-            if (batched + max_verse_prefix + text.size() > sizeof batch) {
-                write_text(out, {batch, batched}, visible);
-                batched = 0;
-            }
-            batched +=
-                format_verse_prefix(batch + batched, verse_cursor.chapter, verse_cursor.verse);
-            std::memcpy(batch + batched, text.data(), text.size());
-            batched += text.size();
-            // Parallel editions follow a verse piece that ends its line.
-            if (parallels_on() && verse_cursor.verse >= 1 && !text.empty() && text.back() == '\n') {
-                std::fwrite(batch, 1, batched, out);
-                batched = 0;
-                print_parallels(out, request.book, verse_cursor.chapter, verse_cursor.verse);
-            }
-        }
+    OutputBlock block = start_block(out);
+    const bool whole_book = request.chapter == 0 && request.verse == 0;
+    const BookIndex* index =
+        whole_book || !reader.regular ? nullptr
+                                      : find_book_index(path, reader.stamp, verse_cursor);
+    if (index != nullptr) {
+        read_indexed(block, request, reader, *index);
+    } else {
+        read_all(block, request, reader, path);
     }
-    write_text(out, {batch, batched}, visible);
+    finish_block(block);
     int read_errno = reader.read_errno;
     close_pieces(reader);
     if (read_errno != 0) {

@@ -19,12 +19,21 @@ void fill(PieceReader& r) {
     if (r.begin > 0) {
         std::memmove(r.buffer.get(), r.buffer.get() + r.begin, r.end - r.begin);
         r.end -= r.begin;
+        r.base += static_cast<long long>(r.begin);
         r.begin = 0;
     }
     while (!r.at_eof && r.end < max_piece) {
-        ssize_t got = ::read(r.fd, r.buffer.get() + r.end, buffer_size - r.end);
+        size_t want = buffer_size - r.end;
+        if (r.left >= 0 && static_cast<unsigned long long>(r.left) < want)
+            want = static_cast<size_t>(r.left);
+        if (want == 0) {
+            r.at_eof = true;
+            break;
+        }
+        ssize_t got = ::read(r.fd, r.buffer.get() + r.end, want);
         if (got > 0) {
             r.end += static_cast<size_t>(got);
+            if (r.left >= 0) r.left -= got;
         } else if (got == 0) {
             r.at_eof = true;
         } else if (errno == EINTR) {
@@ -47,6 +56,19 @@ void attach_pieces(PieceReader& reader, int fd) {
     reader.begin = reader.end = 0;
     reader.at_eof = false;
     reader.read_errno = 0;
+    reader.base = 0;
+    reader.left = -1;
+    reader.regular = false;
+}
+
+bool seek_pieces(PieceReader& reader, long long from, long long to) {
+    if (::lseek(reader.fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+    reader.begin = reader.end = 0;
+    reader.at_eof = false;
+    reader.read_errno = 0;
+    reader.base = from;
+    reader.left = to > from ? to - from : 0;
+    return true;
 }
 
 bool open_pieces(PieceReader& reader, const char* path) {
@@ -54,17 +76,30 @@ bool open_pieces(PieceReader& reader, const char* path) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         // A directory cannot be read; a device may never end (/dev/zero) or
         // wait on a terminal.
         ::close(fd);
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return false;
     }
-    // Reads block as usual; a FIFO that has no writer reads as empty.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     attach_pieces(reader, fd);
+    if (known && S_ISREG(st.st_mode)) {
+        // O_NONBLOCK does not change how a regular file reads.
+        reader.regular = true;
+        reader.stamp.device = static_cast<unsigned long long>(st.st_dev);
+        reader.stamp.inode = static_cast<unsigned long long>(st.st_ino);
+        reader.stamp.size = static_cast<long long>(st.st_size);
+        reader.stamp.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                                   st.st_mtim.tv_nsec;
+        reader.stamp.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL +
+                                  st.st_ctim.tv_nsec;
+    } else {
+        // Reads block as usual; a FIFO that has no writer reads as empty.
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return true;
 }
 

@@ -12,6 +12,17 @@ namespace lectoran {
 // this-many characters of a longer line.
 inline constexpr size_t max_piece = 1999;
 
+// What identifies one version of a regular file: a file that is rewritten,
+// replaced or touched gets a different stamp.
+struct FileStamp {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modified_ns = 0;  // modification time
+    long long changed_ns = 0;   // status change time
+    bool operator==(const FileStamp&) const = default;
+};
+
 // An open file being cut into pieces; the descriptor is closed by
 // close_pieces or, at the latest, when the reader goes.
 struct PieceReader {
@@ -21,6 +32,10 @@ struct PieceReader {
     size_t end = 0;    // one past the last byte read into buffer
     bool at_eof = false;
     int read_errno = 0;  // errno of a failed read; reading stops there
+    long long base = 0;  // file offset of buffer[0]
+    long long left = -1;  // bytes still to read before the stop, or -1 for no stop
+    bool regular = false;  // the file is a regular file, described by `stamp`
+    FileStamp stamp;
 
     PieceReader() = default;
     PieceReader(const PieceReader&) = delete;
@@ -39,6 +54,18 @@ void attach_pieces(PieceReader& reader, int fd);
 // The next piece, valid until the next call; false at the end or on a read
 // error (see read_errno).
 bool next_piece(PieceReader& reader, std::string_view& piece);
+
+// The file offset at which `piece`, the last one returned, begins.
+inline long long piece_offset(const PieceReader& reader, std::string_view piece) {
+    return reader.base + (piece.data() - reader.buffer.get());
+}
+
+// Goes on reading from file offset `from` and ends the pieces at offset
+// `to`, as if the file began and ended there; for a regular file, whose
+// pieces are then cut as a reading from the start cuts them as long as
+// `from` is where one of those begins. Returns false with errno set when the
+// file cannot seek.
+bool seek_pieces(PieceReader& reader, long long from, long long to);
 
 // Closes the descriptor.
 void close_pieces(PieceReader& reader);

@@ -208,5 +208,34 @@ TEST(FormatLineRandom, EveryColumnUpToTheLengthMatchesReference) {
     }
 }
 
+// The counter that skips unprinted pieces moves the counters exactly as the
+// formatter does, and formatting into a caller's block gives the same text.
+TEST(FormatLineRandom, CountingMatchesFormatting) {
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int> start(-3, 3);
+    for (size_t max_length : {size_t{8}, size_t{40}, size_t{300}, max_piece}) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::string piece = random_piece(rng, max_length);
+            VerseCursor formatted{start(rng), start(rng)};
+            VerseCursor counted = formatted;
+            VerseCursor into = formatted;
+            const unsigned long book_starts = book_starts_seen;
+            const std::string text(format_line(piece, 9999, formatted));
+            const bool formatting_reset = book_starts_seen != book_starts;
+            count_line(piece, counted);
+            const bool counting_reset = book_starts_seen != book_starts + formatting_reset;
+            ASSERT_EQ(counted.chapter, formatted.chapter) << printable(piece);
+            ASSERT_EQ(counted.verse, formatted.verse) << printable(piece);
+            ASSERT_EQ(counting_reset, formatting_reset) << printable(piece);
+
+            std::string block(format_room(piece.size()), '#');
+            const size_t length = format_line_into(block.data(), piece, 9999, into);
+            ASSERT_EQ(block.substr(0, length), text) << printable(piece);
+            ASSERT_EQ(into.chapter, formatted.chapter);
+            ASSERT_EQ(into.verse, formatted.verse);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lectoran

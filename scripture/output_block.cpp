@@ -1,0 +1,72 @@
+#include "scripture/output_block.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "scripture/visible_controls.h"
+
+namespace lectoran {
+
+namespace {
+
+char block_storage[output_block_size];
+
+// Below this many bytes a tail is cheaper to copy into the stream's buffer
+// than to write alone.
+constexpr size_t direct_write_threshold = 4096;
+
+// Writes the block to the stream's descriptor, after whatever the stream
+// holds. On a failed write the unwritten rest goes through the stream, which
+// fails the same way and keeps the error where its users look for it.
+void write_block(OutputBlock& block) {
+    const char* p = block.data;
+    size_t left = block.used;
+    block.used = 0;
+    if (left == 0) return;
+    if (block.visible) {
+        write_text(block.out, {p, left}, true);
+        return;
+    }
+    if (std::fflush(block.out) == 0 && !std::ferror(block.out)) {
+        const int fd = ::fileno(block.out);
+        while (left > 0 && fd >= 0) {
+            const ssize_t wrote = ::write(fd, p, left);
+            if (wrote > 0) {
+                p += wrote;
+                left -= static_cast<size_t>(wrote);
+            } else if (wrote < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+    }
+    if (left > 0) std::fwrite(p, 1, left, block.out);
+}
+
+}  // namespace
+
+OutputBlock start_block(FILE* out) {
+    OutputBlock block;
+    block.out = out;
+    block.data = block_storage;
+    block.visible = shows_controls(out);
+    return block;
+}
+
+char* block_room(OutputBlock& block, size_t need) {
+    if (block.used + need > output_block_size) write_block(block);
+    return block.data + block.used;
+}
+
+void finish_block(OutputBlock& block) {
+    if (block.used >= direct_write_threshold || block.visible) {
+        write_block(block);
+    } else if (block.used > 0) {
+        std::fwrite(block.data, 1, block.used, block.out);
+        block.used = 0;
+    }
+}
+
+}  // namespace lectoran

@@ -1,0 +1,36 @@
+// A block of output gathered in place and written to a stream: text is
+// formatted straight into the block, and a full block goes to the stream's
+// descriptor in one write instead of being copied into its buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace lectoran {
+
+// The block being filled for one stream; it lives in static storage.
+struct OutputBlock {
+    FILE* out = nullptr;
+    char* data = nullptr;
+    size_t used = 0;
+    bool visible = false;  // a terminal: control bytes are shown, not sent
+};
+
+// The size of the block; a whole formatted piece with its prefix fits.
+inline constexpr size_t output_block_size = 16 * 1024;
+
+// Starts an empty block for `out`; at a terminal its text goes out through
+// write_text, control bytes shown.
+OutputBlock start_block(FILE* out);
+
+// Room for `need` bytes (at most output_block_size) at the end of the block,
+// writing out what it holds when there is not enough. Commit what was put
+// there by adding its length to `used`.
+char* block_room(OutputBlock& block, size_t need);
+
+// Hands what is left in the block to the stream: a short tail through its
+// buffer (so that small answers share a write with what surrounds them), a
+// long one by a write of its own.
+void finish_block(OutputBlock& block);
+
+}  // namespace lectoran

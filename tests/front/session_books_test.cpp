@@ -1,0 +1,133 @@
+// An interactive session remembers the book files it has read: requests that
+// jump back and forth across chapters and books, and requests after a book
+// file changed under the session, print what separate runs print.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/screens.h"
+
+namespace lectoran {
+namespace {
+
+using namespace testing;  // running the reader, and the screens it prints
+
+// A book of `chapters` chapters with a long line cut into pieces, a chapter
+// tag in the middle of a piece, and a verse tag after a carriage return.
+std::string book(const std::string& name, int chapters) {
+    std::string text = "<SB>" + name + "\n";
+    for (int c = 1; c <= chapters; ++c) {
+        text += "<SC>\n";
+        for (int v = 1; v <= 4 + c % 3; ++v)
+            text += "<SV>" + name + " " + std::to_string(c) + ":" + std::to_string(v) + "\n";
+        if (c % 2 == 0) text += "<SV>" + std::string(2100, 'l') + "<SV>long<SC>mid\n\r<SV>x\n";
+    }
+    return text;
+}
+
+// Sets a file's times to `when`, as a book installed earlier.
+void age(const std::string& path, const struct timespec& when) {
+    const struct timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+struct Books {
+    TempDir dir;
+    Books() {
+        ::mkdir((dir / "web.dir").c_str(), 0755);
+        write_file(dir / "web.dir/1.web", book("Genesis", 9));
+        write_file(dir / "web.dir/2.web", book("Exodus", 5));
+        write_file(dir / "web.dir/43.web", book("John", 7));
+        // The same size as John, with other text and every chapter one lower.
+        std::string other = book("John", 7);
+        other.replace(other.find("<SC>\n"), 5, "<SV>\n");
+        for (char& c : other)
+            if (c == 'l') c = 'k';
+        write_file(dir / "other.web", other);
+        // An hour ago, all alike: a copy that keeps the time keeps the stamp's
+        // size and modification time.
+        struct timespec when;
+        ::clock_gettime(CLOCK_REALTIME, &when);
+        when.tv_sec -= 3600;
+        for (const char* name : {"web.dir/1.web", "web.dir/2.web", "web.dir/43.web", "other.web"})
+            age(dir / name, when);
+        // Past the clock tick of the files' change, so the session remembers them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+};
+
+// What a one-shot run prints for `words` in the books' folder.
+std::string one_shot(const Books& books, const std::vector<std::string>& words) {
+    RunOptions o;
+    o.args = words;
+    o.cwd = books.dir.path;
+    RunResult r = run_program(o);
+    EXPECT_EQ(r.err, "");
+    return r.out;
+}
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+RunResult session(const Books& books, const std::string& input) {
+    RunOptions o;
+    o.input = input;
+    o.cwd = books.dir.path;
+    return run_program(o);
+}
+
+TEST(SessionBooks, RequestsAcrossChaptersAndBooksPrintWhatSeparateRunsPrint) {
+    Books books;
+    const std::vector<std::string> requests = {
+        "john 3 2", "genesis 9", "john 1 1", "john 3 2", "exodus 4 5 6", "john 7",
+        "genesis 2 6", "genesis 2 0 0", "john 4 5", "john 4 1 1", "genesis 1 1",
+        "john 3 2", "genesis", "genesis 5 3", "exodus 2 1 9", "john 6 7", "john 99 1",
+        "genesis 0 -1 2", "john 2 3", "exodus"};
+    std::string input;
+    std::string expected = help_screen(web, "snowler");
+    for (const std::string& request : requests) {
+        input += request + "\n";
+        expected += at(web, one_shot(books, split(request)));
+    }
+    expected += at(web) + farewell;
+    RunResult r = session(books, input + "*quit\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
+}
+
+// The book file is replaced between requests by one of the same size and
+// the same modification time; the session reads it afresh.
+TEST(SessionBooks, ChangedBookFilePrintsWhatSeparateRunsPrint) {
+    Books books;
+    const std::string before_3 = one_shot(books, {"john", "3"});
+    const std::string before_3_2 = one_shot(books, {"john", "3", "2"});
+    RunResult r = session(books,
+                          "john 3\njohn 3 2\n"
+                          "!cp -p other.web web.dir/43.web\n"
+                          "john 3\njohn 6 2\n*quit\n");
+    const std::string after_3 = one_shot(books, {"john", "3"});
+    const std::string after_6_2 = one_shot(books, {"john", "6", "2"});
+    EXPECT_NE(before_3, after_3);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, before_3) +
+                         at(web, before_3_2) + at(web) +
+                         at(web, after_3) + at(web, after_6_2) + at(web) + farewell);
+}
+
+}  // namespace
+}  // namespace lectoran

@@ -1,0 +1,311 @@
+// Remembered book files: a request answered from the index prints what a
+// full reading prints and leaves the same counters, over generated books with
+// chapter tags anywhere in long lines, further book-start tags, and files
+// without one; a changed file is read afresh.
+#include "scripture/book_index.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "scripture/book_files.h"
+#include "scripture/line_formatter.h"
+#include "scripture/passage_printer.h"
+#include "scripture/piece_reader.h"
+#include "scripture/translation.h"
+#include "support/run_program.h"
+#include "support/settings_guard.h"
+
+namespace lectoran {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+// Runs print_passage into a temporary stream and returns what it printed.
+std::string printed(const PassageRequest& request) {
+    FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    print_passage(out, request);
+    std::fflush(out);
+    long size = std::ftell(out);
+    std::string text(static_cast<size_t>(size), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    return text;
+}
+
+// A book of `chapters` chapters in lines of every kind the reader cuts and
+// counts: short verse lines, lines longer than a piece with chapter and verse
+// tags at random places (across the cut too), carriage returns before tags,
+// unclosed tags, notes, and now and then a further book-start tag, also one
+// that counts back to the chapter it interrupts.
+std::string generated_book(std::mt19937& rng, bool book_start, int chapters) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> verses(1, 12);
+    std::string text = book_start ? "<SB>A Title\n" : "A title without a book start\n";
+    for (int c = 0; c < chapters; ++c) {
+        text += percent(rng) < 80 ? "<SC>\n" : "\r<SC>x<SC1>\n";
+        const int n = verses(rng);
+        for (int v = 0; v < n; ++v) {
+            const int kind = percent(rng);
+            if (kind < 70) {
+                text += "<SV>verse " + std::to_string(v) + " of the chapter\n";
+            } else if (kind < 80) {
+                // A long line: tags land anywhere, the 1999th character included.
+                std::string line = "<SV>";
+                std::uniform_int_distribution<int> length(1990, 4200);
+                const size_t target = static_cast<size_t>(length(rng));
+                while (line.size() < target) {
+                    const int pick = percent(rng);
+                    line += pick < 3 ? "<SC>" : pick < 10 ? "<SV>" : pick < 12 ? "<RF>n<Rf>" : "word ";
+                }
+                text += line + "\n";
+            } else if (kind < 85) {
+                text += "\r<SV>dropped tag<SV\n";
+            } else if (kind < 86) {
+                text += "<SB>again\n";
+            } else if (kind < 88) {
+                // Back to chapter 1 within a piece: the verses of a run fall.
+                text += "<SB><SC><SV>chapter one again\n";
+            } else if (kind < 92) {
+                text += std::string(1999, 'x') + "<SC>\n";
+            } else {
+                text += "<SV>note<RF>text<Rf>\r\n";
+            }
+        }
+    }
+    if (percent(rng) < 50) text += "<SV>no newline at the end";
+    return text;
+}
+
+// What print_passage prints for `request` from the counters `cursor`, read
+// and formatted piece by piece the plain way.
+std::string reference_print(const PassageRequest& request, VerseCursor cursor) {
+    std::string text = std::string("Looking for ") + book_name(request.book) + " \n";
+    PieceReader reader;
+    if (!open_pieces(reader, book_path(request.book).c_str())) return text;
+    std::string_view piece;
+    while (next_piece(reader, piece)) {
+        const std::string formatted(format_line(piece, wrap_column, cursor));
+        if (!is_selected(request, cursor.chapter, cursor.verse)) continue;
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%d:%-6d", cursor.chapter, cursor.verse);
+        text += prefix + formatted;
+    }
+    return text;
+}
+
+// Sets a file's modification time an hour back, as a book installed earlier.
+void age(const std::string& path) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The index of book `book` as the next request from the present counters
+// would find it.
+const BookIndex* index_of(int book) {
+    PieceReader reader;
+    if (!open_pieces(reader, book_path(book).c_str())) return nullptr;
+    return find_book_index(book_path(book), reader.stamp, verse_cursor);
+}
+
+class BookIndexFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+        ::mkdir((dir / "web.dir").c_str(), 0755);
+        select_translation(Translation::Web);
+        verse_cursor = {};
+        wrap_column = 9999;
+        forget_book_indexes();
+        remember_books = true;
+    }
+    void TearDown() override {
+        forget_book_indexes();
+        remember_books = true;
+    }
+    // Writes the books, aged, and waits out the clock tick of their change.
+    void write_books(std::mt19937& rng) {
+        for (int book = 1; book <= 5; ++book) {
+            const bool book_start = book <= 3;
+            write_file(book_file(book), generated_book(rng, book_start, book == 2 ? 1 : 9));
+            age(book_file(book));
+        }
+        settle();
+    }
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
+    std::string book_file(int book) const { return dir / ("web.dir/" + std::to_string(book) + ".web"); }
+
+    // Answers `request` from the index and by a full reading from the same
+    // counters; both must print the same and leave the same counters.
+    ::testing::AssertionResult same_as_full_reading(const PassageRequest& request) {
+        const VerseCursor before = verse_cursor;
+        const int column = wrap_column;
+        const std::string remembered = printed(request);
+        const VerseCursor after = verse_cursor;
+        const int column_after = wrap_column;
+        verse_cursor = before;
+        wrap_column = column;
+        remember_books = false;
+        const std::string full = printed(request);
+        remember_books = true;
+        if (remembered == full && after.chapter == verse_cursor.chapter &&
+            after.verse == verse_cursor.verse && column_after == wrap_column)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "request " << request.book << ' ' << request.chapter << ' ' << request.verse
+               << ' ' << request.end_verse << " from " << before.chapter << ':' << before.verse
+               << "\n  remembered " << after.chapter << ':' << after.verse << " column "
+               << column_after << ", " << remembered.size() << " bytes\n  full read  "
+               << verse_cursor.chapter << ':' << verse_cursor.verse << " column " << wrap_column
+               << ", " << full.size() << " bytes" << (remembered == full ? "" : ", texts differ");
+    }
+
+    testing::SettingsGuard guard;
+    TempDir dir;
+};
+
+// Requests jump back and forth across chapters and books, among them books
+// without a book-start tag that go on from the counters the last one left.
+TEST_F(BookIndexFiles, RandomRequestsMatchFullReadings) {
+    std::mt19937 rng(1611);
+    write_books(rng);
+    std::uniform_int_distribution<int> book(1, 5), chapter(-1, 11), verse(-2, 14),
+        percent(0, 99);
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        PassageRequest r{book(rng), chapter(rng), 0, 0};
+        const int shape = percent(rng);
+        if (shape < 5) r.chapter = 0;
+        if (shape >= 20) r.verse = verse(rng);
+        if (shape >= 60) r.end_verse = verse(rng);
+        if (percent(rng) < 2) wrap_column = percent(rng) < 50 ? 0 : 30;
+        if (!(r.chapter == 0 && r.verse == 0) && index_of(r.book) != nullptr) ++hits;
+        ASSERT_TRUE(same_as_full_reading(r)) << "request " << i;
+    }
+    // Most requests were answered from the index.
+    EXPECT_GT(hits, 1500);
+}
+
+// The counters a remembered request leaves are those of a full reading: a
+// following book without a book-start tag shows them.
+TEST_F(BookIndexFiles, FollowingBookWithoutBookStartShowsTheCounters) {
+    write_file(book_file(1), "<SB>T\n<SC>\n<SV>a\n<SV>b\n<SC>\n<SV>c\n<SV>d\n<SV>e\n");
+    write_file(book_file(2), "<SV>carried on\n");
+    age(book_file(1));
+    age(book_file(2));
+    settle();
+    EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n1:1     | a\n");
+    ASSERT_NE(index_of(1), nullptr);
+    EXPECT_EQ(printed({1, 1, 2, 0}), "Looking for Genesis \n1:2     | b\n");
+    EXPECT_EQ(verse_cursor.chapter, 2);
+    EXPECT_EQ(verse_cursor.verse, 3);
+    EXPECT_EQ(printed({2, 2, 4, 0}), "Looking for Exodus \n2:4     | carried on\n");
+    // The book without the tag is remembered only for the counters it began with.
+    EXPECT_EQ(index_of(2), nullptr);
+    verse_cursor = {2, 3};
+    EXPECT_NE(index_of(2), nullptr);
+}
+
+// A piece that takes a book-start tag and counts back to the chapter it
+// interrupts keeps the run going with falling verses: a verse is found on
+// both sides of it.
+TEST_F(BookIndexFiles, VersesThatFallWithinAChapter) {
+    write_file(book_file(1),
+               "<SB>T\n<SC>\n<SV>a\n<SV>b\n<SV>c\n<SB><SC><SV>again one\n<SV>again two\n<SC>\n");
+    age(book_file(1));
+    settle();
+    const std::string expected = "Looking for Genesis \n1:2     | b\n1:2     | again two\n";
+    EXPECT_EQ(printed({1, 1, 2, 0}), expected);
+    ASSERT_NE(index_of(1), nullptr);
+    EXPECT_EQ(printed({1, 1, 2, 0}), expected);
+    EXPECT_EQ(printed({1, 1, 2, 2}), expected);
+}
+
+// A chapter whose text outgrows the output block many times over, with
+// pieces of every length, prints what a full reading prints, and so does
+// every verse range across it.
+TEST_F(BookIndexFiles, ChaptersLongerThanTheOutputBlock) {
+    std::string text = "<SB>T\n";
+    for (int c = 1; c <= 3; ++c) {
+        text += "<SC>\n";
+        for (int v = 1; v <= 400; ++v)
+            text += "<SV>" + std::string(static_cast<size_t>(v * 37 % 300), 'a' + c) + "<RF>n<Rf>\n";
+    }
+    write_file(book_file(1), text);
+    age(book_file(1));
+    settle();
+    for (const PassageRequest& r : {PassageRequest{1, 2, 0, 0}, PassageRequest{1, 2, 0, 0},
+                                    PassageRequest{1, 1, 3, 390}, PassageRequest{1, 3, 1, 400},
+                                    PassageRequest{1, 0, 0, 0}, PassageRequest{1, 2, 50, 0}}) {
+        const VerseCursor before = verse_cursor;
+        ASSERT_TRUE(same_as_full_reading(r));
+        verse_cursor = before;
+        ASSERT_EQ(printed(r), reference_print(r, before));
+    }
+    // Ranges whose ends fall at every place in the block.
+    for (int end = 1; end <= 400; ++end) {
+        const PassageRequest r{1, 2, 1, end};
+        ASSERT_EQ(printed(r), reference_print(r, verse_cursor)) << "end verse " << end;
+    }
+}
+
+// A book file that changes between requests is read afresh, also when its
+// size and modification time stay the same.
+TEST_F(BookIndexFiles, ChangedFileIsReadAfresh) {
+    const std::string before = "<SB>T\n<SC>\n<SV>old one\n<SV>old two\n";
+    const std::string after = "<SB>T\n<SC>\n<SV>new1\n<SC>\n<SV>new 2\n";
+    ASSERT_EQ(before.size(), after.size());
+    write_file(book_file(1), before);
+    age(book_file(1));
+    settle();
+    EXPECT_EQ(printed({1, 1, 2, 0}), "Looking for Genesis \n1:2     | old two\n");
+    ASSERT_NE(index_of(1), nullptr);
+    struct stat old_stat;
+    ASSERT_EQ(::stat(book_file(1).c_str(), &old_stat), 0);
+    write_file(book_file(1), after);
+    struct timespec times[2] = {old_stat.st_atim, old_stat.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, book_file(1).c_str(), times, 0), 0);
+    EXPECT_EQ(index_of(1), nullptr);
+    EXPECT_EQ(printed({1, 1, 2, 0}), "Looking for Genesis \n");
+    EXPECT_EQ(printed({1, 2, 1, 0}), "Looking for Genesis \n2:1     | new 2\n");
+    EXPECT_EQ(verse_cursor.chapter, 2);
+    EXPECT_EQ(verse_cursor.verse, 1);
+}
+
+// A file changed a moment ago is not remembered: a further change within the
+// same tick of the file system's clock could keep its stamp.
+TEST_F(BookIndexFiles, FreshFileIsNotRemembered) {
+    write_file(book_file(1), "<SB>T\n<SC>\n<SV>a\n");
+    EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n1:1     | a\n");
+    EXPECT_EQ(index_of(1), nullptr);
+}
+
+// An empty book file leaves the counters as they were, whatever they were.
+TEST_F(BookIndexFiles, EmptyFileKeepsTheCounters) {
+    write_file(book_file(1), "");
+    age(book_file(1));
+    settle();
+    verse_cursor = {4, 5};
+    EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n");
+    verse_cursor = {6, 7};
+    EXPECT_EQ(index_of(1), nullptr);
+    EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n");
+    EXPECT_EQ(verse_cursor.chapter, 6);
+    EXPECT_EQ(verse_cursor.verse, 7);
+}
+
+}  // namespace
+}  // namespace lectoran
