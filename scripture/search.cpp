@@ -228,6 +228,7 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
             pattern.folded.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
     }
     pattern.required = required_fragment(engine);
+    pattern.required_folds = has_folded_letters(pattern.required);
     return true;
 }
 
@@ -266,7 +267,8 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
             if (interrupted()) break;
             const int column = settle_wrap_column();
             // A piece whose text cannot match: only its tags count.
-            if (!pattern.required.empty() && skip_piece(piece, pattern.required, verse_cursor))
+            if (!pattern.required.empty() &&
+                skip_piece(piece, pattern.required, pattern.required_folds, verse_cursor))
                 continue;
             const VerseCursor before = verse_cursor;
             build_search_text(piece, verse_cursor, text, output.highlight);

@@ -23,6 +23,7 @@ struct SearchPattern {
     bool literal = false;
     std::string folded;    // the literal pattern, lower case
     std::string required;  // letters and digits every match holds, lower case; may be empty
+    bool required_folds = false;  // `required` holds a letter that another folds into
 
     SearchPattern();
     SearchPattern(const SearchPattern&) = delete;

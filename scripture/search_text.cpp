@@ -292,6 +292,21 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
             bits &= bits - 1;
         }
     }
+    if (i <= last_start && last_start >= 15) {
+        // The last places, through the sixteen that end at the last one.
+        const size_t block = last_start - 15;
+        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block));
+        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + n - 1));
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
+                                     _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) >> (i - block) << (i - block);
+        while (bits != 0) {
+            size_t at = block + static_cast<size_t>(__builtin_ctz(bits));
+            if (equal_nocase_n(base + at, needle.data(), n)) return at;
+            bits &= bits - 1;
+        }
+        return std::string_view::npos;
+    }
 #endif
     for (; i <= last_start; ++i) {
         if ((static_cast<unsigned char>(base[i]) | first_mask) == first &&
@@ -302,16 +317,21 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     return std::string_view::npos;
 }
 
-bool piece_may_hold(std::string_view piece, std::string_view fragment) {
-    VerseCursor unused;
-    return !skip_piece(piece, fragment, unused);
+bool has_folded_letters(std::string_view fragment) {
+    return fragment.find_first_of("sk") != std::string_view::npos;
 }
 
-bool skip_piece(std::string_view piece, std::string_view fragment, VerseCursor& cursor) {
+bool piece_may_hold(std::string_view piece, std::string_view fragment) {
+    VerseCursor unused;
+    return !skip_piece(piece, fragment, has_folded_letters(fragment), unused);
+}
+
+bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
+                VerseCursor& cursor) {
     if (find_nocase(piece, 0, fragment) != std::string_view::npos) return false;
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
-    if (fragment.find_first_of("sk") != std::string_view::npos) {
+    if (folded_letters) {
         // ſ (C5 BF) and the Kelvin sign (E2 84 AA) fold into s and k.
         for (const char* p = begin; p < end; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);

@@ -51,9 +51,14 @@ void count_tags(std::string_view piece, VerseCursor& cursor);
 // case ASCII letters and digits) ignoring case: the piece holds it nowhere,
 // and holds nothing that building could join into it (a tag or a carriage
 // return that drops out between two letters, or, when the fragment holds an
-// s or a k, a letter that folds into one). It then advances `cursor` by the
-// piece's tags, as count_tags does; otherwise it leaves it alone.
-bool skip_piece(std::string_view piece, std::string_view fragment, VerseCursor& cursor);
+// s or a k, a letter that folds into one: `folded_letters` says whether it
+// does, see has_folded_letters). It then advances `cursor` by the piece's
+// tags, as count_tags does; otherwise it leaves it alone.
+bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
+                VerseCursor& cursor);
+
+// True when `fragment` holds an s or a k, which ſ and the Kelvin sign fold into.
+bool has_folded_letters(std::string_view fragment);
 
 // The same question turned round, leaving no cursor changed.
 bool piece_may_hold(std::string_view piece, std::string_view fragment);

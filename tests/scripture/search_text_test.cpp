@@ -141,7 +141,7 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
         }
         // A skipped piece still counts its tags as the formatter does.
         VerseCursor skipped{2, 3}, formatted{2, 3};
-        if (skip_piece(piece, fragment, skipped)) {
+        if (skip_piece(piece, fragment, has_folded_letters(fragment), skipped)) {
             format_line(piece, no_wrap, formatted);
             EXPECT_EQ(skipped.chapter, formatted.chapter) << piece;
             EXPECT_EQ(skipped.verse, formatted.verse) << piece;
@@ -160,6 +160,25 @@ TEST(SearchText, FindIgnoresAsciiCase) {
     EXPECT_EQ(find_nocase(text, 85, "love"), std::string_view::npos);
     EXPECT_EQ(find_nocase("", 0, "a"), std::string_view::npos);
     EXPECT_EQ(find_nocase("[a", 0, "{a"), std::string_view::npos);  // '[' is not '{'
+
+    // Every length and start against a plain search, through the blocks of
+    // sixteen and the last places.
+    std::mt19937 random(3);
+    for (int round = 0; round < 5000; ++round) {
+        std::string hay;
+        for (size_t i = 0, n = random() % 70; i < n; ++i)
+            hay.push_back("abAB["[random() % 5]);
+        std::string needle;
+        for (size_t i = 0, n = 1 + random() % 3; i < n; ++i)
+            needle.push_back("ab{"[random() % 3]);
+        const size_t from = random() % (hay.size() + 2);
+        std::string lower = hay;
+        for (char& c : lower)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const size_t expected = from > lower.size() ? std::string::npos : lower.find(needle, from);
+        EXPECT_EQ(find_nocase(hay, from, needle), expected) << needle << " in " << hay << " from "
+                                                            << from;
+    }
 }
 
 // The counters stop at INT_MAX in every reader of tags, as in format_line.
