@@ -1,0 +1,94 @@
+// Fuzz target: a search pattern and a piece of a book file.
+//
+// Input: the pattern up to the first newline (at most 200 bytes), then the
+// piece. Whatever the pattern, it compiles or is refused without hanging.
+// When it compiles: the raw-text filter never turns away a piece that
+// matches; a literal pattern finds what the same pattern in a group finds
+// through the matcher; the matched text's origins lie in the display text
+// and fold back to their bytes; and the tags move the counters as
+// format_line moves them, whether the piece is built, counted or skipped.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
+#include "scripture/search.h"
+#include "scripture/search_fold.h"
+#include "scripture/search_text.h"
+
+using namespace lectoran;
+using lectoran::fuzzing::fail;
+
+namespace {
+
+bool same(VerseCursor a, VerseCursor b) {
+    return a.chapter == b.chapter && a.verse == b.verse;
+}
+
+// Every byte of a segment stands for display bytes that fold into it.
+void check_origins(const FoldedText& segment, std::string_view display) {
+    for (size_t i = 0; i < segment.size; ++i) {
+        const uint32_t from = segment.from[i], to = segment.to[i];
+        if (from > to || to > display.size()) fail("an origin lies outside the display text");
+        const std::string_view shown = display.substr(from, to - from);
+        const char c = segment.text[i];
+        if (c == ' ') {
+            if (shown.find_first_not_of(" \t\n") != std::string_view::npos)
+                fail("a blank stands for more than blanks");
+            continue;
+        }
+        char folded = shown.empty() ? '\0' : shown[0];
+        if (shown.size() > 1 &&
+            fold_sequence(reinterpret_cast<const unsigned char*>(shown.data()), shown.size(),
+                          folded) != shown.size())
+            fail("a folded byte stands for bytes that do not fold into it");
+        if (folded != c) fail("a byte stands for display bytes that are not it");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const size_t newline = input.find('\n');
+    if (newline == std::string_view::npos || newline > 200) return 0;
+    const std::string text(input.substr(0, newline));
+    if (text.find('\0') != std::string::npos) return 0;
+    std::string_view piece = input.substr(newline + 1);
+    if (piece.size() > max_piece) piece = piece.substr(0, max_piece);
+
+    // The counters, however the piece is taken.
+    VerseCursor formatted{1, 1}, built{1, 1}, counted{1, 1};
+    const std::string display(format_line(piece, no_wrap, formatted));
+    SearchText search_text;
+    build_search_text(piece, built, search_text, true);
+    count_tags(piece, counted);
+    if (!same(built, formatted) || !same(counted, formatted))
+        fail("the search text counts tags unlike format_line");
+    check_origins(search_text.words, display);
+    check_origins(search_text.notes, display);
+
+    SearchPattern pattern;
+    std::string error;
+    if (!compile_search_pattern(pattern, text.c_str(), error)) return 0;
+    const bool matches = piece_matches(pattern, piece);
+
+    if (!pattern.required.empty()) {
+        VerseCursor skipped{1, 1};
+        if (skip_piece(piece, pattern.required, pattern.required_folds, skipped)) {
+            if (matches) fail("the raw-text filter turned away a matching piece");
+            if (!same(skipped, formatted)) fail("a skipped piece counts tags unlike format_line");
+        }
+    }
+    if (pattern.literal) {
+        SearchPattern grouped;
+        if (!compile_search_pattern(grouped, ("(" + text + ")").c_str(), error))
+            fail("a literal pattern does not compile in a group");
+        if (piece_matches(grouped, piece) != matches)
+            fail("the literal search and the matcher disagree");
+    }
+    return 0;
+}
