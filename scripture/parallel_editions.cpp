@@ -14,6 +14,7 @@
 #include "scripture/piece_reader.h"
 #include "scripture/scan_int.h"
 #include "scripture/versification_map.h"
+#include "scripture/visible_controls.h"
 
 namespace lectoran {
 namespace {
@@ -269,6 +270,7 @@ void print_parallels(FILE* out, int book, int chapter, int verse) {
     if (id == nullptr) return;
     VerseRef here{mapping_identity(id), chapter, verse};
     static std::vector<VerseRef> targets;
+    const bool visible = shows_controls(out);
     for (Translation t : editions) {
         if (t == current) continue;
         corresponding_verses(current, t, here, targets);
@@ -284,7 +286,7 @@ void print_parallels(FILE* out, int book, int chapter, int verse) {
             bool line_open = false;
             for (auto it = range.first; it != range.second; ++it) {
                 std::fprintf(out, "%s %s %d:%-6d", short_name, name, it->chapter, it->verse);
-                std::fwrite(b.text.data() + it->offset, 1, it->length, out);
+                write_text(out, {b.text.data() + it->offset, it->length}, visible);
                 line_open = it->length == 0 || b.text[it->offset + it->length - 1] != '\n';
             }
             if (line_open) std::fputc('\n', out);

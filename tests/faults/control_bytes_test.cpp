@@ -85,6 +85,26 @@ TEST(ControlBytes, UnchangedInTheOutputFileWhileShownOnTheTerminal) {
     EXPECT_EQ(r.status, 0);
 }
 
+// ---- The verses of a parallel edition (--with) ----
+
+TEST(ControlBytes, ParallelVersesShownOnATerminalAndUnchangedInAPipe) {
+    Edition e;
+    std::filesystem::create_directory(e.dir / "drv.dir");
+    testing::write_file(e.dir / "drv.dir/genesis.gbf",
+                        "<SB>Genesis\n<SC1>\n<SV1>Drv \x1b[31mred\x1b[0m one\x07\n");
+    RunOptions o = e.options({"--with=drv", "gen", "1", "1"});
+    RunResult shown = testing::run_on_terminal(o);
+    EXPECT_FALSE(shown.timed_out);
+    EXPECT_EQ(shown.out, looking + "1:1     | Retitle ^[]2;owned^G done\n" +
+                             "Mildon genesis 1:1     | Drv ^[[31mred^[[0m one^G\n");
+    EXPECT_EQ(shown.status, 0);
+    RunResult written = run_program(o);
+    EXPECT_EQ(written.out, looking + "1:1     | Retitle \x1b]2;owned\x07 done\n" +
+                               "Mildon genesis 1:1     | Drv \x1b[31mred\x1b[0m one\x07\n");
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(written.status, 0);
+}
+
 // ---- Search hits ----
 
 const std::string on = "\x1b[1m", off = "\x1b[0m";
