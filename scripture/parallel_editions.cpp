@@ -59,49 +59,62 @@ struct ParallelBook {
 std::vector<std::unique_ptr<ParallelBook>> books;
 bool reported[4] = {};
 
-// An edition's map, read once per session and folder; `present` false when
-// there is none (verses then correspond by number).
+// An edition's map, read once per session and texts folder; `present`
+// false when there is none (verses then correspond by number).
 struct LoadedMap {
-    std::string path;
+    std::string folder;
     bool present = false;
     VersificationMap map;
 };
 LoadedMap maps[4];
 bool maps_tried[4] = {};
 
-// The maps as found for this request.
-const VersificationMap* request_maps[4] = {};
-bool request_maps_found[4] = {};
+// Reads the map file at `path` into `m`; false when there is no such file.
+// A file that cannot be read or parsed is reported and counts as no map.
+bool read_map(const std::string& path, LoadedMap& m) {
+    PieceReader reader;
+    if (!open_pieces(reader, path.c_str())) {
+        if (errno == ENOENT) return false;
+        report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return true;
+    }
+    std::string text;
+    std::string_view piece;
+    while (next_piece(reader, piece)) text.append(piece);
+    int error = reader.read_errno;
+    close_pieces(reader);
+    std::string why;
+    if (error != 0) {
+        report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
+    } else if (!parse_versification_map(text, m.map, why)) {
+        report_error("cannot read %s: %s", path.c_str(), why.c_str());
+    } else {
+        m.present = true;
+    }
+    return true;
+}
 
+// The map in the edition's book folder, else where the importer wrote it
+// (beside the single-file source of the King James and World English).
 const VersificationMap* find_map(Translation t) {
     int i = static_cast<int>(t);
-    std::string path = std::string(texts_folder()) + "/" + relative_versification_map_path(t);
     LoadedMap& m = maps[i];
-    if (!maps_tried[i] || m.path != path) {
+    std::string folder = texts_folder();
+    if (!maps_tried[i] || m.folder != folder) {
         maps_tried[i] = true;
-        m.path = path;
+        m.folder = folder;
         m.present = false;
-        std::string text;
-        PieceReader reader;
-        if (open_pieces(reader, path.c_str())) {
-            std::string_view piece;
-            while (next_piece(reader, piece)) text.append(piece);
-            int error = reader.read_errno;
-            close_pieces(reader);
-            std::string why;
-            if (error != 0) {
-                report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
-            } else if (!parse_versification_map(text, m.map, why)) {
-                report_error("cannot read %s: %s", path.c_str(), why.c_str());
-            } else {
-                m.present = true;
-            }
-        } else if (errno != ENOENT) {
-            report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
-        }
+        std::string in_folder =
+            folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
+        std::string written = folder + "/" + relative_versification_map_path(t);
+        if (!read_map(in_folder, m) && written != in_folder) read_map(written, m);
     }
     return m.present ? &m.map : nullptr;
 }
+
+// The maps as found for this request.
+const VersificationMap* request_maps[4] = {};
+bool request_maps_found[4] = {};
 
 const VersificationMap* map_of(Translation t) {
     int i = static_cast<int>(t);

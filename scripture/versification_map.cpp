@@ -100,7 +100,7 @@ void find(const std::vector<MapEntry>& entries, const std::vector<VerseRef>& tar
 
 std::string relative_versification_map_path(Translation t) {
     const TranslationProfile& p = profile_of(t);
-    if (p.book_file_key == BookFileKey::Name) return std::string(p.book_folder) + "/versification.map";
+    if (p.book_file_key == BookFileKey::Name) return std::string(p.book_folder) + "/" + versification_map_file;
     std::string source = single_source_name(t);
     return source.substr(0, source.rfind('.')) + ".map";
 }

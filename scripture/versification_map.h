@@ -19,10 +19,15 @@
 
 namespace lectoran {
 
-// Where an edition's map lies, relative to the texts folder: in the book
-// folder of an edition with book-named files ("drv.dir/versification.map"),
-// beside the single-file source of the others ("KJV.map", "WEB.map"), whose
-// book folder the splitter makes.
+// The file name of a map in an edition's book folder, where the reader
+// looks for it first.
+inline constexpr const char* versification_map_file = "versification.map";
+
+// Where the importer writes an edition's map, relative to the texts folder:
+// in the book folder of an edition with book-named files
+// ("drv.dir/versification.map"), beside the single-file source of the others
+// ("KJV.map", "WEB.map"), whose book folder the splitter makes; the reader
+// looks there when the book folder has none.
 std::string relative_versification_map_path(Translation t);
 
 // A verse: book identity, chapter and verse.

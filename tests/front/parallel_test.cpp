@@ -147,6 +147,21 @@ TEST(ParallelCommandLine, MissingMapMeansIdentity) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(ParallelCommandLine, MapInTheBookFolderElseBesideTheSource) {
+    // The importer writes the King James map beside KJV.GBF; one in kjv.dir wins.
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    write_file(dir / "KJV.map", "versification KJVA\n< Ps 9:2 Ps 9:1\n");
+    const std::string looking = "Looking for psalms \n9:2     | I will be glad, and rejoice in thee.\n";
+    RunResult beside = run("mildon", {"--with=kjv", "psalms", "9", "2"}, dir.path);
+    EXPECT_EQ(beside.out, looking + "Pikrel Psalm 9:1     | I will praise thee, O LORD.\n");
+    write_file(dir / "kjv.dir/versification.map", "versification KJVA\n");
+    RunResult in_folder = run("mildon", {"--with=kjv", "psalms", "9", "2"}, dir.path);
+    EXPECT_EQ(in_folder.out,
+              looking + "Pikrel Psalm 9:2     | I will be glad and rejoice in thee.\n");
+    EXPECT_EQ(beside.err + in_folder.err, "");
+}
+
 TEST(ParallelCommandLine, BadMapIsReportedAndReadAsIdentity) {
     TempDir dir;
     copy_fixture("parallel", dir.path);
