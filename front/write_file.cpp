@@ -15,20 +15,34 @@ void keep_error(WriteFile& file, int error) {
     if (file.first_error == 0) file.first_error = error != 0 ? error : EIO;
 }
 
-bool sigpipe_pending() {
+bool is_pending(int signal) {
     sigset_t pending;
-    return ::sigpending(&pending) == 0 && ::sigismember(&pending, SIGPIPE) == 1;
+    return ::sigpending(&pending) == 0 && ::sigismember(&pending, signal) == 1;
 }
 
-// Writes all of `data` with SIGPIPE blocked; a SIGPIPE that the write raised
-// is taken back before the signal is unblocked.
+// Takes back `signal` when the failed write raised it (it was not pending
+// before), so that unblocking it has no effect.
+void take_back(int signal, bool was_pending) {
+    if (was_pending) return;
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    const timespec now = {0, 0};
+    ::sigtimedwait(&only, nullptr, &now);
+}
+
+// Writes all of `data` with SIGPIPE and SIGXFSZ blocked: a pipe whose reader
+// has gone fails with EPIPE, a file past the size limit with EFBIG, and the
+// signal the write raised is taken back before the two are unblocked.
 ssize_t write_all(void* cookie, const char* data, size_t size) {
     WriteFile& file = *static_cast<WriteFile*>(cookie);
-    sigset_t pipe_only, previous;
-    ::sigemptyset(&pipe_only);
-    ::sigaddset(&pipe_only, SIGPIPE);
-    ::sigprocmask(SIG_BLOCK, &pipe_only, &previous);
-    const bool was_pending = sigpipe_pending();
+    sigset_t signals, previous;
+    ::sigemptyset(&signals);
+    ::sigaddset(&signals, SIGPIPE);
+    ::sigaddset(&signals, SIGXFSZ);
+    ::sigprocmask(SIG_BLOCK, &signals, &previous);
+    const bool pipe_was_pending = is_pending(SIGPIPE);
+    const bool size_was_pending = is_pending(SIGXFSZ);
     size_t done = 0;
     int error = 0;
     while (done < size) {
@@ -42,10 +56,8 @@ ssize_t write_all(void* cookie, const char* data, size_t size) {
             break;
         }
     }
-    if (error == EPIPE && !was_pending) {
-        const timespec now = {0, 0};
-        ::sigtimedwait(&pipe_only, nullptr, &now);
-    }
+    if (error == EPIPE) take_back(SIGPIPE, pipe_was_pending);
+    if (error == EFBIG) take_back(SIGXFSZ, size_was_pending);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (error != 0) {
         keep_error(file, error);

@@ -1,7 +1,8 @@
-// A file written through stdio whose writes never raise SIGPIPE: when it is a
-// pipe whose reader has gone, a write fails with EPIPE like any other failed
-// write, and standard output keeps the signal's usual effect. The errno of
-// the first failed write is kept, since stdio forgets it.
+// A file written through stdio whose writes never raise SIGPIPE or SIGXFSZ:
+// when it is a pipe whose reader has gone, or grows past the file-size limit,
+// a write fails with EPIPE or EFBIG like any other failed write, and standard
+// output keeps the signals' usual effect. The errno of the first failed write
+// is kept, since stdio forgets it.
 #pragma once
 
 #include <cstdio>

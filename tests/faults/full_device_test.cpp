@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "faults/screens.h"
 #include "support/run_program.h"
@@ -90,6 +91,37 @@ TEST(FullDevice, OutputFileOnFullDeviceIsReportedAndTheSessionGoesOn) {
     EXPECT_EQ(r.err, "pikrel: cannot write /dev/full: No space left on device\n");
     EXPECT_EQ(read_file(dir / "second.txt"), looking + gen_1_2);
     EXPECT_EQ(r.status, 1);
+}
+
+// A ">" file that grows past the file-size limit (RLIMIT_FSIZE, 1 KiB here)
+// fails part-way with EFBIG instead of ending the reader by SIGXFSZ: said
+// once, kept up to the limit, and the session goes on.
+TEST(FullDevice, OutputFilePastTheFileSizeLimitIsSaidAndTheSessionGoesOn) {
+    TempDir dir;
+    copy_fixture("faults", dir.path);
+    RunOptions o;
+    o.program = "/bin/bash";
+    o.argv0 = "bash";
+    o.args = {"-c", "ulimit -f 1 && exec -a pikrel " + testing::reader_binary()};
+    o.cwd = dir.path;
+    std::vector<std::string> answers = {""};
+    o.input = ">big\n";
+    for (int i = 0; i < 20; ++i) {
+        o.input += "gen\n";
+        answers.push_back(genesis);
+    }
+    o.input += "*quit\n";
+    RunResult r = run_program(o);
+    std::string want = help_screen();
+    for (const std::string& a : answers)
+        want += prompt + a;
+    EXPECT_EQ(r.out, want + prompt + farewell);
+    EXPECT_EQ(r.err, "pikrel: cannot write big: File too large\n");
+    EXPECT_EQ(r.status, 1);
+    std::string copied;
+    while (copied.size() < 1024)
+        copied += genesis;
+    EXPECT_EQ(read_file(dir / "big"), copied.substr(0, 1024));
 }
 
 TEST(FullDevice, SplitterStdoutFullStillWritesEveryBook) {
