@@ -6,6 +6,7 @@
 #include "front/search_request.h"
 #include "front/screens.h"
 #include "front/usage.h"
+#include "scripture/book_index.h"
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
@@ -63,6 +64,8 @@ int run_command_line(int argc, char** args) {
         show_book_list();
         return finish_stdout(2);
     }
+    // One request, then the end: nothing to remember the book file for.
+    remember_books = false;
     bool read = print_passage(stdout, request);
     return finish_stdout(read ? 0 : 1);
 }
