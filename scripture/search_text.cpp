@@ -344,30 +344,13 @@ bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_l
     // The verse tag and a note's tags count as blanks, and nothing stands
     // before a tag at the start; any other tag or a carriage return may join
     // the characters around it. The tags are counted on the way, as
-    // count_tags does, on a copy that is kept only when the piece is skipped.
+    // format_line does, on a copy that is kept only when the piece is skipped.
     VerseCursor counted = cursor;
     for (const char* p = next_special(begin, end); p < end; p = next_special(p, end)) {
         if (*p == '\r') return false;
-        switch (tag_index(p, static_cast<size_t>(end - p))) {
-            case 0:
-                if (p != begin) return false;
-                counted = VerseCursor{};
-                break;
-            case 1:
-                if (p != begin) return false;
-                counted.verse = 0;
-                ++counted.chapter;
-                break;
-            case 2:
-                ++counted.verse;
-                break;
-            case 3:
-            case 4:
-                break;
-            default:
-                if (p != begin) return false;
-                break;
-        }
+        const int tag = tag_index(p, static_cast<size_t>(end - p));
+        if (p != begin && tag < 2) return false;
+        count_tag(tag, counted);
         p = past_tag(p + 1, end);
     }
     cursor = counted;

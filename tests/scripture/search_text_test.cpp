@@ -195,7 +195,16 @@ TEST(SearchTextCounters, StopAtIntMaxAsTheFormatterDoes) {
         EXPECT_EQ(by_text.verse, by_format.verse) << piece;
         EXPECT_EQ(by_count.chapter, by_format.chapter) << piece;
         EXPECT_EQ(by_count.verse, by_format.verse) << piece;
+        VerseCursor by_skip{top - 1, top - 1};
+        if (skip_piece(piece, "zebra", false, by_skip)) {
+            EXPECT_EQ(by_skip.chapter, by_format.chapter) << piece;
+            EXPECT_EQ(by_skip.verse, by_format.verse) << piece;
+        }
     }
+    // A piece of verse tags alone is skipped, and its count stops too.
+    VerseCursor at_top{top - 1, top - 1};
+    EXPECT_TRUE(skip_piece("<SV>a<SV>b\n", "zebra", false, at_top));
+    EXPECT_EQ(at_top.verse, top);
 }
 
 }  // namespace
