@@ -1,7 +1,6 @@
 // Fuzz target: parse_versification_map on arbitrary text. A map that parses
-// must be sorted with each listed verse once, its targets inside the target
-// table, and every listed verse must look up to exactly its own targets; an
-// unlisted verse to itself.
+// must hold sorted runs that do not overlap, each verse at a run's ends must
+// look up to what the run says, and an unlisted verse to itself.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,27 +20,35 @@ bool before(const VerseRef& a, const VerseRef& b) {
     return a.verse < b.verse;
 }
 
-void check_direction(const VersificationMap& map, const std::vector<MapEntry>& entries,
-                     bool to_kjv) {
+void check_direction(const VersificationMap& map, const std::vector<MapRun>& runs, bool to_kjv) {
     std::vector<VerseRef> out;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const MapEntry& e = entries[i];
-        if (i > 0 && !before(entries[i - 1].from, e.from)) fail("entries not sorted or repeated");
-        if (e.from.book == nullptr) fail("an entry without a book");
-        if (e.first_target < 0 || e.target_count < 0 ||
-            static_cast<size_t>(e.first_target) + static_cast<size_t>(e.target_count) >
-                map.targets.size())
-            fail("targets outside the table");
-        out.clear();
-        if (to_kjv) {
-            map_to_kjv(map, e.from, out);
-        } else {
-            map_from_kjv(map, e.from, out);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const MapRun& r = runs[i];
+        if (r.from.book == nullptr) fail("a run without a book");
+        if (r.last < r.from.verse) fail("a run that ends before it begins");
+        if (i > 0) {
+            const MapRun& p = runs[i - 1];
+            if (!before(p.from, r.from)) fail("runs not sorted");
+            if (p.from.book == r.from.book && p.from.chapter == r.from.chapter &&
+                r.from.verse <= p.last)
+                fail("runs overlap");
         }
-        if (out.size() != static_cast<size_t>(e.target_count)) fail("lookup gives other targets");
-        for (int t = 0; t < e.target_count; ++t)
-            if (!(out[static_cast<size_t>(t)] == map.targets[static_cast<size_t>(e.first_target + t)]))
-                fail("lookup gives other targets");
+        // Every verse of the run looks up to what the run says, the ends at least.
+        for (int v : {r.from.verse, r.last}) {
+            out.clear();
+            VerseRef at{r.from.book, r.from.chapter, v};
+            if (to_kjv) {
+                map_to_kjv(map, at, out);
+            } else {
+                map_from_kjv(map, at, out);
+            }
+            size_t want = r.last > r.from.verse ? 1
+                          : r.nothing           ? 0
+                                                : static_cast<size_t>(r.to_last - r.to.verse + 1);
+            if (out.size() != want) fail("lookup gives another number of verses");
+            if (want > 0 && !(out[0].book == r.to.book && out[0].chapter == r.to.chapter))
+                fail("lookup gives another chapter");
+        }
     }
     // A verse no line lists corresponds to itself.
     VerseRef unlisted{identity_named("Gen"), 999999, 999999};

@@ -1,6 +1,7 @@
 #include "scripture/book_identity.h"
 
 #include <cstring>
+#include <functional>
 
 #include "scripture/ascii.h"
 
@@ -8,7 +9,7 @@ namespace lectoran {
 namespace {
 
 // clang-format off
-const BookIdentity identities[] = {
+constexpr BookIdentity identities[] = {
     {"Gen", {"Genesis"}},
     {"Exod", {"Exodus"}},
     {"Lev", {"Leviticus"}},
@@ -108,16 +109,16 @@ const BookIdentity identities[] = {
         "Col", "1Thess", "2Thess", "1Tim", "2Tim", "Titus", "Phlm", "Heb", "Jas", "1Pet",     \
         "2Pet", "1John", "2John", "3John", "Jude", "Rev"
 
-const char* const web_ids[] = {"", OLD_TESTAMENT, NEW_TESTAMENT};
+constexpr const char* web_ids[] = {"", OLD_TESTAMENT, NEW_TESTAMENT};
 
-const char* const kjv_ids[] = {
+constexpr const char* kjv_ids[] = {
     "", OLD_TESTAMENT,
     "Tob", "Jdt", "AddEsth", "Wis", "Sir", "Bar", "EpJer", "PrAzar", "Sus", "Bel", "1Macc",
     "2Macc", "1Esd", "PrMan", "2Esd",
     NEW_TESTAMENT,
 };
 
-const char* const drv_ids[] = {
+constexpr const char* drv_ids[] = {
     "",
     "Ezra", "1Sam", "1Macc", "1Chr", "Neh", "2Sam", "2Macc", "2Chr", "1Kgs",
     "2Kgs", "Obad", "Hag", "Amos", "Bar", "Song", "Dan", "Deut", "Sir",
@@ -129,7 +130,7 @@ const char* const drv_ids[] = {
     "John", "Jude", "Luke", "Mark", "Matt", "Phlm", "Phil", "Rom", "Titus",
 };
 
-const char* const lat_ids[] = {
+constexpr const char* lat_ids[] = {
     "",
     "1Cor", "Ezra", "1John", "1Sam", "1Macc", "1Chr", "1Pet",
     "1Thess", "1Tim", "2Cor", "Neh", "2John", "2Sam", "2Macc",
@@ -154,23 +155,54 @@ static_assert(sizeof(lat_ids) / sizeof(lat_ids[0]) == 79);
 
 constexpr int max_books = 82;
 
-// Each list's identities by position, resolved once.
+constexpr int identity_count = static_cast<int>(sizeof identities / sizeof identities[0]);
+
+constexpr bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The index in `identities` of OSIS id `osis`; -1 when none.
+constexpr int index_of(const char* osis) {
+    for (int i = 0; i < identity_count; ++i)
+        if (same_text(identities[i].osis, osis)) return i;
+    return -1;
+}
+
+// Each list's identities by position and positions by identity, worked out
+// when compiling.
 struct ResolvedList {
-    const BookIdentity* ids[max_books] = {};
+    int ids[max_books] = {};             // index in `identities`, -1 for none
     int count = 0;
+    int positions[identity_count] = {};  // by identity, its book's position or 0
+    bool complete = true;                // every book has an identity
 };
 
 template <int N>
-ResolvedList resolve(const char* const (&osis)[N]) {
+constexpr ResolvedList resolve(const char* const (&osis)[N]) {
     ResolvedList list;
     list.count = N - 1;
-    for (int i = 1; i < N; ++i) list.ids[i] = identity_of_osis(osis[i]);
+    list.ids[0] = -1;
+    for (int i = 1; i < N; ++i) {
+        list.ids[i] = index_of(osis[i]);
+        if (list.ids[i] < 0) {
+            list.complete = false;
+        } else {
+            list.positions[list.ids[i]] = i;
+        }
+    }
     return list;
 }
 
+constexpr ResolvedList lists[] = {resolve(web_ids), resolve(kjv_ids), resolve(drv_ids),
+                                  resolve(lat_ids)};
+static_assert(lists[0].complete && lists[1].complete && lists[2].complete && lists[3].complete,
+              "every book of every list has an identity");
+
 const ResolvedList& resolved(Translation t) {
-    static const ResolvedList lists[] = {resolve(web_ids), resolve(kjv_ids), resolve(drv_ids),
-                                         resolve(lat_ids)};
     return lists[static_cast<int>(t)];
 }
 
@@ -199,16 +231,13 @@ const BookIdentity* identity_of_osis(const char* osis) {
 const BookIdentity* book_identity(Translation t, int book) {
     const ResolvedList& list = resolved(t);
     if (book < 1 || book > list.count) return nullptr;
-    return list.ids[book];
+    return &identities[list.ids[book]];
 }
 
 int book_with_identity(Translation t, const BookIdentity* id) {
-    if (id == nullptr) return 0;
-    const ResolvedList& list = resolved(t);
-    for (int i = 1; i <= list.count; ++i) {
-        if (list.ids[i] == id) return i;
-    }
-    return 0;
+    std::less<const BookIdentity*> before;
+    if (before(id, identities) || !before(id, identities + identity_count)) return 0;
+    return resolved(t).positions[id - identities];
 }
 
 const BookIdentity* identity_named(const char* name) {

@@ -1,5 +1,10 @@
 #include "scripture/parallel_editions.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +18,7 @@
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/scan_int.h"
+#include "scripture/verse_prefix.h"
 #include "scripture/versification_map.h"
 #include "scripture/visible_controls.h"
 
@@ -36,8 +42,8 @@ const char* text_name(Translation t) {
 
 std::vector<Translation> editions;
 
-// One verse piece of a parallel book, formatted: where its text lies in the
-// book's text and the chapter and verse it counts as.
+// One verse piece of a parallel book: where it lies in the book's text (as
+// read, formatted only when printed) and the chapter and verse it counts as.
 struct Piece {
     int chapter;
     int verse;
@@ -45,16 +51,82 @@ struct Piece {
     size_t length;
 };
 
-// A book of a parallel edition, read and formatted once per request.
+// A book of a parallel edition, read and counted once per request.
 struct ParallelBook {
     Translation edition;
     int book;
-    int column;
     std::string path;
     bool readable = false;
-    std::string text;
+    std::string_view text;      // the book file, as mapped (or read into `copy`)
     std::vector<Piece> pieces;  // sorted by chapter and verse, file order within a verse
+    void* mapped = nullptr;
+    size_t mapped_size = 0;
+    std::string copy;
+
+    ParallelBook() = default;
+    ParallelBook(const ParallelBook&) = delete;
+    ParallelBook& operator=(const ParallelBook&) = delete;
+    ~ParallelBook() {
+        if (mapped != nullptr) ::munmap(mapped, mapped_size);
+    }
 };
+
+// Opens the regular file at `path`; -1 with errno set when it cannot be
+// opened (EISDIR, ENODEV for what is not a regular file).
+int open_regular(const std::string& path, struct stat& st) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the whole of the regular file at `path` into `text`; false with
+// errno set when it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::string& text) {
+    struct stat st;
+    int fd = open_regular(path, st);
+    if (fd < 0) return false;
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        char more[4096];  // past the size it had: the file may have grown
+        const bool within = got < text.size();
+        ssize_t n = within ? ::read(fd, text.data() + got, text.size() - got)
+                           : ::read(fd, more, sizeof more);
+        if (n > 0) {
+            if (!within) text.append(more, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+    }
+    text.resize(got);
+    ::close(fd);
+    return true;
+}
+
+// Cuts the next piece off `rest` as the piece reader cuts a file: a line
+// with its newline, or the first max_piece characters of a longer one.
+bool next_piece_of(std::string_view& rest, std::string_view& piece) {
+    if (rest.empty()) return false;
+    size_t limit = rest.size() < max_piece ? rest.size() : max_piece;
+    const void* newline = std::memchr(rest.data(), '\n', limit);
+    size_t length =
+        newline ? static_cast<size_t>(static_cast<const char*>(newline) - rest.data()) + 1 : limit;
+    piece = rest.substr(0, length);
+    rest.remove_prefix(length);
+    return true;
+}
 
 std::vector<std::unique_ptr<ParallelBook>> books;
 bool reported[4] = {};
@@ -72,21 +144,14 @@ bool maps_tried[4] = {};
 // Reads the map file at `path` into `m`; false when there is no such file.
 // A file that cannot be read or parsed is reported and counts as no map.
 bool read_map(const std::string& path, LoadedMap& m) {
-    PieceReader reader;
-    if (!open_pieces(reader, path.c_str())) {
+    static std::string text;  // its pages serve every map
+    if (!read_whole_file(path, text)) {
         if (errno == ENOENT) return false;
-        report_error("cannot open %s: %s", path.c_str(), std::strerror(errno));
+        report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
         return true;
     }
-    std::string text;
-    std::string_view piece;
-    while (next_piece(reader, piece)) text.append(piece);
-    int error = reader.read_errno;
-    close_pieces(reader);
     std::string why;
-    if (error != 0) {
-        report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
-    } else if (!parse_versification_map(text, m.map, why)) {
+    if (!parse_versification_map(text, m.map, why)) {
         report_error("cannot read %s: %s", path.c_str(), why.c_str());
     } else {
         m.present = true;
@@ -129,30 +194,46 @@ bool piece_less(const Piece& a, const Piece& b) {
     return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
 }
 
+// Maps the book file (its pages are then those of the file cache, not
+// copies), or reads it when it cannot be mapped; false with errno set when
+// it cannot be opened or read.
+bool load_book_text(ParallelBook& b) {
+    struct stat st;
+    int fd = open_regular(b.path, st);
+    if (fd < 0) return false;
+    if (st.st_size > 0) {
+        void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at != MAP_FAILED) {
+            ::close(fd);
+            b.mapped = at;
+            b.mapped_size = static_cast<size_t>(st.st_size);
+            b.text = std::string_view(static_cast<const char*>(at), b.mapped_size);
+            return true;
+        }
+    }
+    ::close(fd);
+    if (!read_whole_file(b.path, b.copy)) return false;
+    b.text = b.copy;
+    return true;
+}
+
 void read_book(ParallelBook& b) {
-    static PieceReader reader;
-    if (!open_pieces(reader, b.path.c_str())) {
+    if (!load_book_text(b)) {
         if (!reported[static_cast<int>(b.edition)])
-            report_error("no %s text: cannot open %s: %s", text_name(b.edition), b.path.c_str(),
-                         std::strerror(errno));
+            report_error("no %s text: cannot %s %s: %s", text_name(b.edition),
+                         errno == EIO ? "read" : "open", b.path.c_str(), std::strerror(errno));
         reported[static_cast<int>(b.edition)] = true;
         return;
     }
+    b.pieces.reserve(b.text.size() / 16);  // pages not written are never touched
     VerseCursor cursor;
+    std::string_view rest = b.text;
     std::string_view piece;
-    while (next_piece(reader, piece)) {
-        std::string_view text = format_line(piece, b.column, cursor);
+    while (next_piece_of(rest, piece)) {
+        count_line(piece, cursor);
         if (cursor.verse < 1) continue;
-        b.pieces.push_back(Piece{cursor.chapter, cursor.verse, b.text.size(), text.size()});
-        b.text.append(text);
-    }
-    int error = reader.read_errno;
-    close_pieces(reader);
-    if (error != 0) {
-        if (!reported[static_cast<int>(b.edition)])
-            report_error("no %s text: cannot read %s: %s", text_name(b.edition), b.path.c_str(),
-                         std::strerror(error));
-        reported[static_cast<int>(b.edition)] = true;
+        b.pieces.push_back(Piece{cursor.chapter, cursor.verse,
+                                 static_cast<size_t>(piece.data() - b.text.data()), piece.size()});
     }
     std::stable_sort(b.pieces.begin(), b.pieces.end(), piece_less);
     b.readable = true;
@@ -160,14 +241,12 @@ void read_book(ParallelBook& b) {
 
 // Book `book` of edition `t`, read on first use in this request.
 const ParallelBook& parallel_book(Translation t, int book) {
-    int column = settle_wrap_column();
     for (const auto& b : books) {
-        if (b->edition == t && b->book == book && b->column == column) return *b;
+        if (b->edition == t && b->book == book) return *b;
     }
     auto b = std::make_unique<ParallelBook>();
     b->edition = t;
     b->book = book;
-    b->column = column;
     b->path = book_path(t, book, texts_folder());
     read_book(*b);
     books.push_back(std::move(b));
@@ -277,17 +356,17 @@ void begin_parallel_request() {
     for (bool& f : request_maps_found) f = false;
 }
 
-void print_parallels(FILE* out, int book, int chapter, int verse) {
+void print_parallels(OutputBlock& block, int book, int chapter, int verse) {
     Translation current = current_translation();
     const BookIdentity* id = book_identity(current, book);
     if (id == nullptr) return;
     VerseRef here{mapping_identity(id), chapter, verse};
     static std::vector<VerseRef> targets;
-    const bool visible = shows_controls(out);
+    const int column = settle_wrap_column();
     for (Translation t : editions) {
         if (t == current) continue;
         corresponding_verses(current, t, here, targets);
-        const char* short_name = profile_of(t).short_name;
+        const std::string_view short_name = profile_of(t).short_name;
         for (const VerseRef& target : targets) {
             if (target.verse < 1) continue;
             int position = book_with_identity(t, target.book);
@@ -295,14 +374,32 @@ void print_parallels(FILE* out, int book, int chapter, int verse) {
             const ParallelBook& b = parallel_book(t, position);
             Piece key{target.chapter, target.verse, 0, 0};
             auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);
-            const char* name = profile_of(t).books.names[position];
+            const std::string_view name = profile_of(t).books.names[position];
             bool line_open = false;
             for (auto it = range.first; it != range.second; ++it) {
-                std::fprintf(out, "%s %s %d:%-6d", short_name, name, it->chapter, it->verse);
-                write_text(out, {b.text.data() + it->offset, it->length}, visible);
-                line_open = it->length == 0 || b.text[it->offset + it->length - 1] != '\n';
+                // "%s %s %d:%-6d%s", built in place.
+                const size_t need = short_name.size() + name.size() + 2 + max_verse_prefix +
+                                    format_room(it->length);
+                char* const start = block_room(block, need);
+                char* p = start;
+                std::memcpy(p, short_name.data(), short_name.size());
+                p += short_name.size();
+                *p++ = ' ';
+                std::memcpy(p, name.data(), name.size());
+                p += name.size();
+                *p++ = ' ';
+                p += format_verse_prefix(p, it->chapter, it->verse);
+                VerseCursor scratch;
+                const size_t length =
+                    format_line_into(p, b.text.substr(it->offset, it->length), column, scratch);
+                line_open = length == 0 || p[length - 1] != '\n';
+                p += length;
+                block.used += static_cast<size_t>(p - start);
             }
-            if (line_open) std::fputc('\n', out);
+            if (line_open) {
+                *block_room(block, 1) = '\n';
+                block.used += 1;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scripture/output_block.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -30,10 +31,10 @@ std::string parallel_editions_answer();
 // and each edition may report one unreadable book again.
 void begin_parallel_request();
 
-// Prints to `out`, for each parallel edition but the current one, every
+// Puts into `block`, for each parallel edition but the current one, every
 // piece of that edition corresponding to verse `chapter`:`verse` of book
 // `book` of the current edition, each as "%s %s %d:%-6d%s" (short name, book
 // name, its chapter and verse, display text at the current wrap column).
-void print_parallels(FILE* out, int book, int chapter, int verse);
+void print_parallels(OutputBlock& block, int book, int chapter, int verse);
 
 }  // namespace lectoran

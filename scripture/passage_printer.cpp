@@ -54,13 +54,11 @@ size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor befor
     return text_start;
 }
 
-// Parallel editions follow a printed verse piece that ends its line; what
-// the block holds goes out first.
+// Parallel editions follow a printed verse piece that ends its line.
 void follow_with_parallels(OutputBlock& block, const PassageRequest& request, size_t text_start) {
     if (!parallels_on() || verse_cursor.verse < 1) return;
     if (block.used == text_start || block.data[block.used - 1] != '\n') return;
-    finish_block(block);
-    print_parallels(block.out, request.book, verse_cursor.chapter, verse_cursor.verse);
+    print_parallels(block, request.book, verse_cursor.chapter, verse_cursor.verse);
 }
 
 // Takes one piece: counts it, and formats and prints it when the counters

@@ -3,6 +3,7 @@
 #include "scripture/book_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 
@@ -16,18 +17,21 @@ bool ref_less(const VerseRef& a, const VerseRef& b) {
     return a.verse < b.verse;
 }
 
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 // Cuts the next blank-separated word off `rest`.
 std::string_view next_word(std::string_view& rest) {
-    size_t start = rest.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(start);
-    size_t end = rest.find_first_of(" \t\r");
-    std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    return word;
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p != end && is_blank(*p))
+        ++p;
+    const char* const start = p;
+    while (p != end && !is_blank(*p))
+        ++p;
+    rest = std::string_view(p, static_cast<size_t>(end - p));
+    return std::string_view(start, static_cast<size_t>(p - start));
 }
 
 // Reads a decimal number of at least one digit from the front of `text`.
@@ -72,28 +76,72 @@ bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& kn
         side.nothing = true;
         return true;
     }
-    // Lines of one book follow each other: the last book found is tried first.
-    static const BookIdentity* last = nullptr;
-    if (last != nullptr && word == last->osis) {
-        side.book = last;
+    // Lines of one book follow each other: the books last found are tried first.
+    static const BookIdentity* recent[2] = {};
+    if (recent[0] != nullptr && word == recent[0]->osis) {
+        side.book = recent[0];
+    } else if (recent[1] != nullptr && word == recent[1]->osis) {
+        side.book = recent[1];
     } else {
-        side.book = identity_of_osis(std::string(word).c_str());
-        if (side.book != nullptr) last = side.book;
+        char osis[16];
+        side.book = nullptr;
+        if (word.size() < sizeof osis) {
+            std::memcpy(osis, word.data(), word.size());
+            osis[word.size()] = '\0';
+            side.book = identity_of_osis(osis);
+        }
+        if (side.book != nullptr) {
+            recent[1] = recent[0];
+            recent[0] = side.book;
+        }
     }
     if (side.book == nullptr) known = false;
     return parse_place(next_word(rest), side.chapter, side.verse, side.last);
 }
 
-void find(const std::vector<MapEntry>& entries, const std::vector<VerseRef>& targets,
-          const VerseRef& v, std::vector<VerseRef>& out) {
-    auto it = std::lower_bound(entries.begin(), entries.end(), v,
-                               [](const MapEntry& e, const VerseRef& r) { return ref_less(e.from, r); });
-    if (it == entries.end() || !(it->from == v)) {
-        out.push_back(v);
-        return;
+bool run_less(const MapRun& a, const MapRun& b) {
+    return ref_less(a.from, b.from);
+}
+
+void find(const std::vector<MapRun>& runs, const VerseRef& v, std::vector<VerseRef>& out) {
+    MapRun key;
+    key.from = v;
+    auto it = std::upper_bound(runs.begin(), runs.end(), key, run_less);
+    if (it != runs.begin()) {
+        const MapRun& r = *(it - 1);
+        if (r.from.book == v.book && r.from.chapter == v.chapter && r.from.verse <= v.verse &&
+            v.verse <= r.last) {
+            if (r.last > r.from.verse) {
+                out.push_back(VerseRef{r.to.book, r.to.chapter, r.to.verse + (v.verse - r.from.verse)});
+            } else if (!r.nothing) {
+                for (int t = r.to.verse; t <= r.to_last; ++t)
+                    out.push_back(VerseRef{r.to.book, r.to.chapter, t});
+            }
+            return;
+        }
     }
-    for (int i = 0; i < it->target_count; ++i)
-        out.push_back(targets[static_cast<size_t>(it->first_target + i)]);
+    out.push_back(v);
+}
+
+// Sorts the runs and trims each verse listed twice off the later run.
+void settle(std::vector<MapRun>& runs) {
+    std::stable_sort(runs.begin(), runs.end(), run_less);
+    size_t kept = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        MapRun r = runs[i];
+        if (kept > 0) {
+            const MapRun& prev = runs[kept - 1];
+            if (prev.from.book == r.from.book && prev.from.chapter == r.from.chapter &&
+                r.from.verse <= prev.last) {
+                if (r.last <= prev.last) continue;
+                int shift = prev.last + 1 - r.from.verse;
+                r.from.verse += shift;
+                r.to.verse += shift;  // only runs reach past a verse already listed
+            }
+        }
+        runs[kept++] = r;
+    }
+    runs.resize(kept);
 }
 
 }  // namespace
@@ -107,6 +155,10 @@ std::string relative_versification_map_path(Translation t) {
 
 bool parse_versification_map(std::string_view text, VersificationMap& map, std::string& why) {
     map = VersificationMap{};
+    // Room for a run a line in each direction: pages never written cost nothing.
+    size_t lines = text.size() / 16 + 1;
+    map.to_kjv.reserve(lines);
+    map.from_kjv.reserve(lines);
     int line_number = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -133,40 +185,25 @@ bool parse_versification_map(std::string_view text, VersificationMap& map, std::
         bool run = from.last > from.verse;
         if (run && (to.nothing || to.last > to.verse)) return bad("a run onto a range");
         if (!known) continue;
-        std::vector<MapEntry>& entries = kind == ">" ? map.to_kjv : map.from_kjv;
-        for (int v = from.verse; v <= from.last; ++v) {
-            MapEntry e;
-            e.from = VerseRef{from.book, from.chapter, v};
-            e.first_target = static_cast<int>(map.targets.size());
-            if (!to.nothing) {
-                if (run) {
-                    map.targets.push_back(VerseRef{to.book, to.chapter, to.verse + (v - from.verse)});
-                } else {
-                    for (int t = to.verse; t <= to.last; ++t)
-                        map.targets.push_back(VerseRef{to.book, to.chapter, t});
-                }
-            }
-            e.target_count = static_cast<int>(map.targets.size()) - e.first_target;
-            entries.push_back(e);
-        }
+        MapRun r;
+        r.from = VerseRef{from.book, from.chapter, from.verse};
+        r.last = from.last;
+        r.to = VerseRef{to.book, to.chapter, to.verse};
+        r.to_last = to.last;
+        r.nothing = to.nothing;
+        (kind == ">" ? map.to_kjv : map.from_kjv).push_back(r);
     }
-    for (std::vector<MapEntry>* entries : {&map.to_kjv, &map.from_kjv}) {
-        std::stable_sort(entries->begin(), entries->end(),
-                         [](const MapEntry& a, const MapEntry& b) { return ref_less(a.from, b.from); });
-        // A verse listed twice keeps its first line.
-        entries->erase(std::unique(entries->begin(), entries->end(),
-                                   [](const MapEntry& a, const MapEntry& b) { return a.from == b.from; }),
-                       entries->end());
-    }
+    settle(map.to_kjv);
+    settle(map.from_kjv);
     return true;
 }
 
 void map_to_kjv(const VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out) {
-    find(map.to_kjv, map.targets, v, out);
+    find(map.to_kjv, v, out);
 }
 
 void map_from_kjv(const VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out) {
-    find(map.from_kjv, map.targets, v, out);
+    find(map.from_kjv, v, out);
 }
 
 }  // namespace lectoran

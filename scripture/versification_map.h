@@ -41,22 +41,28 @@ inline bool operator==(const VerseRef& a, const VerseRef& b) {
     return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
 }
 
-// One listed verse and where its corresponding verses lie in `targets`.
-struct MapEntry {
+// One line of a map: verses `from.verse` to `last` of a chapter and the
+// verses they are. A run (last above from.verse) takes verse v to
+// `to.verse + (v - from.verse)`; a single verse is `to.verse` to `to_last`
+// of `to`'s chapter, or none when `nothing`.
+struct MapRun {
     VerseRef from;
-    int first_target = 0;
-    int target_count = 0;
+    int last = 0;
+    VerseRef to;
+    int to_last = 0;
+    bool nothing = false;
 };
 
 struct VersificationMap {
-    std::string versification;       // "Vulg"; empty when the file names none
-    std::vector<MapEntry> to_kjv;    // sorted by `from`
-    std::vector<MapEntry> from_kjv;  // sorted by `from`
-    std::vector<VerseRef> targets;
+    std::string versification;     // "Vulg"; empty when the file names none
+    std::vector<MapRun> to_kjv;    // sorted by `from`, none overlapping
+    std::vector<MapRun> from_kjv;  // sorted by `from`, none overlapping
 };
 
 // Reads map text into `map` (emptied first). Lines naming a book outside the
-// catalogue are skipped. False, with `why` naming the line, on a malformed line.
+// catalogue are skipped; of lines that list a verse twice, the one whose
+// verses begin lower (or, beginning alike, comes first) keeps it. False, with
+// `why` naming the line, on a malformed line.
 bool parse_versification_map(std::string_view text, VersificationMap& map, std::string& why);
 
 // The King James verses that verse `v` of the map's edition is (appended to `out`).

@@ -96,6 +96,17 @@ TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
          "Pikrel Sirach 1:1     | All wisdom cometh from the Lord.\n"
          "1:2     | Who hath numbered the sand of the sea?\n"
          "Pikrel Sirach 1:2     | Who can number the sand of the sea?\n"},
+        // The Hebrew psalter is numbered as the Gallican one.
+        {"hebrew_psalter", "corvane", {"--with=kjv,drv", "PsalmsH", "3", "2"},
+         "[Running Corvane : Latin Vulgate Bible Lectoran ]\nLooking for PsalmsH \n"
+         "3:2     | Domine quam multi sunt hostes mei\n" +
+             pik_ps_3_1 + drv_ps_3_2},
+        // Parallel text is broken at the current wrap column too.
+        {"wrapped", "pikrel", {"--with=drv", "-w30", "psalm", "3", "1"},
+         "Looking for Psalm \n3:1     | LORD, how are they increased\n\tthat trouble me!\n"
+         "Mildon psalms 3:1     | The psalm of David when he fled\n"
+         "\tfrom the face of his son Absalom.\n"
+         "Mildon psalms 3:2     | Why, O Lord, are they multiplied\n\tthat afflict me?\n"},
         // An empty list is no parallel edition at all.
         {"empty_list", "pikrel", {"--with=", "psalm", "3", "1"},
          "Looking for Psalm \n" + kjv_ps_3_1},

@@ -59,7 +59,25 @@ TEST(VersificationMap, ReadsRunsRangesAndNothing) {
     EXPECT_EQ(from_kjv(map, "Ps", 51, 1), "Ps 50:1 Ps 50:2 Ps 50:3");  // the first line counts
     EXPECT_EQ(from_kjv(map, "Ps", 9, 21), "");
     EXPECT_EQ(from_kjv(map, "Ps", 3, 2), "Ps 3:2");  // the directions are apart
-    EXPECT_EQ(map.to_kjv.size(), 4u);                 // the unknown book is skipped
+    EXPECT_EQ(map.to_kjv.size(), 2u);                 // the unknown book is skipped
+}
+
+TEST(VersificationMap, VersesListedTwiceKeepTheLowerRun) {
+    VersificationMap map;
+    std::string why;
+    ASSERT_TRUE(parse_versification_map("> Ps 3:4-8 Ps 4:1\n"
+                                        "> Ps 3:2-5 Ps 3:1\n"
+                                        "> Ps 3:3 Ps 9:9\n"
+                                        "> Ps 3:6 Ps 9:9\n",
+                                        map, why))
+        << why;
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 2), "Ps 3:1");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 3), "Ps 3:2");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 5), "Ps 3:4");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 6), "Ps 4:3");  // the rest of the first line's run
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 8), "Ps 4:5");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 9), "Ps 3:9");
+    EXPECT_EQ(map.to_kjv.size(), 2u);
 }
 
 TEST(VersificationMap, RefusesMalformedLines) {
