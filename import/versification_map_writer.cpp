@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -176,6 +178,15 @@ bool write_versification_map(const char* versification, Translation edition,
     std::vector<Line> lines;
     edition_lines(*module, *kjv, edition, spans, places, lines);
     kjv_lines(*module, *kjv, places, lines);
+    // In the catalogue's order of books, as the reader keeps them.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        if (a.direction != b.direction) return a.direction == '>';
+        const BookIdentity* x = identity_of_osis(a.from.book.c_str());
+        const BookIdentity* y = identity_of_osis(b.from.book.c_str());
+        if (x != y) return std::less<const BookIdentity*>()(x, y);
+        if (a.from.chapter != b.from.chapter) return a.from.chapter < b.from.chapter;
+        return a.from.verse < b.from.verse;
+    });
 
     // Replaced whole or not at all, like the book files.
     AtomicFile out;

@@ -235,7 +235,9 @@ void read_book(ParallelBook& b) {
         b.pieces.push_back(Piece{cursor.chapter, cursor.verse,
                                  static_cast<size_t>(piece.data() - b.text.data()), piece.size()});
     }
-    std::stable_sort(b.pieces.begin(), b.pieces.end(), piece_less);
+    // The counters rise through a book file unless it starts a book again.
+    if (!std::is_sorted(b.pieces.begin(), b.pieces.end(), piece_less))
+        std::stable_sort(b.pieces.begin(), b.pieces.end(), piece_less);
     b.readable = true;
 }
 

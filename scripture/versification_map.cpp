@@ -125,7 +125,9 @@ void find(const std::vector<MapRun>& runs, const VerseRef& v, std::vector<VerseR
 
 // Sorts the runs and trims each verse listed twice off the later run.
 void settle(std::vector<MapRun>& runs) {
-    std::stable_sort(runs.begin(), runs.end(), run_less);
+    // The importer writes the runs in order: most maps need no sorting.
+    if (!std::is_sorted(runs.begin(), runs.end(), run_less))
+        std::stable_sort(runs.begin(), runs.end(), run_less);
     size_t kept = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         MapRun r = runs[i];
