@@ -133,8 +133,10 @@ std::string required_fragment(std::string_view p) {
         run.clear();
     };
     int depth = 0;
+    bool after_quantifier = false;  // the last token was a repetition
     for (size_t i = 0; i < p.size();) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c != '?' && c != '*' && c != '{' && c != '+') after_quantifier = false;
         if (c == '\\') {
             if (i + 1 >= p.size()) return "";
             const unsigned char next = static_cast<unsigned char>(p[i + 1]);
@@ -168,6 +170,13 @@ std::string required_fragment(std::string_view p) {
             ++i;
             continue;
         }
+        const bool quantifier = c == '?' || c == '*' || c == '{' || c == '+';
+        if (quantifier && after_quantifier) {
+            // A repetition of a repetition ("e+*", "a{2}?") may leave out
+            // what the first one already counted as held: know nothing.
+            return "";
+        }
+        after_quantifier = quantifier;
         if (c == '?' || c == '*' || c == '{') {
             // The character before may be left out; what a count holds is no
             // text.

@@ -65,6 +65,10 @@ TEST(RequiredFragment, LongestRunEveryMatchHolds) {
         {"abcd*", "abc"},
         {"abcd{0,2}xy", "abc"},   // nor is a count text
         {"ab+c", "ab"},
+        {"e+***", ""},            // (e+)* may match nothing
+        {"xe+*", ""},
+        {"abc{2}?", ""},
+        {"ab+c+", "ab"},
         {"x[abc]yz", "yz"},
         {"a.bc", "bc"},
         {"(love|hate) thee", "thee"},
