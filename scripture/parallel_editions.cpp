@@ -20,7 +20,6 @@
 #include "scripture/scan_int.h"
 #include "scripture/verse_prefix.h"
 #include "scripture/versification_map.h"
-#include "scripture/visible_controls.h"
 
 namespace lectoran {
 namespace {
