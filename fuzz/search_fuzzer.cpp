@@ -3,7 +3,8 @@
 // Input: the pattern up to the first newline (at most 200 bytes), then the
 // piece. Whatever the pattern, it compiles or is refused without hanging.
 // When it compiles: the raw-text filter never turns away a piece that
-// matches; a literal pattern finds what the same pattern in a group finds
+// matches, and accepts any whose word stands in plain text; a literal
+// pattern finds what the same pattern in a group finds
 // through the matcher; the matched text's origins lie in the display text
 // and fold back to their bytes; and the tags move the counters as
 // format_line moves them, whether the piece is built, counted or skipped.
@@ -81,6 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (skip_piece(piece, pattern.required, pattern.required_folds, skipped)) {
             if (matches) fail("the raw-text filter turned away a matching piece");
             if (!same(skipped, formatted)) fail("a skipped piece counts tags unlike format_line");
+        }
+    }
+    if (pattern.one_word) {
+        // A word the raw text holds as format_line copies it is a hit.
+        const size_t at = find_nocase(piece, 0, pattern.required);
+        VerseCursor in_plain{1, 1};
+        if (at != std::string_view::npos && plain_at(piece, at, in_plain)) {
+            if (!matches) fail("a word in plain text is no hit");
+            if (!same(in_plain, formatted)) fail("a plain word's piece counts tags unlike format_line");
         }
     }
     if (pattern.literal) {

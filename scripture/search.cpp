@@ -229,6 +229,7 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
     }
     pattern.required = required_fragment(engine);
     pattern.required_folds = has_folded_letters(pattern.required);
+    pattern.one_word = pattern.literal && !pattern.required.empty() && pattern.folded == pattern.required;
     return true;
 }
 
@@ -262,15 +263,34 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
             continue;
         }
         const char* name = book_name(book);
+        // A hit to the screen and to the copy, counted.
+        auto print_hit = [&](VerseCursor after, std::string_view shown, std::string_view plain,
+                             const std::vector<Range>* hit_marks) {
+            write_hit(output.screen, buffer, name, after, shown, plain, hit_marks, visible);
+            if (output.copy != nullptr)
+                write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
+            ++result.found;
+        };
         std::string_view piece;
         while (next_piece(reader, piece)) {
             if (interrupted()) break;
             const int column = settle_wrap_column();
-            // A piece whose text cannot match: only its tags count.
-            if (!pattern.required.empty() &&
-                skip_piece(piece, pattern.required, pattern.required_folds, verse_cursor))
-                continue;
             const VerseCursor before = verse_cursor;
+            if (!pattern.required.empty()) {
+                const size_t at = find_nocase(piece, 0, pattern.required);
+                if (at == std::string_view::npos) {
+                    // A piece whose text cannot match: only its tags count.
+                    if (skip_piece_without(piece, pattern.required_folds, verse_cursor)) continue;
+                } else if (pattern.one_word && !output.highlight &&
+                           plain_at(piece, at, verse_cursor)) {
+                    // The word stands in the text as it is: a hit, found
+                    // without building the words.
+                    VerseCursor again = before;
+                    const std::string_view shown = format_line(piece, column, again);
+                    print_hit(verse_cursor, shown, shown, nullptr);
+                    continue;
+                }
+            }
             build_search_text(piece, verse_cursor, text, output.highlight);
             if (!text_matches(pattern, text)) continue;
 
@@ -289,11 +309,7 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
             }
             std::string_view shown = format_line(piece, column, again);
             if (output.highlight && plain.data() == nullptr) plain = shown;
-            write_hit(output.screen, buffer, name, after, shown, plain,
-                      output.highlight ? &marks : nullptr, visible);
-            if (output.copy != nullptr)
-                write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
-            ++result.found;
+            print_hit(after, shown, plain, output.highlight ? &marks : nullptr);
         }
         if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);
         close_pieces(reader);

@@ -24,6 +24,7 @@ struct SearchPattern {
     std::string folded;    // the literal pattern, lower case
     std::string required;  // letters and digits every match holds, lower case; may be empty
     bool required_folds = false;  // `required` holds a letter that another folds into
+    bool one_word = false;        // the pattern is `required`: one word of letters and digits
 
     SearchPattern();
     SearchPattern(const SearchPattern&) = delete;

@@ -329,6 +329,10 @@ bool piece_may_hold(std::string_view piece, std::string_view fragment) {
 bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
                 VerseCursor& cursor) {
     if (find_nocase(piece, 0, fragment) != std::string_view::npos) return false;
+    return skip_piece_without(piece, folded_letters, cursor);
+}
+
+bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor) {
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
     if (folded_letters) {
@@ -353,6 +357,32 @@ bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_l
         count_tag(tag, counted);
         p = past_tag(p + 1, end);
     }
+    cursor = counted;
+    return true;
+}
+
+bool plain_at(std::string_view piece, size_t at, VerseCursor& cursor) {
+    // The units as format_line takes them: `at` is plain when no tag holds
+    // it and no carriage return stands right before it.
+    const char* const begin = piece.data();
+    const char* const end = begin + piece.size();
+    const char* const target = begin + at;
+    VerseCursor counted = cursor;
+    bool plain = true;
+    for (const char* p = next_special(begin, end); p < end; p = next_special(p, end)) {
+        const char* unit_end;
+        if (*p == '<') {
+            count_tag(tag_index(p, static_cast<size_t>(end - p)), counted);
+            unit_end = past_tag(p + 1, end);
+        } else {
+            // A carriage return, and the tag or character after it.
+            unit_end = p + 1;
+            if (unit_end < end) unit_end = *unit_end == '<' ? past_tag(unit_end + 1, end) : unit_end + 1;
+        }
+        if (p <= target && target < unit_end) plain = false;
+        p = unit_end;
+    }
+    if (!plain) return false;
     cursor = counted;
     return true;
 }

@@ -57,6 +57,16 @@ void count_tags(std::string_view piece, VerseCursor& cursor);
 bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
                 VerseCursor& cursor);
 
+// skip_piece once the fragment is known to be nowhere in the piece.
+bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor);
+
+// True when the character at `at` in `piece` is one that format_line copies
+// as it is (no tag holds it, no carriage return precedes it); it then
+// advances `cursor` by the piece's tags, as format_line does, and otherwise
+// leaves it alone. A word of ASCII letters and digits that the piece holds
+// there is then in the piece's words or in one of its notes.
+bool plain_at(std::string_view piece, size_t at, VerseCursor& cursor);
+
 // True when `fragment` holds an s or a k, which ſ and the Kelvin sign fold into.
 bool has_folded_letters(std::string_view fragment);
 

@@ -139,6 +139,16 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
         if (all.find(fragment) != std::string::npos) {
             EXPECT_TRUE(piece_may_hold(piece, fragment)) << fragment << " in " << piece;
         }
+        // A word the raw text holds where format_line copies it as it is
+        // is in the built text, and the counters move as the formatter's.
+        const size_t at = find_nocase(piece, 0, fragment);
+        VerseCursor by_plain{2, 3}, by_format{2, 3};
+        if (at != std::string_view::npos && plain_at(piece, at, by_plain)) {
+            EXPECT_NE(all.find(fragment), std::string::npos) << fragment << " in " << piece;
+            format_line(piece, no_wrap, by_format);
+            EXPECT_EQ(by_plain.chapter, by_format.chapter) << piece;
+            EXPECT_EQ(by_plain.verse, by_format.verse) << piece;
+        }
         // A skipped piece still counts its tags as the formatter does.
         VerseCursor skipped{2, 3}, formatted{2, 3};
         if (skip_piece(piece, fragment, has_folded_letters(fragment), skipped)) {
@@ -147,6 +157,15 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
             EXPECT_EQ(skipped.verse, formatted.verse) << piece;
         }
     }
+    // Where a word stands: in plain text, in a tag, after a carriage return.
+    VerseCursor cursor;
+    EXPECT_TRUE(plain_at("<SV1>God is love.\n", 12, cursor));
+    EXPECT_EQ(cursor.verse, 1);
+    EXPECT_FALSE(plain_at("<SV love>x\n", 4, cursor));
+    EXPECT_FALSE(plain_at("<FI\n", 2, cursor));
+    EXPECT_FALSE(plain_at("a\rlove\n", 2, cursor));
+    EXPECT_TRUE(plain_at("a\rlove\n", 3, cursor));
+    EXPECT_EQ(cursor.verse, 1);  // unchanged by the refusals, moved by no tag
     // And it does turn pieces away.
     EXPECT_FALSE(piece_may_hold("<SV1>God is light.<RF>a note<Rf> And more.\n", "love"));
     EXPECT_TRUE(piece_may_hold("<SV1>God is LOVE.\n", "love"));
