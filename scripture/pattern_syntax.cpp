@@ -53,6 +53,21 @@ size_t skip_engine_class(std::string_view p, size_t at) {
     return at < p.size() ? at + 1 : std::string_view::npos;
 }
 
+// When a count "{m}", "{m,}" or "{m,n}" (or "{,n}") begins at `at`, the
+// position after it; else npos, and the '{' stands for itself.
+size_t after_count(std::string_view p, size_t at) {
+    size_t i = at + 1;
+    bool digits = false;
+    while (i < p.size() && p[i] >= '0' && p[i] <= '9')
+        ++i, digits = true;
+    if (i < p.size() && p[i] == ',') {
+        ++i;
+        while (i < p.size() && p[i] >= '0' && p[i] <= '9')
+            ++i, digits = true;
+    }
+    return digits && i < p.size() && p[i] == '}' ? i + 1 : std::string_view::npos;
+}
+
 }  // namespace
 
 bool has_back_reference(const char* ere) {
@@ -133,10 +148,8 @@ std::string required_fragment(std::string_view p) {
         run.clear();
     };
     int depth = 0;
-    bool after_quantifier = false;  // the last token was a repetition
     for (size_t i = 0; i < p.size();) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
-        if (c != '?' && c != '*' && c != '{' && c != '+') after_quantifier = false;
         if (c == '\\') {
             if (i + 1 >= p.size()) return "";
             const unsigned char next = static_cast<unsigned char>(p[i + 1]);
@@ -170,29 +183,37 @@ std::string required_fragment(std::string_view p) {
             ++i;
             continue;
         }
-        const bool quantifier = c == '?' || c == '*' || c == '{' || c == '+';
-        if (quantifier && after_quantifier) {
-            // A repetition of a repetition ("e+*", "a{2}?") may leave out
-            // what the first one already counted as held: know nothing.
-            return "";
-        }
-        after_quantifier = quantifier;
-        if (c == '?' || c == '*' || c == '{') {
-            // The character before may be left out; what a count holds is no
-            // text.
-            if (!run.empty()) run.pop_back();
+        if (c == '?' || c == '*' || c == '+' ||
+            (c == '{' && after_count(p, i) != std::string_view::npos)) {
+            // A repetition of a group, a class or an escape, which ended the
+            // run already; what a count holds is no text.
             end_run();
-            if (c == '{') {
-                size_t close = p.find('}', i);
-                i = close == std::string_view::npos ? p.size() : close + 1;
-                continue;
+            i = c == '{' ? after_count(p, i) : i + 1;
+            continue;
+        }
+        // The repetitions that follow this character: with any of "?", "*" or a count it may be left out (a
+        // count may be 0, and what it holds is no text); with "+" alone it
+        // stands once at least, and the run ends after it.
+        size_t next = i + 1;
+        bool optional = false, repeated = false;
+        while (next < p.size() && std::strchr("?*+{", p[next]) != nullptr) {
+            if (p[next] == '{') {
+                const size_t after = after_count(p, next);
+                if (after == std::string_view::npos) break;  // a '{' of the text
+                optional = true;
+                next = after;
+            } else {
+                (p[next] == '+' ? repeated : optional) = true;
+                ++next;
             }
-        } else if (is_ascii_alnum(c)) {
+        }
+        if (is_ascii_alnum(c) && !optional) {
             run.push_back(static_cast<char>(ascii_lower(c)));
+            if (repeated) end_run();
         } else {
             end_run();
         }
-        ++i;
+        i = next;
     }
     if (depth != 0) return "";
     end_run();

@@ -66,9 +66,16 @@ TEST(RequiredFragment, LongestRunEveryMatchHolds) {
         {"abcd{0,2}xy", "abc"},   // nor is a count text
         {"ab+c", "ab"},
         {"e+***", ""},            // (e+)* may match nothing
-        {"xe+*", ""},
-        {"abc{2}?", ""},
+        {"xe+*", "x"},            // the e may be left out, the x not
+        {"abc{2}?", "ab"},
         {"ab+c+", "ab"},
+        {"J+*+", ""},             // stacked: the J may be left out
+        {"abc+?d", "ab"},
+        {"x*yz", "yz"},
+        {"(a|b?){1000}", ""},     // a group's count is no text
+        {"[ab]{12}cd", "cd"},
+        {"ab{x|cd", ""},          // a '{' of the text hides no alternative
+        {"abc{,2}d", "ab"},
         {"x[abc]yz", "yz"},
         {"a.bc", "bc"},
         {"(love|hate) thee", "thee"},
