@@ -138,7 +138,9 @@ void settle(std::vector<MapRun>& runs) {
                 if (r.last <= prev.last) continue;
                 int shift = prev.last + 1 - r.from.verse;
                 r.from.verse += shift;
-                r.to.verse += shift;  // only runs reach past a verse already listed
+                // Only runs reach past a verse already listed.
+                r.to.verse += shift;
+                r.to_last += shift;
             }
         }
         runs[kept++] = r;

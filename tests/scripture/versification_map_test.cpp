@@ -78,6 +78,10 @@ TEST(VersificationMap, VersesListedTwiceKeepTheLowerRun) {
     EXPECT_EQ(to_kjv(map, "Ps", 3, 8), "Ps 4:5");
     EXPECT_EQ(to_kjv(map, "Ps", 3, 9), "Ps 3:9");
     EXPECT_EQ(map.to_kjv.size(), 2u);
+    // A run trimmed to its last verse still takes it one verse on.
+    ASSERT_TRUE(parse_versification_map("< Ps 3:1 Ps 3:1-2\n< Ps 3:1-2 Ps 3:3\n", map, why)) << why;
+    EXPECT_EQ(from_kjv(map, "Ps", 3, 1), "Ps 3:1 Ps 3:2");
+    EXPECT_EQ(from_kjv(map, "Ps", 3, 2), "Ps 3:4");
 }
 
 TEST(VersificationMap, RefusesMalformedLines) {
