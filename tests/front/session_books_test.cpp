@@ -44,6 +44,14 @@ struct Books {
         write_file(dir / "web.dir/1.web", book("Genesis", 9));
         write_file(dir / "web.dir/2.web", book("Exodus", 5));
         write_file(dir / "web.dir/43.web", book("John", 7));
+        // Leviticus: chapters of far more text than one output block holds.
+        std::string big = "<SB>Leviticus\n";
+        for (int c = 1; c <= 3; ++c) {
+            big += "<SC>\n";
+            for (int v = 1; v <= 500; ++v)
+                big += "<SV>" + std::string(static_cast<size_t>(20 + v % 90), 'a' + c) + "\n";
+        }
+        write_file(dir / "web.dir/3.web", big);
         // The same size as John, with other text and every chapter one lower.
         std::string other = book("John", 7);
         other.replace(other.find("<SC>\n"), 5, "<SV>\n");
@@ -55,7 +63,8 @@ struct Books {
         struct timespec when;
         ::clock_gettime(CLOCK_REALTIME, &when);
         when.tv_sec -= 3600;
-        for (const char* name : {"web.dir/1.web", "web.dir/2.web", "web.dir/43.web", "other.web"})
+        for (const char* name :
+             {"web.dir/1.web", "web.dir/2.web", "web.dir/3.web", "web.dir/43.web", "other.web"})
             age(dir / name, when);
         // Past the clock tick of the files' change, so the session remembers them.
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -84,10 +93,12 @@ std::vector<std::string> split(const std::string& line) {
     return words;
 }
 
-RunResult session(const Books& books, const std::string& input) {
+RunResult session(const Books& books, const std::string& input,
+                  const std::string& stdout_path = "") {
     RunOptions o;
     o.input = input;
     o.cwd = books.dir.path;
+    o.stdout_path = stdout_path;
     return run_program(o);
 }
 
@@ -108,6 +119,42 @@ TEST(SessionBooks, RequestsAcrossChaptersAndBooksPrintWhatSeparateRunsPrint) {
     RunResult r = session(books, input + "*quit\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, expected);
+}
+
+// Long passages go out in large writes of their own, short ones through the
+// stream's buffer: in a pipe and in a file alike, the prompts, the "Looking
+// for" lines, the passages and the copy in a ">" file keep their order.
+TEST(SessionBooks, LongAndShortPassagesKeepTheirOrder) {
+    Books books;
+    const std::string input =
+        "leviticus 2\njohn 3 2\nleviticus\n>copy.txt\nleviticus 3\njohn 1 1\n!true\n"
+        "leviticus 1 7 400\n*quit\n";
+    const std::string lev_2 = one_shot(books, {"leviticus", "2"});
+    const std::string lev_3 = one_shot(books, {"leviticus", "3"});
+    const std::string john_1_1 = one_shot(books, {"john", "1", "1"});
+    ASSERT_GT(lev_2.size(), 32768u);
+    const std::string expected =
+        help_screen(web, "snowler") + at(web, lev_2) + at(web, one_shot(books, {"john", "3", "2"})) +
+        at(web, one_shot(books, {"leviticus"})) + at(web) + at(web, lev_3) + at(web, john_1_1) +
+        at(web) + at(web, one_shot(books, {"leviticus", "1", "7", "400"})) + at(web) + farewell;
+    RunResult piped = session(books, input);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, expected);
+    EXPECT_EQ(read_file(books.dir / "copy.txt"), lev_3 + john_1_1);
+    RunResult filed = session(books, input, books.dir / "out.txt");
+    EXPECT_EQ(filed.err, "");
+    EXPECT_EQ(read_file(books.dir / "out.txt"), expected);
+}
+
+// A column of 0 or below is settled by every reading of a book file, also
+// one answered from what the session remembers that prints nothing.
+TEST(SessionBooks, RememberedReadingSettlesTheColumn) {
+    Books books;
+    RunResult r = session(books, "john 1 1\n*wrap 0\njohn 99 1\n*wrap\n*quit\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, one_shot(books, {"john", "1", "1"})) +
+                         at(web, wrap_report(0)) + at(web, "Looking for John \n") +
+                         at(web, wrap_report(999999)) + at(web) + farewell);
 }
 
 // The book file is replaced between requests by one of the same size and
