@@ -41,14 +41,13 @@ size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor befor
     // The prefix shows the counters after the piece, which only its
     // formatting gives: the text goes behind a prefix as long as the one
     // before it would be, which it nearly always is, and moves when not.
-    char prefix[max_verse_prefix];
-    const size_t guessed = format_verse_prefix(prefix, before.chapter, before.verse);
+    const size_t guessed = verse_prefix_length(before.chapter, before.verse);
     char* const text = at + guessed;
     const size_t length = format_line_into(text, piece, column, before);
     verse_cursor = before;
-    const size_t real = format_verse_prefix(prefix, verse_cursor.chapter, verse_cursor.verse);
+    const size_t real = verse_prefix_length(verse_cursor.chapter, verse_cursor.verse);
     if (real != guessed) std::memmove(at + real, text, length);
-    std::memcpy(at, prefix, real);
+    put_verse_prefix(at, verse_cursor.chapter, verse_cursor.verse);
     const size_t text_start = block.used + real;
     block.used = text_start + length;
     return text_start;
@@ -87,11 +86,13 @@ void take_piece(OutputBlock& block, const PassageRequest& request, std::string_v
     }
 }
 
-// Reads the whole book file from where it stands, remembering it on the way.
+// Reads the whole book file from where it stands, remembering it on the way
+// unless it is remembered already.
 void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& reader,
-              const std::string& path) {
+              const std::string& path, bool remembered) {
     static IndexBuilder builder;
     begin_index(builder, path, reader, verse_cursor);
+    if (remembered) builder.usable = false;
     std::string_view piece;
     int column = 0;
     bool first = true;
@@ -103,8 +104,9 @@ void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& re
         const VerseCursor before = verse_cursor;
         const unsigned long book_starts = book_starts_seen;
         take_piece(block, request, piece, column);
-        index_piece(builder, piece_offset(reader, piece), piece.size(), before, verse_cursor,
-                    book_starts_seen != book_starts);
+        if (builder.usable)
+            index_piece(builder, piece_offset(reader, piece), piece.size(), before, verse_cursor,
+                        book_starts_seen != book_starts);
     }
     if (reader.read_errno == 0) finish_index(builder, verse_cursor);
 }
@@ -164,12 +166,12 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     OutputBlock block = start_block(out);
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index =
-        whole_book || !reader.regular ? nullptr
-                                      : find_book_index(path, reader.stamp, verse_cursor);
-    if (index != nullptr) {
+        reader.regular ? find_book_index(path, reader.stamp, verse_cursor) : nullptr;
+    if (index != nullptr && !whole_book) {
         read_indexed(block, request, reader, *index);
     } else {
-        read_all(block, request, reader, path);
+        // A whole book is printed from its every piece.
+        read_all(block, request, reader, path, index != nullptr);
     }
     finish_block(block);
     int read_errno = reader.read_errno;

@@ -58,4 +58,35 @@ inline size_t format_verse_prefix(char* out, int chapter, int verse) {
     return static_cast<size_t>(p - out) + (verse_length < 6 ? 6 - verse_length : 0);
 }
 
+// The number of characters of `value` in decimal, its sign included.
+inline size_t decimal_length(int value) {
+    if (value >= 0 && value < 10) return 1;
+    if (value >= 0 && value < 100) return 2;
+    if (value >= 0 && value < 1000) return 3;
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    size_t digits = value < 0 ? 2 : 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// How many bytes format_verse_prefix gives for `chapter` and `verse`.
+inline size_t verse_prefix_length(int chapter, int verse) {
+    const size_t verse_length = decimal_length(verse);
+    return decimal_length(chapter) + 1 + (verse_length < 6 ? 6 : verse_length);
+}
+
+// Writes the same bytes as format_verse_prefix and not one byte past them,
+// for a prefix put in front of text already in place; returns how many.
+inline size_t put_verse_prefix(char* out, int chapter, int verse) {
+    char* p = put_decimal(out, chapter);
+    *p++ = ':';
+    std::memcpy(p, "      ", 6);  // the padding, under the digits
+    char* const end = put_decimal(p, verse);
+    return static_cast<size_t>((end > p + 6 ? end : p + 6) - out);
+}
+
 }  // namespace lectoran

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace lectoran {
@@ -23,6 +24,14 @@ TEST(VersePrefix, SameBytesAsPrintf) {
             size_t length = format_verse_prefix(actual, chapter, verse);
             ASSERT_EQ(std::string(actual, length), std::string(expected, expected_length))
                 << chapter << ":" << verse;
+            // The exact form: the same bytes, its length known beforehand,
+            // and nothing written past them.
+            char exact[max_verse_prefix + 8];
+            std::memset(exact, '#', sizeof exact);
+            const size_t exact_length = put_verse_prefix(exact, chapter, verse);
+            ASSERT_EQ(std::string(exact, exact_length), std::string(expected, expected_length));
+            ASSERT_EQ(verse_prefix_length(chapter, verse), exact_length);
+            ASSERT_EQ(exact[exact_length], '#');
         }
     }
 }
