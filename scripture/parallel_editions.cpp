@@ -1,7 +1,6 @@
 #include "scripture/parallel_editions.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,18 +55,9 @@ struct ParallelBook {
     int book;
     std::string path;
     bool readable = false;
-    std::string_view text;      // the book file, as mapped (or read into `copy`)
+    std::string_view text;      // the book file, as read into `copy`
     std::vector<Piece> pieces;  // sorted by chapter and verse, file order within a verse
-    void* mapped = nullptr;
-    size_t mapped_size = 0;
     std::string copy;
-
-    ParallelBook() = default;
-    ParallelBook(const ParallelBook&) = delete;
-    ParallelBook& operator=(const ParallelBook&) = delete;
-    ~ParallelBook() {
-        if (mapped != nullptr) ::munmap(mapped, mapped_size);
-    }
 };
 
 // Opens the regular file at `path`; -1 with errno set when it cannot be
@@ -75,7 +65,13 @@ struct ParallelBook {
 int open_regular(const std::string& path, struct stat& st) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
         int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         ::close(fd);
         errno = error;
@@ -193,24 +189,10 @@ bool piece_less(const Piece& a, const Piece& b) {
     return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
 }
 
-// Maps the book file (its pages are then those of the file cache, not
-// copies), or reads it when it cannot be mapped; false with errno set when
-// it cannot be opened or read.
+// Reads the book file whole. It is copied, not mapped: a mapped file that
+// another program cuts short while it is read would end the reader with
+// SIGBUS. False with errno set when it cannot be opened or read.
 bool load_book_text(ParallelBook& b) {
-    struct stat st;
-    int fd = open_regular(b.path, st);
-    if (fd < 0) return false;
-    if (st.st_size > 0) {
-        void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at != MAP_FAILED) {
-            ::close(fd);
-            b.mapped = at;
-            b.mapped_size = static_cast<size_t>(st.st_size);
-            b.text = std::string_view(static_cast<const char*>(at), b.mapped_size);
-            return true;
-        }
-    }
-    ::close(fd);
     if (!read_whole_file(b.path, b.copy)) return false;
     b.text = b.copy;
     return true;
