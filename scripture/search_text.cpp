@@ -153,6 +153,7 @@ struct Builder {
     bool in_note = false;
     size_t note_start = 0;
     PendingBlank words_blank, note_blank;
+    bool split_sequence = false;  // a run ended in a byte of 0x80 or above
 
     void push(FoldedText& segment, char c, uint32_t from, uint32_t to) {
         segment.text[segment.size] = c;
@@ -211,6 +212,7 @@ struct Builder {
             push(before_character(), folded, at, at + static_cast<uint32_t>(length));
             i += length;
         }
+        if (u[n - 1] >= 0x80) split_sequence = true;
         display += static_cast<uint32_t>(n);
     }
 
@@ -241,6 +243,26 @@ struct Builder {
 
 }  // namespace
 
+// Folds, in place, the sequences of segment[begin, end) that a dropped tag
+// or carriage return had split across runs, writing from `out` on; returns
+// where the range now ends.
+size_t refold(FoldedText& segment, size_t begin, size_t end, size_t out, bool origins) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(segment.text.get());
+    for (size_t i = begin; i < end;) {
+        char folded = segment.text[i];
+        size_t length = u[i] >= 0x80 ? fold_sequence(u + i, end - i, folded) : 0;
+        if (length == 0) length = 1;
+        segment.text[out] = folded;
+        if (origins) {
+            segment.from[out] = segment.from[i];
+            segment.to[out] = segment.to[i + length - 1];
+        }
+        ++out;
+        i += length;
+    }
+    return out;
+}
+
 void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& text,
                        bool with_origins) {
     // No unit's display text is longer than three times the unit.
@@ -252,6 +274,16 @@ void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& 
     Builder builder{text, with_origins, 0, false, 0, PendingBlank{}, PendingBlank{}};
     walk_units(piece, cursor, builder);
     if (builder.in_note) builder.end_note();
+    if (builder.split_sequence) {
+        text.words.size = refold(text.words, 0, text.words.size, 0, with_origins);
+        size_t begin = 0, out = 0;
+        for (size_t& end : text.note_ends) {
+            out = refold(text.notes, begin, end, out, with_origins);
+            begin = end;
+            end = out;
+        }
+        text.notes.size = out;
+    }
 }
 
 void count_tags(std::string_view piece, VerseCursor& cursor) {

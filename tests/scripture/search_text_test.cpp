@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"<SV>a<Rf>b\n", "a b", {}},
         // A carriage return drops out, and so does a tag after it, joining.
         WordsCase{"lo\rve \r<SV>x\n", "love x", {}},
+        // A sequence that a dropped tag or carriage return split still folds.
+        WordsCase{"x\xe2<FI>\x80\x99s K\xe2\r\x84\xaa<RF>n\xc5<X>\xbf<Rf>\n", "x's Kk", {"ns"}},
         // An empty note is no note.
         WordsCase{"<SV>a<RF> <Rf>b\n", "a b", {}}));
 
@@ -76,7 +78,7 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
     const std::vector<std::string> units = {"a",     "B",    " ",    "\t",   "  ",   "<SV>",
                                             "<SC>",  "<SB>", "<RF>", "<Rf>", "<FI>", "\r",
                                             "’",     "“",    "ſ",    "é",    "|",    "{",
-                                            "<SV3>", "<",    ">",    "\n"};
+                                            "<SV3>", "<",    ">",    "\n",  "\xe2", "\x80\x99"};
     for (int round = 0; round < 3000; ++round) {
         std::string piece;
         const size_t count = random() % 24;
