@@ -80,6 +80,16 @@ inline char* put(char* out, const char* text, size_t n) {
     return out + n;
 }
 
+#if defined(__SSE2__)
+// A bit for each of the 16 characters at `at` that is '<' or a carriage return.
+inline unsigned stops_in(const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                       _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')))));
+}
+#endif
+
 // Copies the plain characters from p up to the first '<' or carriage return
 // (or the end) to out, and returns where they stop. With SSE2 it looks at 16
 // characters at a time and stores each block whole before it knows how much
@@ -88,13 +98,6 @@ inline char* put(char* out, const char* text, size_t n) {
 // It never reads outside [begin, end).
 inline const char* copy_plain(char*& out, const char* p, const char* begin, const char* end) {
 #if defined(__SSE2__)
-    const __m128i open = _mm_set1_epi8('<');
-    const __m128i cr = _mm_set1_epi8('\r');
-    auto stops_in = [&](const char* at) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
-    };
     while (end - p >= 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -173,13 +176,6 @@ inline const char* special_unit(const char* p, const char* end, char*& out,
 // The first '<' or carriage return at or after p, or `end`.
 inline const char* find_special(const char* p, const char* begin, const char* end) {
 #if defined(__SSE2__)
-    const __m128i open = _mm_set1_epi8('<');
-    const __m128i cr = _mm_set1_epi8('\r');
-    auto stops_in = [&](const char* at) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
-    };
     while (end - p >= 16) {
         const unsigned stops = stops_in(p);
         if (stops != 0) return p + __builtin_ctz(stops);
