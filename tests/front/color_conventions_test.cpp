@@ -2,16 +2,13 @@
 // something (an empty NO_COLOR does not count) or TERM is dumb or unset: the
 // reader runs with a pseudo-terminal as its standard output.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/terminal.h"
 
 namespace lectoran {
 namespace {
@@ -21,34 +18,13 @@ using testing::TempDir;
 // What `snowler gen/verse one` prints to a raw terminal, with NO_COLOR and TERM
 // as given (null: unset).
 std::string search_on_terminal(const std::string& dir, const char* no_color, const char* term) {
-    std::string program = testing::reader_binary();
-    char name[] = "snowler";
-    char pattern[] = "gen/verse one";
-    char* argv[] = {name, pattern, nullptr};
-    int controller = -1;
-    pid_t pid = ::forkpty(&controller, nullptr, nullptr, nullptr);
-    if (pid < 0) return "forkpty failed";
-    if (pid == 0) {
-        termios mode;
-        if (::tcgetattr(1, &mode) == 0) {
-            ::cfmakeraw(&mode);
-            ::tcsetattr(1, TCSANOW, &mode);
-        }
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::unsetenv("LECTORAN_TEXTS");
-        if (no_color) ::setenv("NO_COLOR", no_color, 1); else ::unsetenv("NO_COLOR");
-        if (term) ::setenv("TERM", term, 1); else ::unsetenv("TERM");
-        ::execv(program.c_str(), argv);
-        ::_exit(127);
-    }
-    std::string out;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(controller, chunk, sizeof chunk)) > 0;)
-        out.append(chunk, static_cast<size_t>(got));
-    ::close(controller);
-    int status;
-    ::waitpid(pid, &status, 0);
-    return out;
+    testing::RunOptions o;
+    o.args = {"gen/verse one"};
+    o.cwd = dir;
+    o.unset_env = {"LECTORAN_TEXTS", "NO_COLOR", "TERM"};
+    if (no_color) o.env.push_back({"NO_COLOR", no_color});
+    if (term) o.env.push_back({"TERM", term});
+    return testing::run_on_terminal(o).out;
 }
 
 struct ColorCase {

@@ -1,12 +1,7 @@
 // Search requests: "/PATTERN" and "BOOK/PATTERN" on the command line and at
 // the prompt, over a small World English fixture. Every run compares the
 // whole of standard output.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -17,6 +12,7 @@
 
 #include "support/run_program.h"
 #include "support/screens.h"
+#include "support/terminal.h"
 
 namespace lectoran {
 namespace {
@@ -366,45 +362,12 @@ TEST(SearchScope, UsualNamesAndOsisIds) {
 // Runs the reader with a pseudo-terminal in raw mode as its standard output.
 std::string run_on_terminal(const std::string& dir, const std::vector<std::string>& args,
                             bool no_color) {
-    std::vector<std::string> argv_text = {"snowler"};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string program = testing::reader_binary();
-
-    int master = -1;
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid < 0) return "forkpty failed";
-    if (pid == 0) {
-        termios mode;
-        if (::tcgetattr(1, &mode) == 0) {
-            ::cfmakeraw(&mode);
-            ::tcsetattr(1, TCSANOW, &mode);
-        }
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::unsetenv("LECTORAN_TEXTS");
-        ::setenv("TERM", "xterm", 1);  // highlighting wants a terminal that is not dumb
-        if (no_color) {
-            ::setenv("NO_COLOR", "1", 1);
-        } else {
-            ::unsetenv("NO_COLOR");
-        }
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    std::string out;
-    char chunk[4096];
-    for (;;) {
-        ssize_t got = ::read(master, chunk, sizeof chunk);
-        if (got <= 0) break;  // EIO once the child has closed the terminal
-        out.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(master);
-    int status;
-    ::waitpid(pid, &status, 0);
-    return out;
+    RunOptions o;
+    o.args = args;
+    o.cwd = dir;
+    o.env = {{"TERM", "xterm"}};  // highlighting wants a terminal that is not dumb
+    if (no_color) o.env.push_back({"NO_COLOR", "1"});
+    return testing::run_on_terminal(o).out;
 }
 
 // The highlight marks the display bytes the match covered: inside a note,

@@ -14,67 +14,13 @@ reader=$1
 books=$2
 editing=${3:-yes}
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
-    exit 77
-fi
-if [ "$editing" != yes ]; then
-    echo "SKIP: the reader was built without line editing (libedit-dev missing)"
-    exit 77
-fi
+. "$(dirname "$0")/tmux_session.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lectoran-keys.XXXXXX") || exit 1
-sock=$work/tmux.sock
-tm() { tmux -u -S "$sock" -f /dev/null "$@"; }
-cleanup() {
-    exec 3>&- 2>/dev/null
-    tm kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-mkdir "$work/run" && cp -R "$books"/. "$work/run"/ || exit 1
-ln -s "$reader" "$work/run/pikrel" || exit 1
 : >"$work/run/notes-file.txt"
 # Exodus (book 2) is a FIFO that this script holds open for writing.
 fifo=$work/run/kjv.dir/2.kjv
 mkfifo "$fifo" || exit 1
 exec 3<>"$fifo"
-unset LECTORAN_TEXTS TMUX EDITRC LC_ALL LC_CTYPE
-HOME=$work/run
-LANG=C.UTF-8
-export HOME LANG
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen:"
-    tm capture-pane -p -J -S - 2>/dev/null
-    exit 1
-}
-
-screen() {
-    tm capture-pane -p -J -S - | sed 's/ *$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
-}
-
-# Waits until the screen holds COUNT prompts; with TEXT, until its last
-# non-empty row is TEXT as well.
-wait_for() {
-    count=$1
-    text=${2-}
-    tries=0
-    while :; do
-        shown=$(screen)
-        n=$(printf '%s\n' "$shown" | grep -c '^Pikrel>')
-        last=$(printf '%s\n' "$shown" | sed '/^$/d' | tail -n 1)
-        if [ "$n" -ge "$count" ] && { [ -z "$text" ] || [ "$last" = "$text" ]; }; then
-            return 0
-        fi
-        tries=$((tries + 1))
-        [ "$tries" -gt 200 ] && fail "waited for prompt $count${text:+ showing '$text'}"
-        sleep 0.05
-    done
-}
 
 # Fails unless the screen has a row that matches the extended expression.
 has_row() {
