@@ -66,7 +66,7 @@ int run_command_line(int argc, char** args) {
     }
     // One request, then the end: nothing to remember the book file for.
     remember_books = false;
-    bool read = print_passage(stdout, request);
+    bool read = print_last_passage(stdout, request);
     return finish_stdout(read ? 0 : 1);
 }
 

@@ -38,6 +38,9 @@ inline int settle_wrap_column() {
 // 4 note end; -1 for none. `length` is how many characters remain.
 int tag_index(const char* text, size_t length);
 
+// The characters that make a book-start tag (tag 0).
+inline constexpr std::string_view book_start_tag = "<SB";
+
 // What tag `tag` (a tag_index value) does to the counters: a book start sets
 // both to 0, a chapter start counts a chapter and sets the verse to 0, a
 // verse start counts a verse; the others leave them. The counters stop at

@@ -1,6 +1,7 @@
 #include "scripture/passage_printer.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -8,12 +9,10 @@
 #include "scripture/book_index.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
-#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/output_block.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/piece_reader.h"
-#include "scripture/texts_hint.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
@@ -86,13 +85,46 @@ void take_piece(OutputBlock& block, const PassageRequest& request, std::string_v
     }
 }
 
+// The highest verse a request with a verse selects; past it, in a run whose
+// verses rise, nothing more is printed.
+int last_selected_verse(const PassageRequest& request) {
+    return request.end_verse > request.verse ? request.end_verse : request.verse;
+}
+
+// True when no piece read after counters `at` can be selected, as long as
+// no book-start tag follows: without one the counters only rise.
+bool past_selection(const PassageRequest& request, VerseCursor at) {
+    if (request.chapter == 0 && request.verse == 0) return false;
+    if (at.chapter > request.chapter) return true;
+    // At INT_MAX a chapter tag leaves the chapter as it is.
+    if (at.chapter < request.chapter || request.verse == 0 || at.chapter == INT_MAX) return false;
+    return at.verse > last_selected_verse(request);
+}
+
+// After the last piece that a last request can select: true when the rest
+// of the book file holds no book-start tag, so that nothing more is printed.
+// Otherwise the reading goes on from where it stood.
+bool nothing_follows(PieceReader& reader) {
+    const long long stood = reader.base + static_cast<long long>(reader.begin);
+    if (!rest_holds(reader, book_start_tag)) return true;
+    if (reader.read_errno != 0) return true;
+    if (!seek_pieces(reader, stood, -1)) {
+        reader.read_errno = errno;
+        return true;
+    }
+    return false;
+}
+
 // Reads the whole book file from where it stands, remembering it on the way
-// unless it is remembered already.
+// unless it is remembered already. A last request (`last`) remembers nothing
+// and stops once nothing more can be printed.
 void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& reader,
-              const std::string& path, bool remembered) {
+              const std::string& path, bool remembered, bool last) {
     static IndexBuilder builder;
     begin_index(builder, path, reader, verse_cursor);
-    if (remembered) builder.usable = false;
+    if (remembered || last) builder.usable = false;
+    // Only a file that can seek back can be read ahead for a book start.
+    bool may_stop = last && reader.regular;
     std::string_view piece;
     int column = 0;
     bool first = true;
@@ -107,14 +139,13 @@ void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& re
         if (builder.usable)
             index_piece(builder, piece_offset(reader, piece), piece.size(), before, verse_cursor,
                         book_starts_seen != book_starts);
+        if (may_stop && past_selection(request, verse_cursor)) {
+            if (nothing_follows(reader)) break;
+            // A later book start: this file is read to its end.
+            may_stop = false;
+        }
     }
     if (reader.read_errno == 0) finish_index(builder, verse_cursor);
-}
-
-// The highest verse a request with a verse selects; past it, in a run whose
-// verses rise, nothing more is printed.
-int last_selected_verse(const PassageRequest& request) {
-    return request.end_verse > request.verse ? request.end_verse : request.verse;
 }
 
 // Reads only the runs of the requested chapter, each from its first piece to
@@ -147,9 +178,8 @@ bool read_indexed(OutputBlock& block, const PassageRequest& request, PieceReader
     return true;
 }
 
-}  // namespace
-
-bool print_passage(FILE* out, const PassageRequest& request) {
+// Prints one request; see print_passage and print_last_passage.
+bool print_request(FILE* out, const PassageRequest& request, bool last) {
     if (!is_book(request.book)) return true;
     std::fprintf(out, "Looking for %s \n", book_name(request.book));
 
@@ -166,12 +196,12 @@ bool print_passage(FILE* out, const PassageRequest& request) {
     OutputBlock block = start_block(out);
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index =
-        reader.regular ? find_book_index(path, reader.stamp, verse_cursor) : nullptr;
+        reader.regular && !last ? find_book_index(path, reader.stamp, verse_cursor) : nullptr;
     if (index != nullptr && !whole_book) {
         read_indexed(block, request, reader, *index);
     } else {
         // A whole book is printed from its every piece.
-        read_all(block, request, reader, path, index != nullptr);
+        read_all(block, request, reader, path, index != nullptr, last);
     }
     finish_block(block);
     int read_errno = reader.read_errno;
@@ -181,6 +211,16 @@ bool print_passage(FILE* out, const PassageRequest& request) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool print_passage(FILE* out, const PassageRequest& request) {
+    return print_request(out, request, false);
+}
+
+bool print_last_passage(FILE* out, const PassageRequest& request) {
+    return print_request(out, request, true);
 }
 
 }  // namespace lectoran

@@ -22,4 +22,11 @@ bool is_selected(const PassageRequest& request, int chapter, int verse);
 // be read is reported on stderr; returns false then, true otherwise.
 bool print_passage(FILE* out, const PassageRequest& request);
 
+// Prints as print_passage does, for the last request of the process, after
+// which nothing reads the counters: once no later piece can be selected, the
+// rest of the book file is only read through for a book-start tag (which
+// would start the counting afresh), and verse_cursor is left where the
+// printing stopped.
+bool print_last_passage(FILE* out, const PassageRequest& request);
+
 }  // namespace lectoran

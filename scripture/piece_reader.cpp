@@ -67,7 +67,7 @@ bool seek_pieces(PieceReader& reader, long long from, long long to) {
     reader.at_eof = false;
     reader.read_errno = 0;
     reader.base = from;
-    reader.left = to > from ? to - from : 0;
+    reader.left = to < 0 ? -1 : to > from ? to - from : 0;
     return true;
 }
 
@@ -115,6 +115,34 @@ bool next_piece(PieceReader& r, std::string_view& piece) {
     piece = std::string_view(start, length);
     r.begin += length;
     return true;
+}
+
+bool rest_holds(PieceReader& r, std::string_view text) {
+    if (text.empty()) return true;
+    const size_t keep = text.size() - 1;  // a match may straddle two reads
+    for (;;) {
+        const char* at = r.buffer.get() + r.begin;
+        const char* const end = r.buffer.get() + r.end;
+        while (static_cast<size_t>(end - at) >= text.size()) {
+            const void* first = std::memchr(at, text[0], static_cast<size_t>(end - at) - keep);
+            if (first == nullptr) break;
+            at = static_cast<const char*>(first);
+            size_t same = 1;
+            while (same < text.size() && at[same] == text[same]) ++same;
+            if (same == text.size()) {
+                r.begin = r.end;
+                return true;
+            }
+            ++at;
+        }
+        if (r.at_eof) {
+            r.begin = r.end;
+            return false;
+        }
+        const size_t held = r.end - r.begin;
+        r.begin = r.end - (held < keep ? held : keep);
+        fill(r);
+    }
 }
 
 PieceReader::~PieceReader() {

@@ -61,11 +61,18 @@ inline long long piece_offset(const PieceReader& reader, std::string_view piece)
 }
 
 // Goes on reading from file offset `from` and ends the pieces at offset
-// `to`, as if the file began and ended there; for a regular file, whose
+// `to` (or at the end of the file when `to` is below 0), as if the file
+// began and ended there; for a regular file, whose
 // pieces are then cut as a reading from the start cuts them as long as
 // `from` is where one of those begins. Returns false with errno set when the
 // file cannot seek.
 bool seek_pieces(PieceReader& reader, long long from, long long to);
+
+// Reads on from the end of the last piece and tells whether `text` (a few
+// characters) occurs in the rest of the file; what it read is used up (all
+// of the rest when `text` is not there). A read error stops it (see
+// read_errno).
+bool rest_holds(PieceReader& reader, std::string_view text);
 
 // Closes the descriptor.
 void close_pieces(PieceReader& reader);

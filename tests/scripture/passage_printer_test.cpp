@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
+#include "scripture/book_index.h"
 #include "scripture/line_formatter.h"
 #include "scripture/translation.h"
+#include "support/generated_book.h"
 #include "support/run_program.h"
 #include "support/settings_guard.h"
 
@@ -74,11 +78,15 @@ TEST(PassagePrinter, SelectionRules) {
     }
 }
 
-// Runs print_passage into a temporary stream and returns what it printed.
-std::string printed(const PassageRequest& request, bool* read = nullptr) {
+using Printer = bool (*)(FILE*, const PassageRequest&);
+
+// Runs print_passage (or `print`) into a temporary stream and returns what
+// it printed.
+std::string printed(const PassageRequest& request, bool* read = nullptr,
+                    Printer print = print_passage) {
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
-    bool ok = print_passage(out, request);
+    bool ok = print(out, request);
     if (read) *read = ok;
     std::fflush(out);
     long size = std::ftell(out);
@@ -210,6 +218,44 @@ TEST_F(PassagePrinterFiles, MissingBookFilePrintsOnlyTheHeading) {
     // The next request works as usual.
     EXPECT_EQ(printed({1, 1, 2, 0}, &read), "Looking for Genesis \n1:2     | Second\n");
     EXPECT_TRUE(read);
+}
+
+// The last request of a process stops reading once nothing more can be
+// printed, yet prints what a full reading prints: over generated books with
+// further book starts (which count afresh, so a verse comes again), ones
+// that take no effect (after a carriage return, inside another tag, cut by
+// the end of a piece), long lines and files without a book start, from any
+// counters.
+TEST_F(PassagePrinterFiles, LastRequestPrintsWhatAFullReadingPrints) {
+    remember_books = false;
+    std::mt19937 rng(2612);
+    std::uniform_int_distribution<int> percent(0, 99), chapter(-1, 10), verse(-2, 14);
+    for (int book = 1; book <= 40; ++book) {
+        std::string text = testing::generated_book(rng, book % 4 != 0, 1 + book % 9);
+        // Half the books hold no further book start at all.
+        if (book % 2 == 0) {
+            for (size_t at = text.find("<SB", 1); at != std::string::npos; at = text.find("<SB", at))
+                text[at + 2] = 'b';
+        }
+        if (book % 5 == 0) text += "\r<SB>no effect\n<SV <SB>>inside a tag\n";
+        if (book % 7 == 0) text += std::string(1997, 'y') + "<SB>cut by the piece's end\n";
+        write_file(dir / ("web.dir/" + std::to_string(book) + ".web"), text);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        PassageRequest r{1 + i % 40, chapter(rng), 0, 0};
+        const int shape = percent(rng);
+        if (shape < 5) r.chapter = 0;
+        if (shape >= 20) r.verse = verse(rng);
+        if (shape >= 60) r.end_verse = verse(rng);
+        if (shape == 99) r.chapter = INT_MAX;
+        const VerseCursor from{percent(rng) < 10 ? 3 : 0, percent(rng) < 10 ? 5 : 0};
+        verse_cursor = from;
+        const std::string full = printed(r);
+        verse_cursor = from;
+        ASSERT_EQ(printed(r, nullptr, print_last_passage), full)
+            << "request " << r.book << ' ' << r.chapter << ' ' << r.verse << ' ' << r.end_verse
+            << " from " << from.chapter << ':' << from.verse;
+    }
 }
 
 }  // namespace

@@ -164,6 +164,63 @@ TEST(PieceReader, ShortReadsCutTheSamePieces) {
     EXPECT_EQ(ours, fgets_pieces(dir / "book"));
 }
 
+// Reading ahead finds a text wherever it lies after the last piece, across
+// the blocks of a file and the short reads of a pipe, and nothing that lies
+// before it or is cut short by the end; after a seek back the pieces go on
+// as they would have.
+TEST(PieceReader, RestHoldsFindsTextAfterTheLastPiece) {
+    const std::string first = "<SB>first line\n";
+    struct Case {
+        size_t at;  // where "<SB" begins in the filler, or npos for nowhere
+        bool found;
+    };
+    const size_t npos = std::string::npos;
+    const Case cases[] = {{0, true},          {1, true},      {65536 - 17, true},
+                          {65536 - 16, true}, {65536, true},  {65536 * 2 - 15, true},
+                          {150000 - 3, true}, {npos, false}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string filler(150000, 'x');
+        for (size_t i = 500; i < filler.size(); i += 501) filler[i] = '\n';
+        if (c.at != npos) filler.replace(c.at, 3, "<SB");
+        const std::string content = first + filler + (c.found ? "" : "<S");
+        write_file(dir / "book", content);
+
+        PieceReader reader;
+        ASSERT_TRUE(open_pieces(reader, (dir / "book").c_str()));
+        std::string_view piece;
+        ASSERT_TRUE(next_piece(reader, piece));
+        EXPECT_EQ(rest_holds(reader, "<SB"), c.found) << c.at;
+        EXPECT_EQ(reader.read_errno, 0);
+        if (!c.found) {
+            EXPECT_FALSE(next_piece(reader, piece)) << "the rest is used up";
+        }
+        ASSERT_TRUE(seek_pieces(reader, static_cast<long long>(first.size()), -1));
+        std::vector<std::string> rest = pieces_of(reader);
+        std::vector<std::string> whole = read_pieces(dir / "book");
+        whole.erase(whole.begin());
+        EXPECT_EQ(rest, whole) << c.at;
+        close_pieces(reader);
+
+        // The same through a pipe fed 7 bytes at a time.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::thread writer([&] {
+            for (size_t at = 0; at < content.size(); at += 7) {
+                size_t n = std::min<size_t>(7, content.size() - at);
+                if (::write(fds[1], content.data() + at, n) != static_cast<ssize_t>(n)) break;
+            }
+            ::close(fds[1]);
+        });
+        attach_pieces(reader, fds[0]);
+        ASSERT_TRUE(next_piece(reader, piece));
+        EXPECT_EQ(rest_holds(reader, "<SB"), c.found) << "pipe, " << c.at;
+        pieces_of(reader);  // the writer finishes
+        close_pieces(reader);
+        writer.join();
+    }
+}
+
 TEST(PieceReader, ReaderCanBeReusedForTheNextFile) {
     TempDir dir;
     write_file(dir / "first", std::string(70000, 'f') + "\nlast");
