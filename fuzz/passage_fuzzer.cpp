@@ -7,7 +7,8 @@
 // is written where the book's path points inside a temporary texts folder
 // (LECTORAN_TEXTS). The output must equal what the rules give: the "Looking
 // for" line, then every piece (a line, or 1999 characters of a longer one)
-// formatted and selected by the counters after it.
+// formatted and selected by the counters after it; the last request of a
+// process (which may stop reading early) prints the same.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,27 +70,32 @@ std::string model_passage(const PassageRequest& r, std::string_view file) {
     return out;
 }
 
-std::string printed(const PassageRequest& r) {
+std::string printed(const PassageRequest& r, bool (*print)(FILE*, const PassageRequest&)) {
     char* buffer = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&buffer, &length);
     if (out == nullptr) fail("open_memstream");
-    print_passage(out, r);
+    print(out, r);
     std::fclose(out);
     std::string text(buffer, length);
     std::free(buffer);
     return text;
 }
 
+// Checks print_passage, and print_last_passage (which may stop early and
+// leave other counters) from the same counters; leaves those of the first.
 void check_request(const PassageRequest& r, std::string_view file) {
     VerseCursor before = verse_cursor;
-    std::string got = printed(r);
+    std::string got = printed(r, print_passage);
     VerseCursor after = verse_cursor;
     verse_cursor = before;
     std::string want = model_passage(r, file);
     check_equal(got, want, "passage output");
     if (after.chapter != verse_cursor.chapter || after.verse != verse_cursor.verse)
         fail("counters after the passage differ");
+    verse_cursor = before;
+    check_equal(printed(r, print_last_passage), want, "last passage output");
+    verse_cursor = after;
 }
 
 }  // namespace
