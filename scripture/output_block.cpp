@@ -55,9 +55,8 @@ OutputBlock start_block(FILE* out) {
     return block;
 }
 
-char* block_room(OutputBlock& block, size_t need) {
-    if (block.used + need > output_block_size) write_block(block);
-    return block.data + block.used;
+void write_out_block(OutputBlock& block) {
+    write_block(block);
 }
 
 void finish_block(OutputBlock& block) {

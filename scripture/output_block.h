@@ -23,10 +23,16 @@ inline constexpr size_t output_block_size = 16 * 1024;
 // write_text, control bytes shown.
 OutputBlock start_block(FILE* out);
 
+// Writes out what the block holds (block_room's slow path).
+void write_out_block(OutputBlock& block);
+
 // Room for `need` bytes (at most output_block_size) at the end of the block,
 // writing out what it holds when there is not enough. Commit what was put
 // there by adding its length to `used`.
-char* block_room(OutputBlock& block, size_t need);
+inline char* block_room(OutputBlock& block, size_t need) {
+    if (block.used + need > output_block_size) write_out_block(block);
+    return block.data + block.used;
+}
 
 // Hands what is left in the block to the stream: a short tail through its
 // buffer (so that small answers share a write with what surrounds them), a

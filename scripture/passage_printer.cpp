@@ -19,14 +19,6 @@
 
 namespace lectoran {
 
-bool is_selected(const PassageRequest& r, int chapter, int verse) {
-    if (r.chapter == 0 && r.verse == 0) return true;
-    if (r.chapter != chapter) return false;
-    if (r.verse == 0) return true;
-    if (r.verse == verse && r.end_verse == 0) return true;
-    return r.verse <= verse && verse <= r.end_verse;
-}
-
 namespace {
 
 static_assert(output_block_size >= max_verse_prefix + format_room(max_piece),
@@ -52,9 +44,13 @@ size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor befor
     return text_start;
 }
 
+// Whether the request being printed shows parallel editions.
+bool with_parallels = false;
+
 // Parallel editions follow a printed verse piece that ends its line.
-void follow_with_parallels(OutputBlock& block, const PassageRequest& request, size_t text_start) {
-    if (!parallels_on() || verse_cursor.verse < 1) return;
+inline void follow_with_parallels(OutputBlock& block, const PassageRequest& request,
+                                  size_t text_start) {
+    if (!with_parallels || verse_cursor.verse < 1) return;
     if (block.used == text_start || block.data[block.used - 1] != '\n') return;
     print_parallels(block, request.book, verse_cursor.chapter, verse_cursor.verse);
 }
@@ -194,6 +190,7 @@ bool print_request(FILE* out, const PassageRequest& request, bool last) {
     // into a block that is written whole: a stdio call per piece costs more
     // than formatting the piece.
     OutputBlock block = start_block(out);
+    with_parallels = parallels_on();
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index =
         reader.regular && !last ? find_book_index(path, reader.stamp, verse_cursor) : nullptr;

@@ -15,7 +15,13 @@ struct PassageRequest {
 };
 
 // True when a piece counted at `chapter`:`verse` is selected by `request`.
-bool is_selected(const PassageRequest& request, int chapter, int verse);
+inline bool is_selected(const PassageRequest& r, int chapter, int verse) {
+    if (r.chapter == 0 && r.verse == 0) return true;
+    if (r.chapter != chapter) return false;
+    if (r.verse == 0) return true;
+    if (r.verse == verse && r.end_verse == 0) return true;
+    return r.verse <= verse && verse <= r.end_verse;
+}
 
 // Prints "Looking for" and every selected piece of the requested book to
 // `out`; nothing for a book outside the current list. A book file that cannot
