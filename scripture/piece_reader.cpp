@@ -103,6 +103,11 @@ bool open_pieces(PieceReader& reader, const char* path) {
     return true;
 }
 
+std::string_view unread_bytes(PieceReader& r) {
+    if (r.end - r.begin < max_piece && !r.at_eof) fill(r);
+    return std::string_view(r.buffer.get() + r.begin, r.end - r.begin);
+}
+
 bool next_piece(PieceReader& r, std::string_view& piece) {
     if (r.end - r.begin < max_piece && !r.at_eof) fill(r);
     size_t available = r.end - r.begin;

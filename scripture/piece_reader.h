@@ -55,6 +55,17 @@ void attach_pieces(PieceReader& reader, int fd);
 // error (see read_errno).
 bool next_piece(PieceReader& reader, std::string_view& piece);
 
+// The bytes not yet cut into pieces, after reading more when fewer than
+// max_piece are buffered, as next_piece does; valid until the next call.
+// Empty at the end or on a read error (see read_errno).
+std::string_view unread_bytes(PieceReader& reader);
+
+// Takes the first `length` unread bytes as read. They must end where a piece
+// that next_piece would cut ends: after whole lines no longer than max_piece.
+inline void skip_bytes(PieceReader& reader, size_t length) {
+    reader.begin += length;
+}
+
 // The file offset at which `piece`, the last one returned, begins.
 inline long long piece_offset(const PieceReader& reader, std::string_view piece) {
     return reader.base + (piece.data() - reader.buffer.get());

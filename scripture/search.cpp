@@ -14,6 +14,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
+#include "scripture/output_block.h"
 #include "scripture/pattern_syntax.h"
 #include "scripture/piece_reader.h"
 #include "scripture/search_text.h"
@@ -162,6 +163,60 @@ void write_hit(FILE* out, std::string& buffer, const char* name, VerseCursor at,
     std::fwrite(buffer.data(), 1, buffer.size(), out);
 }
 
+// The longest book name whose hits are put in the output block; every name
+// of the catalogue is far shorter.
+constexpr size_t max_hit_name = 256;
+
+static_assert(output_block_size >= max_hit_name + 1 + max_verse_prefix + format_room(max_piece) + 1,
+              "a whole hit fits in the block");
+
+// Puts one hit into `block` as write_hit writes it: the book's name, a
+// blank and the prefix of the counters after the piece, then the piece
+// formatted at `column` from the counters `before`, ending in a newline.
+// Leaves the counters after the piece in verse_cursor and returns the
+// formatted text, without a newline added to it.
+std::string_view put_hit_in_block(OutputBlock& block, const char* name, size_t name_length,
+                                  std::string_view piece, VerseCursor before, int column) {
+    char* const at =
+        block_room(block, name_length + 1 + max_verse_prefix + format_room(piece.size()) + 1);
+    std::memcpy(at, name, name_length);
+    at[name_length] = ' ';
+    char* const prefix = at + name_length + 1;
+    // The prefix shows the counters after the piece, which only its
+    // formatting gives: the text goes behind a prefix as long as the one
+    // before it would be, which it nearly always is, and moves when not.
+    const size_t guessed = verse_prefix_length(before.chapter, before.verse);
+    char* text = prefix + guessed;
+    const size_t length = format_line_into(text, piece, column, before);
+    verse_cursor = before;
+    const size_t real = verse_prefix_length(before.chapter, before.verse);
+    if (real != guessed) {
+        std::memmove(prefix + real, text, length);
+        text = prefix + real;
+    }
+    put_verse_prefix(prefix, before.chapter, before.verse);
+    char* end = text + length;
+    if (length == 0 || end[-1] != '\n') *end++ = '\n';
+    block.used = static_cast<size_t>(end - block.data);
+    return {text, length};
+}
+
+// Where the required fragment begins next in a book file, in file offsets:
+// no whole place of it lies in the bytes from where the reader stood when
+// it was looked for up to `next`, and with `found` one begins at `next`.
+struct FragmentPlace {
+    long long next = -1;
+    bool found = false;
+};
+
+// Looks for `fragment` in `bytes`, which begin at file offset `offset`.
+void locate(FragmentPlace& place, const std::string& fragment, std::string_view bytes,
+            long long offset) {
+    const size_t at = find_nocase(bytes, 0, fragment);
+    place.found = at != std::string_view::npos;
+    place.next = offset + static_cast<long long>(place.found ? at : bytes.size());
+}
+
 // The book files that could not be read during one search, told in one line.
 struct Unreadable {
     int count = 0;
@@ -255,6 +310,10 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
     static SearchText text;
     static PieceReader reader;
     const bool visible = shows_controls(output.screen);
+    // Without highlighting, hits are formatted straight into a block that is
+    // written whole.
+    OutputBlock block = start_block(output.screen);
+    const std::string& fragment = pattern.required;
 
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(book);
@@ -263,37 +322,72 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
             continue;
         }
         const char* name = book_name(book);
+        const size_t name_length = std::strlen(name);
+        const bool in_block = !output.highlight && name_length <= max_hit_name;
         // A hit to the screen and to the copy, counted.
         auto print_hit = [&](VerseCursor after, std::string_view shown, std::string_view plain,
                              const std::vector<Range>* hit_marks) {
+            finish_block(block);
             write_hit(output.screen, buffer, name, after, shown, plain, hit_marks, visible);
             if (output.copy != nullptr)
                 write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
             ++result.found;
         };
+        // A hit formatted into the block from the counters `before`.
+        auto put_hit = [&](std::string_view piece, VerseCursor before, int column) {
+            const std::string_view shown =
+                put_hit_in_block(block, name, name_length, piece, before, column);
+            if (output.copy != nullptr)
+                write_hit(output.copy, buffer, name, verse_cursor, shown, shown, nullptr, false);
+            ++result.found;
+        };
+        FragmentPlace place;
         std::string_view piece;
-        while (next_piece(reader, piece)) {
+        for (;;) {
             if (interrupted()) break;
             const int column = settle_wrap_column();
+            if (!fragment.empty()) {
+                // Whole lines before the fragment's next place are skipped
+                // together when nothing in them can join into it. What
+                // follows them is a piece that cannot be skipped so, or the
+                // end of what is read.
+                const std::string_view unread = unread_bytes(reader);
+                const long long start = piece_offset(reader, unread);
+                if (place.next < start || (place.next == start && !place.found))
+                    locate(place, fragment, unread, start);
+                skip_bytes(reader, skip_lines_without(
+                                       unread.substr(0, static_cast<size_t>(place.next - start)),
+                                       pattern.required_folds, verse_cursor));
+            }
+            if (!next_piece(reader, piece)) break;
             const VerseCursor before = verse_cursor;
-            if (!pattern.required.empty()) {
-                const size_t at = find_nocase(piece, 0, pattern.required);
-                if (at == std::string_view::npos) {
+            if (!fragment.empty()) {
+                const long long begin = piece_offset(reader, piece);
+                const long long end = begin + static_cast<long long>(piece.size());
+                if (place.next < begin || (!place.found && place.next < end)) {
+                    const char* const buffered = reader.buffer.get() + reader.end;
+                    locate(place, fragment,
+                           std::string_view(piece.data(), static_cast<size_t>(buffered - piece.data())),
+                           begin);
+                }
+                if (!place.found || place.next + static_cast<long long>(fragment.size()) > end) {
                     // A piece whose text cannot match: only its tags count.
                     if (skip_piece_without(piece, pattern.required_folds, verse_cursor)) continue;
-                } else if (pattern.one_word && !output.highlight &&
-                           plain_at(piece, at, verse_cursor)) {
+                } else if (pattern.one_word && in_block &&
+                           copied_as_is(piece, static_cast<size_t>(place.next - begin))) {
                     // The word stands in the text as it is: a hit, found
                     // without building the words.
-                    VerseCursor again = before;
-                    const std::string_view shown = format_line(piece, column, again);
-                    print_hit(verse_cursor, shown, shown, nullptr);
+                    put_hit(piece, before, column);
                     continue;
                 }
             }
             build_search_text(piece, verse_cursor, text, output.highlight);
             if (!text_matches(pattern, text)) continue;
 
+            if (in_block) {
+                put_hit(piece, before, column);
+                continue;
+            }
             const VerseCursor after = verse_cursor;
             VerseCursor again = before;
             std::string_view plain;
@@ -315,6 +409,7 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         close_pieces(reader);
         if (interrupted()) break;
     }
+    finish_block(block);
     unreadable.report();
     result.read_failed = unreadable.count > 0;
     return result;

@@ -6,6 +6,7 @@
 #endif
 
 #include "scripture/ascii.h"
+#include "scripture/piece_reader.h"
 #include "scripture/search_fold.h"
 
 namespace lectoran {
@@ -306,32 +307,40 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     const unsigned char last_mask = mask_of(needle.back());
     size_t i = from;
 #ifdef __SSE2__
-    // Sixteen candidate places at a time, on the needle's first and last
-    // bytes; each candidate is then compared whole.
+    // Candidate places are found sixteen at a time on the needle's first and
+    // last bytes; each candidate is then compared whole.
     const __m128i first_value = _mm_set1_epi8(static_cast<char>(first));
     const __m128i first_or = _mm_set1_epi8(static_cast<char>(first_mask));
     const __m128i last_value = _mm_set1_epi8(static_cast<char>(last));
     const __m128i last_or = _mm_set1_epi8(static_cast<char>(last_mask));
+    // A bit for each of the sixteen places from q on where the needle's first
+    // and last bytes stand.
+    auto candidates = [&](const char* q) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + n - 1));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
+                          _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value))));
+    };
+    // Thirty-two places at a time while they all may begin a match.
+    const char* p = base + i;
+    for (const char* const stop = base + last_start; stop - p >= 31; p += 32) {
+        for (unsigned bits = candidates(p) | candidates(p + 16) << 16; bits != 0; bits &= bits - 1) {
+            const char* const at = p + __builtin_ctz(bits);
+            if (equal_nocase_n(at, needle.data(), n)) return static_cast<size_t>(at - base);
+        }
+    }
+    i = static_cast<size_t>(p - base);
     for (; i + 15 <= last_start; i += 16) {
-        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
-        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
-                                     _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        while (bits != 0) {
+        for (unsigned bits = candidates(base + i); bits != 0; bits &= bits - 1) {
             size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
             if (equal_nocase_n(base + at, needle.data(), n)) return at;
-            bits &= bits - 1;
         }
     }
     if (i <= last_start && last_start >= 15) {
         // The last places, through the sixteen that end at the last one.
         const size_t block = last_start - 15;
-        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block));
-        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + n - 1));
-        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
-                                     _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)) >> (i - block) << (i - block);
+        unsigned bits = candidates(base + block) >> (i - block) << (i - block);
         while (bits != 0) {
             size_t at = block + static_cast<size_t>(__builtin_ctz(bits));
             if (equal_nocase_n(base + at, needle.data(), n)) return at;
@@ -390,6 +399,139 @@ bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor
         p = past_tag(p + 1, end);
     }
     cursor = counted;
+    return true;
+}
+
+namespace {
+
+// Where the first ſ (C5 BF) or Kelvin sign (E2 84 AA) begins in [p, end),
+// or `end`.
+const char* first_folding(const char* p, const char* end) {
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char* found = reinterpret_cast<const unsigned char*>(end);
+    for (const unsigned char* q = begin; q < found;) {
+        const void* s = std::memchr(q, 0xC5, static_cast<size_t>(found - q));
+        if (s == nullptr) break;
+        q = static_cast<const unsigned char*>(s);
+        if (q + 1 < found && q[1] == 0xBF) found = q;
+        ++q;
+    }
+    for (const unsigned char* q = begin; q < found;) {
+        const void* k = std::memchr(q, 0x84, static_cast<size_t>(found - q));
+        if (k == nullptr) break;
+        q = static_cast<const unsigned char*>(k);
+        if (q > begin && q[-1] == 0xE2 && q + 1 < found && q[1] == 0xAA) found = q - 1;
+        ++q;
+    }
+    return reinterpret_cast<const char*>(found);
+}
+
+#ifdef __SSE2__
+// A bit for each of the 16 bytes at p that begins or ends a tag ('<' or '>',
+// which alone turn into '>' with 2 set) or is a control byte up to the
+// carriage return (a newline among them).
+inline unsigned line_stops(const char* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i tags = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, controls)));
+}
+#endif
+
+// skip_lines_without. The lines are taken only up to the first ſ or Kelvin
+// sign when `folded_letters` is set, which keep their line from being
+// skipped; before that, the text is looked at 32 bytes at a time, and only
+// where it holds a '<', a '>' or a control byte.
+size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& cursor) {
+    const char* const begin = text.data();
+    // Only whole lines can be skipped: nothing past the last newline is
+    // looked at.
+    const void* last_newline = memrchr(begin, '\n', text.size());
+    if (last_newline == nullptr) return 0;
+    const char* end = static_cast<const char*>(last_newline) + 1;
+    if (folded_letters) end = first_folding(begin, end);
+    const char* line = begin;                  // where the line being read begins
+    const char* line_limit = line + max_piece;  // a newline from here on ends too long a line
+    VerseCursor counted = cursor;  // the counters after what was read of the line
+    bool in_tag = false;           // a tag is open: only its '>' or the newline ends it
+    // Takes the byte at `at`, a '<', a '>' or a control byte; false when its
+    // line cannot be skipped.
+    auto take = [&](const char* at) {
+        switch (*at) {
+            case '\n':
+                if (at >= line_limit) return false;
+                line = at + 1;
+                line_limit = line + max_piece;
+                cursor = counted;
+                in_tag = false;
+                return true;
+            case '>':
+                in_tag = false;
+                return true;
+            case '<': {
+                if (in_tag) return true;
+                // The verse tag and a note's tags count as blanks, and
+                // nothing stands before a tag at the start; any other tag may
+                // join the characters around it.
+                const int tag = end - at >= 3 && at[1] == 'S' && at[2] == 'V'
+                                    ? 2
+                                    : tag_index(at, static_cast<size_t>(end - at));
+                if (at != line && tag < 2) return false;
+                count_tag(tag, counted);
+                in_tag = true;
+                return true;
+            }
+            case '\r':
+                return in_tag;
+            default:
+                return true;  // another control byte, copied as it is
+        }
+    };
+    const char* p = begin;
+#ifdef __SSE2__
+    if (end - begin >= 32) {
+        for (const char* const last = end - 32; p <= last; p += 32) {
+            unsigned stops = line_stops(p) | line_stops(p + 16) << 16;
+            for (; stops != 0; stops &= stops - 1) {
+                if (!take(p + __builtin_ctz(stops))) return static_cast<size_t>(line - begin);
+            }
+            // A line longer than a piece is cut: it is not looked at past that.
+            if (p >= line_limit) return static_cast<size_t>(line - begin);
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        const unsigned char u = static_cast<unsigned char>(*p);
+        if ((u == '<' || u == '>' || u <= '\r') && !take(p)) break;
+    }
+    return static_cast<size_t>(line - begin);
+}
+
+}  // namespace
+
+size_t skip_lines_without(std::string_view text, bool folded_letters, VerseCursor& cursor) {
+    return skip_lines(text, folded_letters, cursor);
+}
+
+bool copied_as_is(std::string_view piece, size_t at) {
+    const char* const base = piece.data();
+    if (at > 0 && base[at - 1] == '\r') return false;
+    // The last '<' or '>' before `at`: a '<' leaves a tag open there.
+    size_t i = at;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i close = _mm_set1_epi8('>');
+    for (; i >= 16; i -= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i - 16));
+        const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close))));
+        if (marks != 0) return base[i - 16 + static_cast<size_t>(31 - __builtin_clz(marks))] == '>';
+    }
+#endif
+    while (i-- > 0) {
+        if (base[i] == '>') return true;
+        if (base[i] == '<') return false;
+    }
     return true;
 }
 

@@ -60,12 +60,25 @@ bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_l
 // skip_piece once the fragment is known to be nowhere in the piece.
 bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor);
 
+// The length of the whole lines at the start of `text` that skip_piece_without
+// would skip one by one, each a piece of its own (ending in a newline, no
+// longer than max_piece) that holds no place where the fragment begins;
+// advances `cursor` by their tags as it would. It stops at the first line
+// that is not whole in `text` or that cannot be skipped.
+size_t skip_lines_without(std::string_view text, bool folded_letters, VerseCursor& cursor);
+
 // True when the character at `at` in `piece` is one that format_line copies
 // as it is (no tag holds it, no carriage return precedes it); it then
 // advances `cursor` by the piece's tags, as format_line does, and otherwise
 // leaves it alone. A word of ASCII letters and digits that the piece holds
 // there is then in the piece's words or in one of its notes.
 bool plain_at(std::string_view piece, size_t at, VerseCursor& cursor);
+
+// True when the character at `at` in `piece`, neither '<' nor a carriage
+// return, is one that format_line copies as it is, told by what stands
+// before it alone: no tag left open before it, no carriage return right
+// before it. When it says so, plain_at does too.
+bool copied_as_is(std::string_view piece, size_t at);
 
 // True when `fragment` holds an s or a k, which ſ and the Kelvin sign fold into.
 bool has_folded_letters(std::string_view fragment);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
 #include "scripture/translation.h"
 #include "support/run_program.h"
 #include "support/settings_guard.h"
@@ -97,6 +99,93 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     EXPECT_EQ(wrap_column, 10);
 
     std::fclose(sink);
+}
+
+// What search_books must print for one book file read from the counters
+// `cursor`: every piece (a line, or max_piece bytes of a longer one) whose
+// words or notes match, formatted at `column` behind the counters after it;
+// `cursor` ends where a reading of the file leaves it.
+std::string model_search(const SearchPattern& pattern, const char* name, const std::string& file,
+                         int column, VerseCursor& cursor) {
+    std::string out;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t length = std::min(file.size() - at, max_piece);
+        const size_t newline = file.find('\n', at);
+        if (newline != std::string::npos && newline < at + length) length = newline + 1 - at;
+        const std::string_view piece = std::string_view(file).substr(at, length);
+        at += length;
+        const std::string text(format_line(piece, column, cursor));
+        if (!piece_matches(pattern, piece)) continue;
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", name, cursor.chapter, cursor.verse);
+        out += prefix + text;
+        if (text.empty() || text.back() != '\n') out += '\n';
+    }
+    return out;
+}
+
+std::string contents_of(FILE* f) {
+    std::fflush(f);
+    std::string text(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    return text;
+}
+
+// On random book files, some longer than the reader's 64 KiB blocks and
+// with lines longer than a piece, every kind of pattern prints the hits
+// and leaves the counters that the piece-by-piece rules give: lines
+// skipped together, words found in the raw text and hits formatted into
+// the output block change nothing.
+TEST(SearchBooks, PrintsWhatThePiecesMatch) {
+    SettingsGuard guard;
+    TempDir dir;
+    fs::create_directory(dir / "web.dir");
+    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+    select_translation(Translation::Web);
+    std::mt19937 random(31);
+    const std::vector<std::string> units = {
+        "<SV>", "<SV7>", "<SC>", "<SB>", "<RF>", "<Rf>", "<FI>", "<SV", "\r", "\n", "\n",
+        "\n", "\n", "ſ", "\xe2\x84\xaa", "’", "love ", "lo<FI>ve ", "LOVE", "the ", "son ",
+        "only born ", "don't ", "don’t ", "sk", "kk ", " ", "a", std::string(300, 'x'),
+        std::string(2100, 'y')};
+    const std::vector<const char*> patterns = {"love", "the", "sk",      "don't", "only born son",
+                                               "lov(e|ed)", "^the", "kk$", "x{3}y", "zebra"};
+    const std::string path = dir.path + "/web.dir/1.web";
+    for (int round = 0; round < 120; ++round) {
+        std::string file;
+        const size_t count = round % 10 == 0 ? 9000 : random() % 300;
+        for (size_t i = 0; i < count; ++i) {
+            size_t unit = random() % units.size();
+            if (unit + 1 == units.size() && random() % 16 != 0) unit = random() % 4;
+            file += units[unit];
+        }
+        write_file(path, file);
+        const char* text = patterns[random() % patterns.size()];
+        SearchPattern pattern;
+        std::string error;
+        ASSERT_TRUE(compile_search_pattern(pattern, text, error)) << error;
+        const int columns[] = {9999, 40, 1, 0};
+        wrap_column = columns[random() % 4];
+        const VerseCursor start{static_cast<int>(random() % 3), static_cast<int>(random() % 3)};
+        VerseCursor model = start;
+        const int saved_column = wrap_column;
+        const std::string expected =
+            model_search(pattern, book_name(1), file, settle_wrap_column(), model);
+        wrap_column = saved_column;
+
+        verse_cursor = start;
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        const SearchResult result = search_books(pattern, 1, 1, {out, false, nullptr});
+        const std::string got = contents_of(out);
+        std::fclose(out);
+        ASSERT_EQ(got, expected) << text << " in a file of " << file.size() << " bytes";
+        EXPECT_EQ(verse_cursor.chapter, model.chapter) << text;
+        EXPECT_EQ(verse_cursor.verse, model.verse) << text;
+        EXPECT_FALSE(result.read_failed);
+    }
 }
 
 // At a terminal prompt the screen is highlighted and the ">" file is not.

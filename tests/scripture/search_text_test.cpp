@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
 #include "scripture/search_fold.h"
 
 namespace lectoran {
@@ -172,6 +173,84 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
     EXPECT_FALSE(piece_may_hold("<SV1>God is light.<RF>a note<Rf> And more.\n", "love"));
     EXPECT_TRUE(piece_may_hold("<SV1>God is LOVE.\n", "love"));
     EXPECT_TRUE(piece_may_hold("<SV1>God is lo<FI>ve.\n", "love"));
+}
+
+// Whole lines skipped together are the lines that skip_piece_without skips
+// one by one, with the same counters, whatever stands in them: tags open
+// and unclosed, carriage returns, ſ and the Kelvin sign, other control
+// bytes, lines longer than a piece, text after the last newline, and
+// stretches of plain text that the 32-byte blocks pass over.
+TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
+    std::mt19937 random(21);
+    const std::vector<std::string> units = {
+        "<SV>", "<SV12>", "<SC>", "<SB>", "<RF>", "<Rf>", "<FI>", "<SV", "<S", "<", ">",
+        "\r", "\n", "\n", "\n", "\t", "ſ", "\xe2\x84\xaa", "\xe2\x84", "’", "\xc5", "a",
+        " ", "word ", std::string(37, 'x'), std::string(max_piece - 3, 'y')};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const size_t count = random() % 40;
+        for (size_t i = 0; i < count; ++i) {
+            // Long lines seldom, so that most texts hold many lines.
+            size_t unit = random() % units.size();
+            if (unit + 1 == units.size() && random() % 8 != 0) unit = random() % 4;
+            text += units[unit];
+        }
+        const bool folded = random() % 2 == 0;
+
+        // One by one: each whole line that is a piece of its own, as long
+        // as skip_piece_without skips it.
+        VerseCursor expected{4, 5};
+        size_t expected_length = 0;
+        for (;;) {
+            const size_t newline = text.find('\n', expected_length);
+            if (newline == std::string::npos || newline + 1 - expected_length > max_piece) break;
+            const std::string_view line =
+                std::string_view(text).substr(expected_length, newline + 1 - expected_length);
+            if (!skip_piece_without(line, folded, expected)) break;
+            expected_length = newline + 1;
+        }
+        VerseCursor cursor{4, 5};
+        const size_t length = skip_lines_without(text, folded, cursor);
+        ASSERT_EQ(length, expected_length) << (folded ? "folded: " : "") << text;
+        EXPECT_EQ(cursor.chapter, expected.chapter) << text;
+        EXPECT_EQ(cursor.verse, expected.verse) << text;
+    }
+    // Lines of a real book, a hundred and more bytes each, are skipped
+    // through a note and stop at a tag that joins two letters.
+    const std::string book =
+        "<SB43>The Good News\n<SC1>\n<SV1>In the beginning was the Word, and the Word was "
+        "with God, and the Word was God.\n<SV2>The same was in the beginning with "
+        "God.<RF>a note in it<Rf> And more.\n<SV3>All things were ma<FI>de through him.\n";
+    VerseCursor cursor;
+    EXPECT_EQ(skip_lines_without(book, false, cursor), book.find("<SV3>"));
+    EXPECT_EQ(cursor.chapter, 1);
+    EXPECT_EQ(cursor.verse, 2);
+}
+
+// A word that copied_as_is finds in plain text from what stands before it
+// is one that plain_at finds plain.
+TEST(SearchText, CopiedAsIsOnlyWherePlain) {
+    std::mt19937 random(22);
+    const std::vector<std::string> units = {"<SV>", "<RF>", "<Rf>", "<FI ", "<", ">", "\r",
+                                            "ab", "b", " ", std::string(20, 'a')};
+    for (int round = 0; round < 20000; ++round) {
+        std::string piece;
+        for (size_t i = 0, n = random() % 12; i < n; ++i)
+            piece += units[random() % units.size()];
+        for (size_t at = 0; at < piece.size(); ++at) {
+            if (piece[at] != 'a' && piece[at] != 'b') continue;
+            VerseCursor cursor;
+            if (copied_as_is(piece, at)) {
+                EXPECT_TRUE(plain_at(piece, at, cursor)) << at << " in " << piece;
+            }
+        }
+    }
+    EXPECT_TRUE(copied_as_is("<SV1>God is love.\n", 12));
+    EXPECT_FALSE(copied_as_is("<SV love>x\n", 4));
+    EXPECT_FALSE(copied_as_is("a\rlove\n", 2));
+    EXPECT_TRUE(copied_as_is("a > b love", 6));
+    EXPECT_TRUE(copied_as_is(std::string(40, 'x') + "<FI>" + std::string(40, 'y') + "love", 84));
+    EXPECT_FALSE(copied_as_is("<FI" + std::string(40, 'y') + "love", 43));
 }
 
 TEST(SearchText, FindIgnoresAsciiCase) {
