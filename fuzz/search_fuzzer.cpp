@@ -8,19 +8,28 @@
 // through the matcher; the matched text's origins lie in the display text
 // and fold back to their bytes; and the tags move the counters as
 // format_line moves them, whether the piece is built, counted or skipped.
+// The rest of the input is also a book file (repeated past the reader's
+// 64 KiB block when the input's length is a multiple of four), and
+// search_books prints for it what the pattern matches piece by piece, and
+// leaves the counters a reading leaves.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "scripture/book_files.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/search.h"
 #include "scripture/search_fold.h"
 #include "scripture/search_text.h"
+#include "scripture/translation.h"
 
 using namespace lectoran;
+using lectoran::fuzzing::check_equal;
 using lectoran::fuzzing::fail;
 
 namespace {
@@ -50,6 +59,70 @@ void check_origins(const FoldedText& segment, std::string_view display) {
     }
 }
 
+// The World English texts folder, made on first use.
+void make_texts() {
+    static const bool made = [] {
+        const std::string folder = lectoran::fuzzing::temp_folder() + "/texts";
+        lectoran::fuzzing::make_folders(folder + "/web.dir");
+        setenv("LECTORAN_TEXTS", folder.c_str(), 1);
+        lectoran::fuzzing::discard_error_messages();
+        return true;
+    }();
+    (void)made;
+}
+
+// What search_books must print for `file` as the first book, from the
+// counters in `cursor`, which end as a reading leaves them: each piece that
+// matches, formatted behind the counters after it.
+std::string model_search(const SearchPattern& pattern, std::string_view file, int column,
+                         VerseCursor& cursor) {
+    std::string out;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t length = file.size() - at < max_piece ? file.size() - at : max_piece;
+        const size_t newline = file.substr(at, length).find('\n');
+        if (newline != std::string_view::npos) length = newline + 1;
+        const std::string_view piece = file.substr(at, length);
+        at += length;
+        const std::string text(format_line(piece, column, cursor));
+        if (!piece_matches(pattern, piece)) continue;
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", book_name(1), cursor.chapter,
+                      cursor.verse);
+        out += prefix + text;
+        if (text.empty() || text.back() != '\n') out += '\n';
+    }
+    return out;
+}
+
+void check_search(const SearchPattern& pattern, std::string_view input_file, bool repeat) {
+    make_texts();
+    select_translation(Translation::Web);
+    std::string file(input_file);
+    if (repeat && !file.empty()) {
+        while (file.size() < 70000)
+            file += file;
+        file.resize(70000);
+    }
+    lectoran::fuzzing::write_whole_file(book_path(1), file);
+    wrap_column = 9999;
+    VerseCursor model{1, 1};
+    const std::string want = model_search(pattern, file, settle_wrap_column(), model);
+
+    char* buffer = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&buffer, &length);
+    if (out == nullptr) fail("open_memstream");
+    verse_cursor = {1, 1};
+    const SearchResult result = search_books(pattern, 1, 1, {out, false, nullptr});
+    std::fclose(out);
+    const std::string got(buffer, length);
+    std::free(buffer);
+    check_equal(got, want, "search output");
+    if (!same(verse_cursor, model)) fail("the counters after a search differ from a reading's");
+    if (result.read_failed) fail("the book file could not be read");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (newline == std::string_view::npos || newline > 200) return 0;
     const std::string text(input.substr(0, newline));
     if (text.find('\0') != std::string::npos) return 0;
-    std::string_view piece = input.substr(newline + 1);
+    const std::string_view file = input.substr(newline + 1);
+    std::string_view piece = file;
     if (piece.size() > max_piece) piece = piece.substr(0, max_piece);
 
     // The counters, however the piece is taken.
@@ -76,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!compile_search_pattern(pattern, text.c_str(), error)) return 0;
     const bool matches = piece_matches(pattern, piece);
+    check_search(pattern, file, size % 4 == 0);
 
     if (!pattern.required.empty()) {
         VerseCursor skipped{1, 1};
