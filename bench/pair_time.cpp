@@ -1,0 +1,109 @@
+// Times two commands against each other, run by turns (A B, then B A, ...)
+// so that the machine's changing load falls on both alike: the target rows
+// of scripts/bench are judged by it. Prints the median wall time of each in
+// milliseconds and the median of the ratios A/B of the pairs.
+//
+// Usage: pair_time RUNS A-ARGV... --vs B-ARGV...
+// Each command runs without a shell, its stdout and stderr on /dev/null;
+// three pairs are run first and not counted.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double now_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs the command to its end and returns its wall time; exits the program
+// when it cannot start or does not succeed, as a failed row means nothing.
+double run_once(const std::vector<char*>& argv, const posix_spawn_file_actions_t& actions) {
+    const double start = now_ms();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "pair_time: cannot start %s: %s\n", argv[0], std::strerror(errno));
+        std::exit(2);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::perror("pair_time: waitpid");
+            std::exit(2);
+        }
+    }
+    const double took = now_ms() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "pair_time: %s failed (status %d)\n", argv[0], status);
+        std::exit(2);
+    }
+    return took;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: pair_time RUNS A-ARGV... --vs B-ARGV...\n");
+        return 2;
+    }
+    const int runs = std::atoi(argv[1]);
+    std::vector<char*> a, b;
+    std::vector<char*>* into = &a;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--vs") == 0 && into == &a) {
+            into = &b;
+        } else {
+            into->push_back(argv[i]);
+        }
+    }
+    if (runs < 1 || a.empty() || b.empty()) {
+        std::fprintf(stderr, "pair_time: need RUNS >= 1 and two commands\n");
+        return 2;
+    }
+    a.push_back(nullptr);
+    b.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<double> times_a, times_b, ratios;
+    for (int i = -3; i < runs; ++i) {
+        double ta, tb;
+        if (i % 2 == 0) {
+            ta = run_once(a, actions);
+            tb = run_once(b, actions);
+        } else {
+            tb = run_once(b, actions);
+            ta = run_once(a, actions);
+        }
+        if (i < 0) continue;
+        times_a.push_back(ta);
+        times_b.push_back(tb);
+        ratios.push_back(ta / tb);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::printf("%.3f %.3f %.3f\n", median(times_a), median(times_b), median(ratios));
+    return 0;
+}
