@@ -158,6 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (matches) fail("the raw-text filter turned away a matching piece");
             if (!same(skipped, formatted)) fail("a skipped piece counts tags unlike format_line");
         }
+        // A piece that is one whole line is skipped with the lines around
+        // it exactly when it is skipped alone, and counted the same.
+        if (!piece.empty() && piece.find('\n') == piece.size() - 1 &&
+            find_nocase(piece, 0, pattern.required) == std::string_view::npos) {
+            const std::string verse = "<SV>\n";
+            VerseCursor alone{1, 1};
+            size_t expected = 0;
+            for (std::string_view line : {std::string_view(verse), piece, std::string_view(verse)}) {
+                if (!skip_piece_without(line, pattern.required_folds, alone)) break;
+                expected += line.size();
+            }
+            const std::string lines = verse + std::string(piece) + verse;
+            VerseCursor together{1, 1};
+            if (skip_lines_without(lines, pattern.required_folds, together) != expected)
+                fail("lines skipped together differ from pieces skipped alone");
+            if (!same(together, alone)) fail("lines skipped together count tags unlike pieces alone");
+        }
     }
     if (pattern.one_word) {
         // A word the raw text holds as format_line copies it is a hit.
@@ -167,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!matches) fail("a word in plain text is no hit");
             if (!same(in_plain, formatted)) fail("a plain word's piece counts tags unlike format_line");
         }
+        if (at != std::string_view::npos && copied_as_is(piece, at) && !matches)
+            fail("a word copied as it is is no hit");
     }
     if (pattern.literal) {
         SearchPattern grouped;
