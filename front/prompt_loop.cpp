@@ -127,12 +127,15 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
 }
 
 // Prints the passage to the screen and, when a ">" file is open, into it by a
-// second reading of the book (not when Ctrl-C stopped the first).
+// second reading of the book (not when Ctrl-C stopped the first); a book
+// file that the first could not read is reported once.
 void print_request(const PassageRequest& request) {
     begin_parallel_request();
-    print_passage(stdout, request);
+    const bool read = print_passage(stdout, request);
     if (output_file.file.stream != nullptr && !interrupted()) {
+        book_errors_quiet = !read;
         print_passage(output_file.file.stream, request);
+        book_errors_quiet = false;
         flush_output_file();
     }
 }

@@ -19,6 +19,8 @@
 
 namespace lectoran {
 
+bool book_errors_quiet = false;
+
 namespace {
 
 static_assert(output_block_size >= max_verse_prefix + format_room(max_piece),
@@ -183,7 +185,8 @@ bool print_request(FILE* out, const PassageRequest& request, bool last) {
     static PieceReader reader;
     if (!open_pieces(reader, path.c_str())) {
         int error = errno;
-        report_error("cannot open %s: %s%s", path.c_str(), std::strerror(error), texts_hint());
+        if (!book_errors_quiet)
+            report_error("cannot open %s: %s%s", path.c_str(), std::strerror(error), texts_hint());
         return false;
     }
     // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
@@ -204,7 +207,8 @@ bool print_request(FILE* out, const PassageRequest& request, bool last) {
     int read_errno = reader.read_errno;
     close_pieces(reader);
     if (read_errno != 0) {
-        report_error("cannot read %s: %s", path.c_str(), std::strerror(read_errno));
+        if (!book_errors_quiet)
+            report_error("cannot read %s: %s", path.c_str(), std::strerror(read_errno));
         return false;
     }
     return true;

@@ -14,6 +14,11 @@ struct PassageRequest {
     int end_verse = 0;
 };
 
+// When set, a book file that cannot be opened or read is not reported (the
+// printers still return false): a second reading of a book that the first
+// could not read says nothing more.
+extern bool book_errors_quiet;
+
 // True when a piece counted at `chapter`:`verse` is selected by `request`.
 inline bool is_selected(const PassageRequest& r, int chapter, int verse) {
     if (r.chapter == 0 && r.verse == 0) return true;

@@ -305,6 +305,22 @@ TEST(PromptOutputFile, CannotOpenIsOneLineAndNoFile) {
     EXPECT_EQ(s.file("first"), "");
 }
 
+// The file gets its second reading of a book file that cannot be opened,
+// which is reported once, as without a ">" file.
+TEST(PromptOutputFile, MissingBookFileIsReportedOnce) {
+    Session with_file, without_file;
+    run_session(without_file, "exodus 1 1\n");
+    run_session(with_file, ">notes.txt\nexodus 1 1\n");
+    const std::string looking_exodus = "Looking for Exodus \n";
+    EXPECT_EQ(with_file.result.out,
+              web_help + at(web) + at(web, looking_exodus) + at(web) + farewell);
+    EXPECT_EQ(with_file.file("notes.txt"), looking_exodus);
+    EXPECT_EQ(with_file.result.err, without_file.result.err);
+    EXPECT_EQ(without_file.result.err.find("cannot open"),
+              without_file.result.err.rfind("cannot open"));
+    EXPECT_NE(without_file.result.err.find("cannot open"), std::string::npos);
+}
+
 TEST(PromptOutputFile, FullDiskIsReportedOnceAndTheReaderGoesOn) {
     Session s;
     run_session(s, ">/dev/full\ngen 1 1\ngen 1 2\n>ok\ngen 2 1\n", "pikrel");
