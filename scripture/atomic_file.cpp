@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "scripture/diagnostics.h"
@@ -47,11 +48,16 @@ Destination destination_of(const std::string& target) {
     return d;
 }
 
+// The folder part of `path`, with its slash ("" for a bare name).
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 // Creates a fresh temporary file next to `path`; returns its descriptor, or -1.
 int create_temporary(const std::string& path, std::string& name) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = folder_of(path);
+    std::string base = path.substr(folder.size());
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + "." + base + ".tmp" + std::to_string(getpid()) + "-" +
@@ -71,7 +77,22 @@ void keep_attributes(int fd, const struct stat& old) {
     }
 }
 
-// The names of the temporary files being written, for atomic_remove_unfinished.
+FileAttributes attributes_of(const struct stat& st) {
+    return {static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_uid),
+            static_cast<unsigned>(st.st_gid)};
+}
+
+// Whether a new file of this process, given `old`'s mode and owner by
+// keep_attributes, surely ends with exactly these attributes: it does for
+// the superuser, and for files of the process's own user and group.
+bool attributes_reachable(const FileAttributes& old) {
+    static const unsigned uid = geteuid();
+    static const unsigned gid = getegid();
+    return uid == 0 || (old.uid == uid && old.gid == gid);
+}
+
+// The names of the temporary and spare files that exist, for
+// atomic_remove_unfinished.
 constexpr int tracked_count = 8;
 std::atomic<const char*> unfinished[tracked_count];
 
@@ -93,82 +114,190 @@ void note_error(AtomicFile& f, int error) {
     if (f.error == 0) f.error = error_or_eio(error);
 }
 
-}  // namespace
-
-AtomicFile::~AtomicFile() {
-    atomic_discard(*this);
+// Opens the spare for writing the contents for `d`, when it fits: same
+// folder, the old target's attributes, which the new contents keep. The
+// spare becomes the temporary file. A spare that does not fit is removed.
+int open_spare(AtomicFile& out, const Destination& d) {
+    if (out.spare.empty()) return -1;
+    if (d.exists && out.spare_attributes == attributes_of(d.old) &&
+        folder_of(out.spare) == folder_of(d.path)) {
+        int fd = open(out.spare.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0) {
+            untrack(out.spare);
+            out.temporary = std::move(out.spare);
+            out.spare.clear();
+            track(out.temporary);
+            return fd;
+        }
+    }
+    atomic_remove_spare(out);
+    return -1;
 }
 
-bool atomic_open(AtomicFile& out, const std::string& target) {
+// Closes the descriptor that was opened, noting a failure of the close.
+void close_descriptor(AtomicFile& f) {
+    if (f.fd < 0) return;
+    errno = 0;
+    if (close(f.fd) != 0) note_error(f, errno);
+    f.fd = -1;
+}
+
+bool open_file(AtomicFile& out, const std::string& target, bool with_stream) {
     out.target = target;
     out.temporary.clear();
     out.replaced.clear();
     out.error = 0;
+    out.exchange = false;
     Destination d = destination_of(target);
     errno = 0;
     if (!d.replaceable) {
-        out.file = std::fopen(target.c_str(), "w");
-        if (out.file == nullptr) note_error(out, errno);
-        return out.file != nullptr;
+        // As fopen "w" opens it.
+        out.fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (out.fd < 0) {
+            note_error(out, errno);
+            return false;
+        }
+    } else {
+        // Writing is refused where fopen "w" would refuse it.
+        if (d.exists && access(d.path.c_str(), W_OK) != 0) {
+            note_error(out, errno);
+            return false;
+        }
+        out.fd = open_spare(out, d);
+        if (out.fd < 0) {
+            out.fd = create_temporary(d.path, out.temporary);
+            if (out.fd < 0) {
+                note_error(out, errno);
+                out.temporary.clear();
+                return false;
+            }
+            if (d.exists) keep_attributes(out.fd, d.old);
+            track(out.temporary);
+        }
+        out.replaced = d.path;
+        if (d.exists) {
+            out.old_attributes = attributes_of(d.old);
+            // A file with other links is not truncated later as a spare.
+            out.exchange = out.reuse_replaced && !out.cannot_exchange && d.old.st_nlink == 1 &&
+                           attributes_reachable(out.old_attributes);
+        }
     }
-    // Writing is refused where fopen "w" would refuse it.
-    if (d.exists && access(d.path.c_str(), W_OK) != 0) {
-        note_error(out, errno);
-        return false;
-    }
-    int fd = create_temporary(d.path, out.temporary);
-    if (fd < 0) {
-        note_error(out, errno);
-        out.temporary.clear();
-        return false;
-    }
-    if (d.exists) keep_attributes(fd, d.old);
-    out.file = fdopen(fd, "w");
+    if (!with_stream) return true;
+    out.file = fdopen(out.fd, "w");
     if (out.file == nullptr) {
         note_error(out, errno);
-        close(fd);
-        unlink(out.temporary.c_str());
-        out.temporary.clear();
+        atomic_discard(out);
         return false;
     }
-    out.replaced = d.path;
-    track(out.temporary);
     return true;
 }
 
+// Puts the written temporary file in place: swaps names with the old target
+// when allowed (the old file is then the spare), else renames over it.
+void put_in_place(AtomicFile& f) {
+    if (f.exchange) {
+        if (renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.replaced.c_str(),
+                      RENAME_EXCHANGE) == 0) {
+            untrack(f.temporary);
+            f.spare = std::move(f.temporary);
+            f.temporary.clear();
+            f.spare_attributes = f.old_attributes;
+            track(f.spare);
+            return;
+        }
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) f.cannot_exchange = true;
+        // Anything else (the target gone meanwhile, say): the rename says it.
+    }
+    if (std::rename(f.temporary.c_str(), f.replaced.c_str()) != 0) note_error(f, errno);
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+    atomic_discard(*this);
+    atomic_remove_spare(*this);
+}
+
+bool atomic_open(AtomicFile& out, const std::string& target) {
+    return open_file(out, target, true);
+}
+
+bool atomic_open_unbuffered(AtomicFile& out, const std::string& target) {
+    return open_file(out, target, false);
+}
+
 bool atomic_write(AtomicFile& f, const char* data, size_t size) {
-    if (f.file == nullptr) return false;
-    errno = 0;
-    if (std::fwrite(data, 1, size, f.file) == size) return true;
-    note_error(f, errno);
-    return false;
+    if (f.file != nullptr) {
+        errno = 0;
+        if (std::fwrite(data, 1, size, f.file) == size) return true;
+        note_error(f, errno);
+        return false;
+    }
+    if (f.fd < 0) return false;
+    while (size > 0) {
+        ssize_t wrote = write(f.fd, data, size);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            note_error(f, errno);
+            return false;
+        }
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
 }
 
 bool atomic_commit(AtomicFile& f) {
-    if (f.file == nullptr) return f.error == 0;
-    errno = 0;
-    if (std::ferror(f.file) != 0) note_error(f, errno);
-    errno = 0;
-    if (std::fflush(f.file) != 0) note_error(f, errno);
-    errno = 0;
-    if (std::fclose(f.file) != 0) note_error(f, errno);
-    f.file = nullptr;
+    if (f.fd < 0) return f.error == 0;
+    if (f.file != nullptr) {
+        errno = 0;
+        if (std::ferror(f.file) != 0) note_error(f, errno);
+        errno = 0;
+        if (std::fflush(f.file) != 0) note_error(f, errno);
+    }
+    if (f.exchange && f.error == 0) {
+        // Writing out starts before the new contents take the name, as a
+        // rename over an old file starts it on file systems that care.
+        sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    if (f.file != nullptr) {
+        errno = 0;
+        if (std::fclose(f.file) != 0) note_error(f, errno);
+        f.file = nullptr;
+        f.fd = -1;
+    } else {
+        close_descriptor(f);
+    }
     if (f.temporary.empty()) return f.error == 0;
-    untrack(f.temporary);
-    if (f.error == 0 && std::rename(f.temporary.c_str(), f.replaced.c_str()) != 0) note_error(f, errno);
-    if (f.error != 0) unlink(f.temporary.c_str());
+    if (f.error == 0) put_in_place(f);
+    if (!f.temporary.empty()) {
+        untrack(f.temporary);
+        if (f.error != 0) unlink(f.temporary.c_str());
+    }
     f.temporary.clear();
     return f.error == 0;
 }
 
 void atomic_discard(AtomicFile& f) {
-    if (f.file != nullptr) std::fclose(f.file);
+    if (f.file != nullptr) {
+        std::fclose(f.file);
+    } else if (f.fd >= 0) {
+        close(f.fd);
+    }
     f.file = nullptr;
+    f.fd = -1;
     if (!f.temporary.empty()) {
         untrack(f.temporary);
         unlink(f.temporary.c_str());
     }
     f.temporary.clear();
+}
+
+void atomic_remove_spare(AtomicFile& f) {
+    if (f.spare.empty()) return;
+    untrack(f.spare);
+    unlink(f.spare.c_str());
+    f.spare.clear();
 }
 
 void atomic_remove_unfinished() {

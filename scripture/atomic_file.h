@@ -8,18 +8,43 @@
 
 namespace lectoran {
 
+// The owner, group and permission bits of a file.
+struct FileAttributes {
+    unsigned mode = 0;
+    unsigned uid = 0;
+    unsigned gid = 0;
+    bool operator==(const FileAttributes&) const = default;
+};
+
 // A file being written. `file` is the stream to write to (with fwrite and
-// the like); the target keeps its old contents until atomic_commit succeeds.
+// the like), or nullptr when it was opened with atomic_open_unbuffered; the
+// target keeps its old contents until atomic_commit succeeds.
 struct AtomicFile {
     std::FILE* file = nullptr;
+    int fd = -1;            // the descriptor being written; -1 when none is open
     std::string target;     // the name the contents are for, as given
     std::string temporary;  // the file being written; "" when writing to the target itself
     std::string replaced;   // the file the temporary one is renamed over
     int error = 0;          // errno of the first failure
+
+    // For a series of files written one after another (set before the first
+    // open): a commit swaps the new file and the old one's names, and the old
+    // file, now under the temporary name, is the spare that the next open
+    // truncates and writes instead of creating a file (when it sits in the
+    // same folder and has the next target's owner, group and mode). No file
+    // is created or deleted per file of the series; the spare is removed by
+    // atomic_remove_spare or at the end of the AtomicFile.
+    bool reuse_replaced = false;
+    std::string spare;  // "" when there is none
+    FileAttributes spare_attributes;
+    bool exchange = false;         // this commit may swap names with the target
+    FileAttributes old_attributes;  // those of the target this commit replaces
+    bool cannot_exchange = false;  // the file system cannot swap names: plain renames
+
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
-    ~AtomicFile();  // discards whatever was not committed
+    ~AtomicFile();  // discards whatever was not committed and removes the spare
 };
 
 // Starts writing `target` in `out` (which must not be open). A new file gets
@@ -31,8 +56,13 @@ struct AtomicFile {
 // `out.error` set, when nothing could be opened; the target is then untouched.
 bool atomic_open(AtomicFile& out, const std::string& target);
 
-// Writes `size` bytes to the stream; false, with `f.error` set, when they
-// could not all be written.
+// atomic_open without a stream: `out.file` stays nullptr and each
+// atomic_write goes to the file at once, in one write(2) where it can, so
+// that callers writing large blocks pay no copy and no buffering.
+bool atomic_open_unbuffered(AtomicFile& out, const std::string& target);
+
+// Writes `size` bytes to the stream (or the descriptor); false, with
+// `f.error` set, when they could not all be written.
 bool atomic_write(AtomicFile& f, const char* data, size_t size);
 
 // Flushes and closes the stream and renames the temporary file over the
@@ -45,9 +75,12 @@ bool atomic_commit(AtomicFile& f);
 // contents (what was written to a target opened as it is stays written).
 void atomic_discard(AtomicFile& f);
 
-// Removes the temporary file of every AtomicFile still being written (a few
-// at most are tracked). Safe in a signal handler, for a program that must end
-// at once.
+// Removes the spare file kept for reuse_replaced, if there is one.
+void atomic_remove_spare(AtomicFile& f);
+
+// Removes the temporary file of every AtomicFile still being written, and
+// every spare (a few at most are tracked). Safe in a signal handler, for a
+// program that must end at once.
 void atomic_remove_unfinished();
 
 }  // namespace lectoran

@@ -109,7 +109,7 @@ std::string_view unread_bytes(PieceReader& r) {
 }
 
 bool next_piece(PieceReader& r, std::string_view& piece) {
-    if (r.end - r.begin < max_piece && !r.at_eof) fill(r);
+    if (next_piece_moves_buffer(r)) fill(r);
     size_t available = r.end - r.begin;
     if (available == 0) return false;
     size_t limit = available < max_piece ? available : max_piece;

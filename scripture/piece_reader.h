@@ -66,6 +66,14 @@ inline void skip_bytes(PieceReader& reader, size_t length) {
     reader.begin += length;
 }
 
+// Whether the next call to next_piece (or unread_bytes) may move or overwrite
+// the buffer, and
+// with it the pieces returned so far (which stay valid, one after another,
+// as long as it does not).
+inline bool next_piece_moves_buffer(const PieceReader& reader) {
+    return reader.end - reader.begin < max_piece && !reader.at_eof;
+}
+
 // The file offset at which `piece`, the last one returned, begins.
 inline long long piece_offset(const PieceReader& reader, std::string_view piece) {
     return reader.base + (piece.data() - reader.buffer.get());

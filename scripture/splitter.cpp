@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "scripture/ascii.h"
@@ -24,10 +23,6 @@ const char* heading_of(Translation made) {
     return made == Translation::Kjv ? "breaking up King James Bible into Directory\n"
                                     : "breaking up World English Bible into Directory\n";
 }
-
-// Book files are written through one large buffer, reused from book to book
-// (only one book file is open at a time).
-constexpr size_t book_buffer_size = 256 * 1024;
 
 // The book file being written, under a temporary name until it is complete
 // (an old book file of the name stays until then). After a failure (reported
@@ -53,24 +48,44 @@ void name_book(BookFile& book, Translation made, int number) {
 }
 
 // Starts writing the named book file.
-void start_book(BookFile& book, char* buffer) {
+void start_book(BookFile& book) {
     book.failed = false;
-    if (!atomic_open(book.out, book.name)) {
-        fail_book(book, "create", book.out.error);
-        return;
+    if (!atomic_open_unbuffered(book.out, book.name)) fail_book(book, "create", book.out.error);
+}
+
+// Pieces not yet written to the book file: they lie one after another in the
+// piece reader's buffer, so a run of them is written in one go, straight from
+// there, before the reader moves its buffer.
+struct PendingBytes {
+    const char* start = nullptr;
+    size_t size = 0;
+};
+
+// Writes the pending bytes to the open book file, if there is one.
+void write_pending(BookFile& book, PendingBytes& pending) {
+    if (pending.size != 0 && book.out.fd >= 0 &&
+        !atomic_write(book.out, pending.start, pending.size)) {
+        fail_book(book, "write", book.out.error);
     }
-    std::setvbuf(book.out.file, buffer, _IOFBF, book_buffer_size);
+    pending = PendingBytes{};
 }
 
-void write_piece(BookFile& book, std::string_view piece) {
-    if (book.out.file == nullptr) return;
-    if (!atomic_write(book.out, piece.data(), piece.size())) fail_book(book, "write", book.out.error);
+// Adds `piece` to the bytes for the open book file.
+void add_piece(BookFile& book, PendingBytes& pending, std::string_view piece) {
+    if (book.out.fd < 0) return;
+    if (pending.size != 0 && pending.start + pending.size != piece.data()) {
+        write_pending(book, pending);
+        if (book.out.fd < 0) return;
+    }
+    if (pending.size == 0) pending.start = piece.data();
+    pending.size += piece.size();
 }
 
-// Flushes and closes the open book file and puts it in place, reporting what
-// could not be written.
-void finish_book(BookFile& book) {
-    if (book.out.file == nullptr) return;
+// Writes what is pending, closes the open book file and puts it in place,
+// reporting what could not be written.
+void finish_book(BookFile& book, PendingBytes& pending) {
+    write_pending(book, pending);
+    if (book.out.fd < 0) return;
     if (!atomic_commit(book.out)) fail_book(book, "write", book.out.error);
 }
 
@@ -123,20 +138,26 @@ int split_source() {
     }
     make_book_folder(profile_of(made).book_folder);
 
-    std::unique_ptr<char[]> buffer(new char[book_buffer_size]);
     int book_number = 0;
     BookFile book;
+    // The books replace one another's old files: no file is made or removed
+    // per book.
+    book.out.reuse_replaced = true;
+    PendingBytes pending;
     std::string_view piece;
-    while (next_piece(reader, piece)) {
+    for (;;) {
+        if (next_piece_moves_buffer(reader)) write_pending(book, pending);
+        if (!next_piece(reader, piece)) break;
         if (find_marker(piece, "<SB") >= 0) {
-            finish_book(book);
+            finish_book(book, pending);
             ++book_number;
             name_book(book, made, book_number);
-            start_book(book, buffer.get());
+            start_book(book);
         }
-        write_piece(book, piece);
+        add_piece(book, pending, piece);
     }
-    finish_book(book);
+    finish_book(book, pending);
+    atomic_remove_spare(book.out);
     bool all_written = !book.any_lost;
     if (reader.read_errno != 0) {
         report_error("cannot read %s: %s", source, std::strerror(reader.read_errno));
