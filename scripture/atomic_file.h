@@ -37,9 +37,9 @@ struct AtomicFile {
     bool reuse_replaced = false;
     std::string spare;  // "" when there is none
     FileAttributes spare_attributes;
-    bool exchange = false;         // this commit may swap names with the target
+    bool exchange = false;          // this commit may swap names with the target
     FileAttributes old_attributes;  // those of the target this commit replaces
-    bool cannot_exchange = false;  // the file system cannot swap names: plain renames
+    bool cannot_exchange = false;   // the file system cannot swap names: plain renames
 
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;

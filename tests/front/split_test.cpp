@@ -304,6 +304,43 @@ TEST(SplitAgain, OverwritesBooksAndKeepsHigherOnes) {
                                                {"web.dir/3.web", "<SB>old 3\n"}}));
 }
 
+// The new books replace the old files one by one: a book file that has a
+// second name leaves its old text under that name, and every book keeps its
+// own mode.
+TEST(SplitAgain, OldBooksWithOtherNamesOrModes) {
+    TempDir dir;
+    const std::string source = "<SB>new 1\n<SB>new 2\n<SB>new 3\n<SB>new 4\n";
+    make_files(dir.path, {{"WEB.GBF", source},
+                          {"web.dir/1.web", "old 1\n"},
+                          {"web.dir/2.web", "old 2\n"},
+                          {"web.dir/3.web", "old 3\n"},
+                          {"web.dir/4.web", "old 4\n"}});
+    fs::create_hard_link(dir / "web.dir/1.web", dir / "kept.web");
+    fs::create_hard_link(dir / "web.dir/3.web", dir / "web.dir/kept.web");
+    const fs::perms modes[] = {
+        fs::perms::owner_read | fs::perms::owner_write,
+        fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read};
+    for (int n = 1; n <= 4; ++n)
+        fs::permissions(dir / ("web.dir/" + std::to_string(n) + ".web"), modes[n - 1]);
+    RunResult r = run_in(dir.path, "snowler", {"SPLIT"});
+    EXPECT_EQ(r.out, web_heading + making("web.dir", 1, 4));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    expect_files(files_under(dir.path), (Files{{"WEB.GBF", source},
+                                               {"kept.web", "old 1\n"},
+                                               {"web.dir/", ""},
+                                               {"web.dir/1.web", "<SB>new 1\n"},
+                                               {"web.dir/2.web", "<SB>new 2\n"},
+                                               {"web.dir/3.web", "<SB>new 3\n"},
+                                               {"web.dir/4.web", "<SB>new 4\n"},
+                                               {"web.dir/kept.web", "old 3\n"}}));
+    for (int n = 1; n <= 4; ++n) {
+        fs::perms mode = fs::status(dir / ("web.dir/" + std::to_string(n) + ".web")).permissions();
+        EXPECT_EQ(mode, modes[n - 1]) << n;
+    }
+}
+
 // --- Sources that cannot be opened ----------------------------------------------
 
 struct NoSourceCase {

@@ -227,5 +227,139 @@ TEST(AtomicFile, ADeviceIsWrittenAsItIsAndItsFailureSaid) {
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"book"});
 }
 
+// --- A series of files, each replacing an old one (reuse_replaced) ---------------
+
+// How a series opens its files.
+using Opener = bool (*)(AtomicFile&, const std::string&);
+
+class Series : public ::testing::TestWithParam<Opener> {
+  protected:
+    // Writes `text` as `target` in the series `f`; false when any step failed.
+    bool put(AtomicFile& f, const std::string& target, const std::string& text) {
+        if (!GetParam()(f, target)) return false;
+        bool written = write_all(f, text);
+        return atomic_commit(f) && written;
+    }
+};
+
+TEST_P(Series, EachTargetGetsItsContentsAndNothingElseIsLeft) {
+    TempDir dir;
+    for (const char* name : {"1", "2", "3"})
+        write_file(dir / name, std::string("old ") + name + "\n");
+    AtomicFile f;
+    f.reuse_replaced = true;
+    for (const char* name : {"1", "2", "new", "3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(put(f, dir / name, std::string(5000, name[0]) + "\n"));
+        EXPECT_EQ(read_file(dir / name), std::string(5000, name[0]) + "\n");
+    }
+    EXPECT_EQ(read_file(dir / "1"), std::string(5000, '1') + "\n");
+    EXPECT_EQ(read_file(dir / "2"), std::string(5000, '2') + "\n");
+    atomic_remove_spare(f);
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2", "3", "new"}));
+}
+
+TEST_P(Series, AnOldFileWithAnotherNameKeepsItsTextThere) {
+    // The old "1" is also "kept": writing "2" must not reuse (and empty) it.
+    TempDir dir;
+    write_file(dir / "1", "old 1\n");
+    write_file(dir / "2", "old 2\n");
+    fs::create_hard_link(dir / "1", dir / "kept");
+    {
+        AtomicFile f;
+        f.reuse_replaced = true;
+        ASSERT_TRUE(put(f, dir / "1", "new 1\n"));
+        ASSERT_TRUE(put(f, dir / "2", "new 2\n"));
+    }
+    EXPECT_EQ(read_file(dir / "kept"), "old 1\n");
+    EXPECT_EQ(read_file(dir / "1"), "new 1\n");
+    EXPECT_EQ(read_file(dir / "2"), "new 2\n");
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2", "kept"}));
+}
+
+TEST_P(Series, EachReplacedFileKeepsItsOwnMode) {
+    TempDir dir;
+    UmaskGuard mask(022);
+    const mode_t modes[] = {0600, 0640, 0640, 0604};
+    for (int n = 0; n < 4; ++n) {
+        write_file(dir / std::to_string(n), "old\n");
+        ASSERT_EQ(chmod((dir / std::to_string(n)).c_str(), modes[n]), 0);
+    }
+    {
+        AtomicFile f;
+        f.reuse_replaced = true;
+        for (int n = 0; n < 4; ++n)
+            ASSERT_TRUE(put(f, dir / std::to_string(n), "new\n"));
+        ASSERT_TRUE(put(f, dir / "fresh", "new\n"));
+    }
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(mode_of(dir / std::to_string(n)), modes[n]) << n;
+    EXPECT_EQ(mode_of(dir / "fresh"), 0644u) << "0666 less the umask";
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"0", "1", "2", "3", "fresh"}));
+}
+
+TEST_P(Series, AFailedFileKeepsItsOldTextAndTheSeriesGoesOn) {
+    TempDir dir;
+    const std::string old_text(6000, 'o');
+    for (const char* name : {"1", "2", "3"})
+        write_file(dir / name, old_text);
+    bool second = true;
+    {
+        AtomicFile f;
+        f.reuse_replaced = true;
+        ASSERT_TRUE(put(f, dir / "1", "new 1\n"));
+        {
+            FileSizeLimit limit(4096);
+            second = put(f, dir / "2", std::string(5000, 'n'));
+            EXPECT_EQ(f.error, EFBIG);
+        }
+        ASSERT_TRUE(put(f, dir / "3", "new 3\n"));
+    }
+    EXPECT_FALSE(second);
+    EXPECT_EQ(read_file(dir / "1"), "new 1\n");
+    EXPECT_EQ(read_file(dir / "2"), old_text);
+    EXPECT_EQ(read_file(dir / "3"), "new 3\n");
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_P(Series, TargetsInTwoFoldersAndThroughALink) {
+    TempDir dir;
+    for (const char* name : {"x/1", "y/1", "x/2", "y/2"}) {
+        fs::create_directories(fs::path(dir / name).parent_path());
+        write_file(dir / name, std::string("old ") + name + "\n");
+    }
+    fs::create_symlink("../y/2", dir / "x/3");
+    // Each file is written next to the file its target names (so that it
+    // can take that name), never where the last one was.
+    const struct {
+        const char* target;
+        const char* folder;
+    } series[] = {{"x/1", "x"}, {"y/1", "y"}, {"x/2", "x"}, {"x/3", "y"}};
+    {
+        AtomicFile f;
+        f.reuse_replaced = true;
+        for (const auto& s : series) {
+            SCOPED_TRACE(s.target);
+            size_t names = names_in(dir / s.folder).size();
+            ASSERT_TRUE(GetParam()(f, dir / s.target));
+            EXPECT_EQ(names_in(dir / s.folder).size(), names + 1);
+            ASSERT_TRUE(write_all(f, std::string("new ") + s.target + "\n"));
+            ASSERT_TRUE(atomic_commit(f));
+        }
+    }
+    EXPECT_EQ(read_file(dir / "x/1"), "new x/1\n");
+    EXPECT_EQ(read_file(dir / "y/1"), "new y/1\n");
+    EXPECT_EQ(read_file(dir / "x/2"), "new x/2\n");
+    EXPECT_EQ(read_file(dir / "y/2"), "new x/3\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "x/3"));
+    EXPECT_EQ(names_in(dir / "x"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(names_in(dir / "y"), (std::vector<std::string>{"1", "2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, Series, ::testing::Values(&atomic_open, &atomic_open_unbuffered),
+                         [](const ::testing::TestParamInfo<Opener>& info) {
+                             return info.param == &atomic_open ? "stream" : "unbuffered";
+                         });
+
 }  // namespace
 }  // namespace lectoran
