@@ -82,6 +82,11 @@ FileAttributes attributes_of(const struct stat& st) {
             static_cast<unsigned>(st.st_gid)};
 }
 
+FileIdentity identity_of(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            attributes_of(st)};
+}
+
 // Whether a new file of this process, given `old`'s mode and owner by
 // keep_attributes, surely ends with exactly these attributes: it does for
 // the superuser, and for files of the process's own user and group.
@@ -114,24 +119,39 @@ void note_error(AtomicFile& f, int error) {
     if (f.error == 0) f.error = error_or_eio(error);
 }
 
-// Opens the spare for writing the contents for `d`, when it fits: same
-// folder, the old target's attributes, which the new contents keep. The
-// spare becomes the temporary file. A spare that does not fit is removed.
+// Opens the spare, emptied, for writing the contents for `d`, when it fits:
+// same folder, the old target's attributes (which the new contents keep).
+// The spare then becomes the temporary file. A spare that does not fit is
+// removed; a file that is not the spare (something took its name) is left
+// alone, and so is a spare that got another name meanwhile, which is never
+// emptied.
 int open_spare(AtomicFile& out, const Destination& d) {
     if (out.spare.empty()) return -1;
-    if (d.exists && out.spare_attributes == attributes_of(d.old) &&
-        folder_of(out.spare) == folder_of(d.path)) {
-        int fd = open(out.spare.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd >= 0) {
-            untrack(out.spare);
-            out.temporary = std::move(out.spare);
-            out.spare.clear();
-            track(out.temporary);
-            return fd;
-        }
+    if (!d.exists || !(out.spare_identity.attributes == attributes_of(d.old)) ||
+        folder_of(out.spare) != folder_of(d.path)) {
+        atomic_remove_spare(out);
+        return -1;
     }
-    atomic_remove_spare(out);
-    return -1;
+    int fd = open(out.spare.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_dev) != out.spare_identity.device ||
+        static_cast<unsigned long long>(st.st_ino) != out.spare_identity.inode) {
+        if (fd >= 0) close(fd);
+        untrack(out.spare);
+        out.spare.clear();
+        return -1;
+    }
+    if (st.st_nlink != 1 || ftruncate(fd, 0) != 0) {
+        close(fd);
+        atomic_remove_spare(out);
+        return -1;
+    }
+    untrack(out.spare);
+    out.temporary = std::move(out.spare);
+    out.spare.clear();
+    track(out.temporary);
+    return fd;
 }
 
 // Closes the descriptor that was opened, noting a failure of the close.
@@ -176,10 +196,10 @@ bool open_file(AtomicFile& out, const std::string& target, bool with_stream) {
         }
         out.replaced = d.path;
         if (d.exists) {
-            out.old_attributes = attributes_of(d.old);
-            // A file with other links is not truncated later as a spare.
+            out.old = identity_of(d.old);
+            // A file with other names could not be reused as the spare.
             out.exchange = out.reuse_replaced && !out.cannot_exchange && d.old.st_nlink == 1 &&
-                           attributes_reachable(out.old_attributes);
+                           attributes_reachable(out.old.attributes);
         }
     }
     if (!with_stream) return true;
@@ -201,7 +221,7 @@ void put_in_place(AtomicFile& f) {
             untrack(f.temporary);
             f.spare = std::move(f.temporary);
             f.temporary.clear();
-            f.spare_attributes = f.old_attributes;
+            f.spare_identity = f.old;
             track(f.spare);
             return;
         }

@@ -16,6 +16,13 @@ struct FileAttributes {
     bool operator==(const FileAttributes&) const = default;
 };
 
+// One regular file: which it is, and its attributes.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    FileAttributes attributes;
+};
+
 // A file being written. `file` is the stream to write to (with fwrite and
 // the like), or nullptr when it was opened with atomic_open_unbuffered; the
 // target keeps its old contents until atomic_commit succeeds.
@@ -35,11 +42,11 @@ struct AtomicFile {
     // is created or deleted per file of the series; the spare is removed by
     // atomic_remove_spare or at the end of the AtomicFile.
     bool reuse_replaced = false;
-    std::string spare;  // "" when there is none
-    FileAttributes spare_attributes;
-    bool exchange = false;          // this commit may swap names with the target
-    FileAttributes old_attributes;  // those of the target this commit replaces
-    bool cannot_exchange = false;   // the file system cannot swap names: plain renames
+    std::string spare;             // "" when there is none
+    FileIdentity spare_identity;   // the file that should be there
+    bool exchange = false;         // this commit may swap names with the target
+    FileIdentity old;              // the target this commit replaces
+    bool cannot_exchange = false;  // the file system cannot swap names: plain renames
 
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;

@@ -74,6 +74,12 @@ inline bool next_piece_moves_buffer(const PieceReader& reader) {
     return reader.end - reader.begin < max_piece && !reader.at_eof;
 }
 
+// The bytes read into the buffer and not yet returned as pieces; they follow
+// the last piece returned and stay valid as long as that piece does.
+inline std::string_view unread_buffered(const PieceReader& reader) {
+    return std::string_view(reader.buffer.get() + reader.begin, reader.end - reader.begin);
+}
+
 // The file offset at which `piece`, the last one returned, begins.
 inline long long piece_offset(const PieceReader& reader, std::string_view piece) {
     return reader.base + (piece.data() - reader.buffer.get());

@@ -89,6 +89,30 @@ void finish_book(BookFile& book, PendingBytes& pending) {
     if (!atomic_commit(book.out)) fail_book(book, "write", book.out.error);
 }
 
+// The next book marker in the piece reader's buffer, searched for once over
+// all that is buffered rather than piece by piece (most pieces then need no
+// search of their own).
+struct MarkerSearch {
+    const char* at = nullptr;    // the first marker at or after `from`, or nullptr
+    const char* from = nullptr;  // where the search began; nullptr to search again
+};
+
+// Whether `piece`, the last one `reader` returned, holds a book marker, as
+// find_marker says of it.
+bool holds_marker(MarkerSearch& search, const PieceReader& reader, std::string_view piece) {
+    const char* start = piece.data();
+    if (search.from == nullptr || (search.at != nullptr && search.at < start)) {
+        // A marker found here ends before the buffered bytes do, so no
+        // piece, which lies within them, holds a marker that this misses.
+        std::string_view ahead(start, piece.size() + unread_buffered(reader).size());
+        int found = find_marker(ahead, "<SB");
+        search.at = found >= 0 ? start + found : nullptr;
+        search.from = start;
+    }
+    if (search.at == nullptr || search.at >= start + piece.size()) return false;
+    return find_marker(piece, "<SB") >= 0;
+}
+
 // Makes the folder the book files go into, as "mkdir" would; one that exists
 // already is fine. Any other failure is said once; the book files that then
 // cannot be created are reported one by one.
@@ -144,11 +168,15 @@ int split_source() {
     // per book.
     book.out.reuse_replaced = true;
     PendingBytes pending;
+    MarkerSearch search;
     std::string_view piece;
     for (;;) {
-        if (next_piece_moves_buffer(reader)) write_pending(book, pending);
+        if (next_piece_moves_buffer(reader)) {
+            write_pending(book, pending);
+            search = MarkerSearch{};
+        }
         if (!next_piece(reader, piece)) break;
-        if (find_marker(piece, "<SB") >= 0) {
+        if (holds_marker(search, reader, piece)) {
             finish_book(book, pending);
             ++book_number;
             name_book(book, made, book_number);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,89 @@ TEST_P(SplitFullDisk, ReportsTheBookAndWritesTheOthers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, SplitFullDisk, ::testing::Values(1, 2, 3));
+
+// --- Large sources ------------------------------------------------------------------
+
+// The books of `source` by the rules, worked out plainly: pieces are lines
+// with their newline, or 1999 characters of a longer line; a piece holds a
+// marker when "<SB" (any case) begins at one of its positions 0 up to, not
+// including, its length less 3; such a piece begins the next book.
+std::vector<std::string> books_by_the_rules(const std::string& source) {
+    std::vector<std::string> books;
+    size_t at = 0;
+    while (at < source.size()) {
+        size_t length = 0;
+        while (at + length < source.size() && length < 1999) {
+            ++length;
+            if (source[at + length - 1] == '\n') break;
+        }
+        bool marker = false;
+        for (size_t p = 0; p + 3 < length && !marker; ++p) {
+            marker = source[at + p] == '<' && (source[at + p + 1] | 0x20) == 's' &&
+                     (source[at + p + 2] | 0x20) == 'b';
+        }
+        if (marker) books.emplace_back();
+        if (!books.empty()) books.back() += source.substr(at, length);
+        at += length;
+    }
+    return books;
+}
+
+// Sources far larger than any buffer, with markers at every kind of place:
+// at the start of a line, in the middle, just before and after a cut of a
+// long line, near the end of a piece, and lines of every length.
+TEST(SplitLarge, BooksAsTheRulesSay) {
+    std::mt19937 random(20240611);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* markers[] = {"<SB>", "<sb", "<Sb", "<sB1>", "<SB"};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::string source;
+        while (source.size() < 400 * 1024) {
+            int kind = pick(10);
+            if (kind == 0) {
+                // A long line with a marker placed near a 1999-character cut.
+                std::string line(1999 * (1 + pick(3)) + pick(9) - 4, 'x');
+                size_t cut = 1999 * (1 + static_cast<size_t>(pick(2)));
+                size_t place = cut + static_cast<size_t>(pick(9)) - 5;
+                if (place + 3 <= line.size()) line.replace(place, 3, markers[pick(5)], 3);
+                source += line + "\n";
+            } else if (kind == 1) {
+                source += std::string(markers[pick(5)]) + "Book\n";
+            } else if (kind == 2) {
+                // A marker in the middle, or at the very end of a line.
+                std::string line(static_cast<size_t>(pick(200)), 'y');
+                line += markers[pick(5)];
+                if (pick(2) == 0) line += std::string(static_cast<size_t>(pick(3)), 'z');
+                source += line + "\n";
+            } else {
+                source += "<SV" + std::to_string(pick(200)) + ">" +
+                          std::string(static_cast<size_t>(pick(300)), 'v') + "\n";
+            }
+        }
+        if (round % 2 == 1) source += "<SB";  // ends in a marker without newline
+        std::vector<std::string> books = books_by_the_rules(source);
+        ASSERT_GT(books.size(), 100u);
+
+        TempDir dir;
+        make_files(dir.path, {{"WEB.GBF", source}});
+        Files expected = {{"WEB.GBF", source}, {"web.dir/", ""}};
+        for (size_t n = 1; n <= books.size(); ++n)
+            expected["web.dir/" + std::to_string(n) + ".web"] = books[n - 1];
+        // Once into an empty folder, then over the books of another source.
+        for (int pass = 0; pass < 2; ++pass) {
+            RunResult r = run_in(dir.path, "snowler", {"SPLIT"});
+            EXPECT_EQ(r.out, web_heading + making("web.dir", 1, static_cast<int>(books.size())));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+            expect_files(files_under(dir.path), expected);
+            if (pass == 0) {
+                for (size_t n = 1; n <= books.size(); ++n)
+                    write_file(dir / ("web.dir/" + std::to_string(n) + ".web"), "old\n");
+            }
+        }
+    }
+}
 
 // --- The reader reads what the splitter wrote -----------------------------------
 

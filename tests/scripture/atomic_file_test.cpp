@@ -277,6 +277,50 @@ TEST_P(Series, AnOldFileWithAnotherNameKeepsItsTextThere) {
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2", "kept"}));
 }
 
+// The one name in `folder` that is not among `known`.
+std::string other_name(const std::string& folder, const std::vector<std::string>& known) {
+    std::string found;
+    for (const std::string& name : names_in(folder)) {
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        EXPECT_EQ(found, "") << "more than one other name";
+        found = name;
+    }
+    return found;
+}
+
+// Between two files of the series, the kept old file gets a second name, or
+// another file takes its name: neither is emptied or removed.
+TEST_P(Series, WhatBecameOfTheOldFileMeanwhileIsLeftAlone) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "replaced");
+        TempDir dir;
+        write_file(dir / "1", "old 1\n");
+        write_file(dir / "2", "old 2\n");
+        AtomicFile f;
+        f.reuse_replaced = true;
+        ASSERT_TRUE(put(f, dir / "1", "new 1\n"));
+        std::string spare = other_name(dir.path, {"1", "2"});
+        ASSERT_NE(spare, "") << "the old file is kept";
+        if (linked) {
+            fs::create_hard_link(dir / spare, dir / "linked");
+        } else {
+            write_file(dir / "other", "other\n");
+            fs::rename(dir / "other", dir / spare);
+        }
+        ASSERT_TRUE(put(f, dir / "2", "new 2\n"));
+        atomic_remove_spare(f);
+        EXPECT_EQ(read_file(dir / "1"), "new 1\n");
+        EXPECT_EQ(read_file(dir / "2"), "new 2\n");
+        if (linked) {
+            EXPECT_EQ(read_file(dir / "linked"), "old 1\n");
+            EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2", "linked"}));
+        } else {
+            EXPECT_EQ(read_file(dir / spare), "other\n");
+            EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{spare, "1", "2"}));
+        }
+    }
+}
+
 TEST_P(Series, EachReplacedFileKeepsItsOwnMode) {
     TempDir dir;
     UmaskGuard mask(022);
