@@ -67,16 +67,16 @@ inline void skip_bytes(PieceReader& reader, size_t length) {
 }
 
 // Whether the next call to next_piece (or unread_bytes) may move or overwrite
-// the buffer, and
-// with it the pieces returned so far (which stay valid, one after another,
-// as long as it does not).
+// the buffer, and with it the pieces returned so far (which stay valid, one
+// after another, as long as it does not).
 inline bool next_piece_moves_buffer(const PieceReader& reader) {
     return reader.end - reader.begin < max_piece && !reader.at_eof;
 }
 
-// The bytes read into the buffer and not yet returned as pieces; they follow
-// the last piece returned and stay valid as long as that piece does.
-inline std::string_view unread_buffered(const PieceReader& reader) {
+// The unread bytes already in the buffer (unread_bytes without reading
+// more); they follow the last piece returned and stay valid as long as that
+// piece does.
+inline std::string_view buffered_unread_bytes(const PieceReader& reader) {
     return std::string_view(reader.buffer.get() + reader.begin, reader.end - reader.begin);
 }
 

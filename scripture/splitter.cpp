@@ -104,7 +104,7 @@ bool holds_marker(MarkerSearch& search, const PieceReader& reader, std::string_v
     if (search.from == nullptr || (search.at != nullptr && search.at < start)) {
         // A marker found here ends before the buffered bytes do, so no
         // piece, which lies within them, holds a marker that this misses.
-        std::string_view ahead(start, piece.size() + unread_buffered(reader).size());
+        std::string_view ahead(start, piece.size() + buffered_unread_bytes(reader).size());
         int found = find_marker(ahead, "<SB");
         search.at = found >= 0 ? start + found : nullptr;
         search.from = start;
