@@ -1,12 +1,16 @@
 // Fuzz target: the splitter on an arbitrary source.
 //
-// Input: a byte choosing the edition (King James or another), then the source
-// file, written as KJV.GBF or WEB.GBF into an empty working folder. The
-// directory command is carried out by the harness without a shell (see
-// fuzz_support.h). Checked against the rules: the heading, one "making >"
-// line per piece that holds a book marker, and book files that together hold
-// the source from the first marker piece on, each starting with its marker
-// piece, unchanged.
+// Input: a byte choosing the edition (King James or another, bit 0), whether
+// the source is repeated past the reader's 64 KiB block (bit 1) and whether
+// it is split first with other text, so that its books replace older ones
+// (bit 2); then the source file, written as KJV.GBF or WEB.GBF into an empty
+// working folder. The directory command is carried out by the harness
+// without a shell (see fuzz_support.h). Checked against the rules: the
+// heading, one "making >" line per piece that holds a book marker, and book
+// files that together hold the source from the first marker piece on, each
+// starting with its marker piece, unchanged; nothing else is left in the
+// book folder.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -70,14 +74,22 @@ std::vector<std::string> model_books(std::string_view source) {
     return books;
 }
 
-}  // namespace
+// The number of names in `folder` besides "." and "..", or -1 when it
+// cannot be read.
+long names_in(const char* folder) {
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr) return -1;
+    long names = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") ++names;
+    }
+    ::closedir(dir);
+    return names;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& work = work_folder();
-    if (size < 1) return 0;
-    const bool kjv = data[0] & 1;
-    select_translation(kjv ? Translation::Kjv : Translation::Web);
-    std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
+// Splits `source` and checks stdout, the status and the book files.
+void split_and_check(bool kjv, std::string_view source) {
     write_whole_file(kjv ? "KJV.GBF" : "WEB.GBF", source);
 
     FILE* real_stdout = stdout;
@@ -108,6 +120,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::snprintf(name, sizeof name, kjv ? "kjv.dir/%zu.kjv" : "web.dir/%zu.web", books.size() + 1);
     if (::access(name, F_OK) == 0) fail("a book file beyond the last marker");
+    long left = names_in(kjv ? "kjv.dir" : "web.dir");
+    if (left >= 0 && static_cast<size_t>(left) != books.size())
+        fail("other files in the book folder");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& work = work_folder();
+    if (size < 1) return 0;
+    const bool kjv = data[0] & 1;
+    select_translation(kjv ? Translation::Kjv : Translation::Web);
+    std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 2) != 0 && !source.empty() && model_books(source).size() <= 4) {
+        // Past several blocks of the reader, with a few hundred books at most.
+        std::string repeated;
+        while (repeated.size() < 150 * 1024)
+            repeated += source;
+        source = std::move(repeated);
+    }
+    if ((data[0] & 4) != 0) {
+        // First the same books with other text ('a' and 'e' swapped, which
+        // moves no piece and no marker), then the source over them.
+        std::string other = source;
+        for (char& c : other)
+            c = c == 'a' ? 'e' : c == 'e' ? 'a' : c;
+        split_and_check(kjv, other);
+    }
+    split_and_check(kjv, source);
     empty_folder(work);
     return 0;
 }

@@ -150,6 +150,13 @@ bool rest_holds(PieceReader& r, std::string_view text) {
     }
 }
 
+size_t pieces_before(const PieceReader& r, size_t at) {
+    const char* start = r.buffer.get() + r.begin;
+    const void* newline = at == 0 ? nullptr : ::memrchr(start, '\n', at);
+    size_t line = newline ? static_cast<size_t>(static_cast<const char*>(newline) - start) + 1 : 0;
+    return line + (at - line) / max_piece * max_piece;
+}
+
 PieceReader::~PieceReader() {
     close_pieces(*this);
 }

@@ -61,10 +61,16 @@ bool next_piece(PieceReader& reader, std::string_view& piece);
 std::string_view unread_bytes(PieceReader& reader);
 
 // Takes the first `length` unread bytes as read. They must end where a piece
-// that next_piece would cut ends: after whole lines no longer than max_piece.
+// that next_piece would cut ends: after whole lines no longer than max_piece,
+// or where pieces_before says.
 inline void skip_bytes(PieceReader& reader, size_t length) {
     reader.begin += length;
 }
+
+// How many of the buffered unread bytes come before the piece that
+// next_piece would cut around unread byte `at` (which must be buffered):
+// whole lines, then whole max_piece-character pieces of the line holding it.
+size_t pieces_before(const PieceReader& reader, size_t at);
 
 // Whether the next call to next_piece (or unread_bytes) may move or overwrite
 // the buffer, and with it the pieces returned so far (which stay valid, one

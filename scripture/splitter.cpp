@@ -90,27 +90,46 @@ void finish_book(BookFile& book, PendingBytes& pending) {
 }
 
 // The next book marker in the piece reader's buffer, searched for once over
-// all that is buffered rather than piece by piece (most pieces then need no
-// search of their own).
+// all that is buffered rather than piece by piece.
 struct MarkerSearch {
     const char* at = nullptr;    // the first marker at or after `from`, or nullptr
     const char* from = nullptr;  // where the search began; nullptr to search again
 };
 
+// Makes `search` say where the first marker at or after `start` is, among
+// the buffered bytes from `start` to `end`. A marker it finds ends before
+// the buffered bytes do, so no piece, which lies within them, holds a marker
+// that this misses.
+void search_from(MarkerSearch& search, const char* start, const char* end) {
+    if (search.from != nullptr && (search.at == nullptr || search.at >= start)) return;
+    int found = find_marker(std::string_view(start, static_cast<size_t>(end - start)), "<SB");
+    search.at = found >= 0 ? start + found : nullptr;
+    search.from = start;
+}
+
 // Whether `piece`, the last one `reader` returned, holds a book marker, as
 // find_marker says of it.
 bool holds_marker(MarkerSearch& search, const PieceReader& reader, std::string_view piece) {
-    const char* start = piece.data();
-    if (search.from == nullptr || (search.at != nullptr && search.at < start)) {
-        // A marker found here ends before the buffered bytes do, so no
-        // piece, which lies within them, holds a marker that this misses.
-        std::string_view ahead(start, piece.size() + buffered_unread_bytes(reader).size());
-        int found = find_marker(ahead, "<SB");
-        search.at = found >= 0 ? start + found : nullptr;
-        search.from = start;
-    }
-    if (search.at == nullptr || search.at >= start + piece.size()) return false;
+    const char* end = piece.data() + piece.size();
+    search_from(search, piece.data(), end + buffered_unread_bytes(reader).size());
+    if (search.at == nullptr || search.at >= end) return false;
     return find_marker(piece, "<SB") >= 0;
+}
+
+// Takes as read, and adds to the open book, the buffered pieces that come
+// before the next marker (or before the last buffered piece), none of which
+// holds a marker: they need not be cut one by one.
+void skip_pieces_without_marker(BookFile& book, PendingBytes& pending, MarkerSearch& search,
+                                PieceReader& reader) {
+    std::string_view unread = buffered_unread_bytes(reader);
+    if (unread.empty()) return;
+    search_from(search, unread.data(), unread.data() + unread.size());
+    size_t holding =
+        search.at != nullptr ? static_cast<size_t>(search.at - unread.data()) : unread.size() - 1;
+    size_t skipped = pieces_before(reader, holding);
+    if (skipped == 0) return;
+    add_piece(book, pending, unread.substr(0, skipped));
+    skip_bytes(reader, skipped);
 }
 
 // Makes the folder the book files go into, as "mkdir" would; one that exists
@@ -171,6 +190,7 @@ int split_source() {
     MarkerSearch search;
     std::string_view piece;
     for (;;) {
+        skip_pieces_without_marker(book, pending, search, reader);
         if (next_piece_moves_buffer(reader)) {
             write_pending(book, pending);
             search = MarkerSearch{};
