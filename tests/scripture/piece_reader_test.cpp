@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -136,6 +137,52 @@ TEST(PieceReader, AwkwardLinesAtEveryShift) {
                 << "length " << length << ", shift " << shift;
         }
     }
+}
+
+// pieces_before says where the piece around any buffered byte begins, and
+// skipping to there goes on with the pieces a reading cuts, whatever lines
+// (long ones, awkward lengths) lie before it.
+TEST(PieceReader, PiecesBeforeFindsWhereAPieceBegins) {
+    TempDir dir;
+    std::mt19937 random(19991231);
+    const size_t awkward[] = {0, 1, 1997, 1998, 1999, 2000, 3997, 3998, 3999, 4000, 6000};
+    std::string content;
+    while (content.size() < 1024 * 1024) {
+        size_t length =
+            (random() % 3 == 0) ? awkward[random() % std::size(awkward)] : random() % 300;
+        content += line(length, static_cast<char>('a' + random() % 26));
+    }
+    content += "tail without newline";
+    write_file(dir / "book", content);
+    std::vector<long long> starts;  // where each piece of a plain reading begins
+    long long offset = 0;
+    for (const std::string& piece : fgets_pieces(dir / "book")) {
+        starts.push_back(offset);
+        offset += static_cast<long long>(piece.size());
+    }
+
+    PieceReader reader;
+    ASSERT_TRUE(open_pieces(reader, (dir / "book").c_str()));
+    std::string_view piece;
+    size_t checked = 0;
+    while (next_piece(reader, piece)) {
+        // The next piece is the one after `piece`; then, now and again, a skip.
+        const long long at_piece = piece_offset(reader, piece);
+        ASSERT_TRUE(std::binary_search(starts.begin(), starts.end(), at_piece)) << at_piece;
+        const std::string_view unread = buffered_unread_bytes(reader);
+        if (unread.empty() || random() % 2 != 0) continue;
+        const long long from = at_piece + static_cast<long long>(piece.size());
+        size_t at = random() % std::min<size_t>(unread.size(), random() % 8 ? 3000 : 70000);
+        size_t before = pieces_before(reader, at);
+        const long long byte = from + static_cast<long long>(at);
+        const long long expected =
+            *(std::upper_bound(starts.begin(), starts.end(), byte) - 1) - from;
+        ASSERT_EQ(static_cast<long long>(before), expected) << "from " << from << ", at " << at;
+        skip_bytes(reader, before);
+        ++checked;
+    }
+    EXPECT_EQ(reader.read_errno, 0);
+    EXPECT_GT(checked, 100u);
 }
 
 // Short reads (a pipe fed in small chunks) cut the same pieces as a file.
