@@ -1,15 +1,15 @@
 // Fuzz target: the splitter on an arbitrary source.
 //
 // Input: a byte choosing the edition (King James or another, bit 0), whether
-// the source is repeated past the reader's 64 KiB block (bit 1) and whether
-// it is split first with other text, so that its books replace older ones
-// (bit 2); then the source file, written as KJV.GBF or WEB.GBF into an empty
-// working folder. The directory command is carried out by the harness
-// without a shell (see fuzz_support.h). Checked against the rules: the
-// heading, one "making >" line per piece that holds a book marker, and book
-// files that together hold the source from the first marker piece on, each
-// starting with its marker piece, unchanged; nothing else is left in the
-// book folder.
+// the source is repeated, between filler lines, past the reader's 64 KiB
+// block (bit 1) and whether it is split first with other text, so that its
+// books replace older ones (bit 2); then the source file, written as KJV.GBF
+// or WEB.GBF into an empty working folder. The directory command is carried
+// out by the harness without a shell (see fuzz_support.h). Checked against
+// the rules: the heading, one "making >" line per piece that holds a book
+// marker, and book files that together hold the source from the first
+// marker piece on, each starting with its marker piece, unchanged; nothing
+// else is left in the book folder.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -133,11 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool kjv = data[0] & 1;
     select_translation(kjv ? Translation::Kjv : Translation::Web);
     std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
-    if ((data[0] & 2) != 0 && !source.empty() && model_books(source).size() <= 4) {
-        // Past several blocks of the reader, with a few hundred books at most.
+    if ((data[0] & 2) != 0 && !source.empty() && model_books(source).size() <= 64) {
+        // Eight times, past several blocks of the reader, between lines
+        // without markers (some longer than a piece) of shifting lengths.
         std::string repeated;
-        while (repeated.size() < 150 * 1024)
+        for (size_t copy = 0; copy < 8; ++copy) {
             repeated += source;
+            for (size_t filler = 0; filler < 20 * 1024;) {
+                size_t length = (copy * 997 + filler * 7 + source.size()) % 4500;
+                repeated += std::string(length, 'x') + "\n";
+                filler += length + 1;
+            }
+        }
         source = std::move(repeated);
     }
     if ((data[0] & 4) != 0) {
