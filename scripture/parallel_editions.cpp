@@ -40,6 +40,14 @@ const char* text_name(Translation t) {
 
 std::vector<Translation> editions;
 
+// A file's bytes as read, in storage that is not filled beforehand.
+struct FileText {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+    size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
 // One verse piece of a parallel book: where it lies in the book's text (as
 // read, formatted only when printed) and the chapter and verse it counts as.
 struct Piece {
@@ -57,7 +65,7 @@ struct ParallelBook {
     bool readable = false;
     std::string_view text;      // the book file, as read into `copy`
     std::vector<Piece> pieces;  // sorted by chapter and verse, file order within a verse
-    std::string copy;
+    FileText copy;
 };
 
 // Opens the regular file at `path`; -1 with errno set when it cannot be
@@ -80,22 +88,29 @@ int open_regular(const std::string& path, struct stat& st) {
     return fd;
 }
 
+// Room for at least `need` bytes in `t`, keeping what it holds.
+void reserve_text(FileText& t, size_t need) {
+    if (need <= t.capacity) return;
+    std::unique_ptr<char[]> grown(new char[need]);
+    if (t.size > 0) std::memcpy(grown.get(), t.data.get(), t.size);
+    t.data = std::move(grown);
+    t.capacity = need;
+}
+
 // Reads the whole of the regular file at `path` into `text`; false with
 // errno set when it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::string& text) {
+bool read_whole_file(const std::string& path, FileText& text) {
     struct stat st;
     int fd = open_regular(path, st);
     if (fd < 0) return false;
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
+    text.size = 0;
+    // One byte past the size it had, to see the end (or that it grew).
+    reserve_text(text, static_cast<size_t>(st.st_size) + 1);
     for (;;) {
-        char more[4096];  // past the size it had: the file may have grown
-        const bool within = got < text.size();
-        ssize_t n = within ? ::read(fd, text.data() + got, text.size() - got)
-                           : ::read(fd, more, sizeof more);
+        if (text.size == text.capacity) reserve_text(text, text.capacity * 2);
+        ssize_t n = ::read(fd, text.data.get() + text.size, text.capacity - text.size);
         if (n > 0) {
-            if (!within) text.append(more, static_cast<size_t>(n));
-            got += static_cast<size_t>(n);
+            text.size += static_cast<size_t>(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -105,7 +120,6 @@ bool read_whole_file(const std::string& path, std::string& text) {
             return false;
         }
     }
-    text.resize(got);
     ::close(fd);
     return true;
 }
@@ -139,14 +153,14 @@ bool maps_tried[4] = {};
 // Reads the map file at `path` into `m`; false when there is no such file.
 // A file that cannot be read or parsed is reported and counts as no map.
 bool read_map(const std::string& path, LoadedMap& m) {
-    static std::string text;  // its pages serve every map
+    static FileText text;  // its pages serve every map
     if (!read_whole_file(path, text)) {
         if (errno == ENOENT) return false;
         report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
         return true;
     }
     std::string why;
-    if (!parse_versification_map(text, m.map, why)) {
+    if (!parse_versification_map(text.view(), m.map, why)) {
         report_error("cannot read %s: %s", path.c_str(), why.c_str());
     } else {
         m.present = true;
@@ -194,7 +208,7 @@ bool piece_less(const Piece& a, const Piece& b) {
 // SIGBUS. False with errno set when it cannot be opened or read.
 bool load_book_text(ParallelBook& b) {
     if (!read_whole_file(b.path, b.copy)) return false;
-    b.text = b.copy;
+    b.text = b.copy.view();
     return true;
 }
 
