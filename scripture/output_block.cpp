@@ -16,10 +16,12 @@ char block_storage[output_block_size];
 // than to write alone.
 constexpr size_t direct_write_threshold = 4096;
 
+}  // namespace
+
 // Writes the block to the stream's descriptor, after whatever the stream
 // holds. On a failed write the unwritten rest goes through the stream, which
 // fails the same way and keeps the error where its users look for it.
-void write_block(OutputBlock& block) {
+void write_out_block(OutputBlock& block) {
     const char* p = block.data;
     size_t left = block.used;
     block.used = 0;
@@ -45,8 +47,6 @@ void write_block(OutputBlock& block) {
     if (left > 0) std::fwrite(p, 1, left, block.out);
 }
 
-}  // namespace
-
 OutputBlock start_block(FILE* out) {
     OutputBlock block;
     block.out = out;
@@ -55,13 +55,9 @@ OutputBlock start_block(FILE* out) {
     return block;
 }
 
-void write_out_block(OutputBlock& block) {
-    write_block(block);
-}
-
 void finish_block(OutputBlock& block) {
     if (block.used >= direct_write_threshold || block.visible) {
-        write_block(block);
+        write_out_block(block);
     } else if (block.used > 0) {
         std::fwrite(block.data, 1, block.used, block.out);
         block.used = 0;

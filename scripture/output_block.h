@@ -23,7 +23,8 @@ inline constexpr size_t output_block_size = 16 * 1024;
 // write_text, control bytes shown.
 OutputBlock start_block(FILE* out);
 
-// Writes out what the block holds (block_room's slow path).
+// Writes out what the block holds, to the stream's descriptor after what the
+// stream itself holds (block_room's slow path, and finish_block's for a long tail).
 void write_out_block(OutputBlock& block);
 
 // Room for `need` bytes (at most output_block_size) at the end of the block,

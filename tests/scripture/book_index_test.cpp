@@ -36,11 +36,7 @@ std::string printed(const PassageRequest& request) {
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
     print_passage(out, request);
-    std::fflush(out);
-    long size = std::ftell(out);
-    std::string text(static_cast<size_t>(size), '\0');
-    std::rewind(out);
-    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::string text = testing::stream_contents(out);
     std::fclose(out);
     return text;
 }

@@ -38,10 +38,7 @@ class Interrupt : public ::testing::Test {
     std::string print_genesis() {
         FILE* out = std::tmpfile();
         EXPECT_TRUE(print_passage(out, PassageRequest{1, 0, 0, 0}));
-        long size = std::ftell(out);
-        std::string text(static_cast<size_t>(size), '\0');
-        std::rewind(out);
-        EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+        std::string text = testing::stream_contents(out);
         std::fclose(out);
         return text;
     }

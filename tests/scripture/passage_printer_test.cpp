@@ -88,11 +88,7 @@ std::string printed(const PassageRequest& request, bool* read = nullptr,
     EXPECT_NE(out, nullptr);
     bool ok = print(out, request);
     if (read) *read = ok;
-    std::fflush(out);
-    long size = std::ftell(out);
-    std::string text(static_cast<size_t>(size), '\0');
-    std::rewind(out);
-    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::string text = testing::stream_contents(out);
     std::fclose(out);
     return text;
 }

@@ -125,14 +125,6 @@ std::string model_search(const SearchPattern& pattern, const char* name, const s
     return out;
 }
 
-std::string contents_of(FILE* f) {
-    std::fflush(f);
-    std::string text(static_cast<size_t>(std::ftell(f)), '\0');
-    std::rewind(f);
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-    return text;
-}
-
 // On random book files, some longer than the reader's 64 KiB blocks and
 // with lines longer than a piece, every kind of pattern prints the hits
 // and leaves the counters that the piece-by-piece rules give: lines
@@ -179,7 +171,7 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
         FILE* out = std::tmpfile();
         ASSERT_NE(out, nullptr);
         const SearchResult result = search_books(pattern, 1, 1, {out, false, nullptr});
-        const std::string got = contents_of(out);
+        const std::string got = testing::stream_contents(out);
         std::fclose(out);
         ASSERT_EQ(got, expected) << text << " in a file of " << file.size() << " bytes";
         EXPECT_EQ(verse_cursor.chapter, model.chapter) << text;
@@ -203,17 +195,10 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
     ASSERT_TRUE(screen != nullptr && copy != nullptr);
     wrap_column = 9999;
     EXPECT_EQ(search_books(pattern, 62, 62, {screen, true, copy}).found, 1);
-    auto contents = [](FILE* f) {
-        std::string text(static_cast<size_t>(std::ftell(f)), '\0');
-        std::rewind(f);
-        size_t got = std::fread(text.data(), 1, text.size(), f);
-        text.resize(got);
-        return text;
-    };
-    EXPECT_EQ(contents(screen),
+    EXPECT_EQ(testing::stream_contents(screen),
               "1John 1:1     | \033[1mGod is\033[0m light, and in him is no "
               "darkness at all.\n");
-    EXPECT_EQ(contents(copy), first_john_1_1);
+    EXPECT_EQ(testing::stream_contents(copy), first_john_1_1);
     std::fclose(screen);
     std::fclose(copy);
 }

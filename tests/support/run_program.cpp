@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,6 +48,15 @@ std::string read_file(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string stream_contents(FILE* stream) {
+    std::fflush(stream);
+    const long size = std::ftell(stream);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    std::rewind(stream);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), stream), text.size());
+    return text;
 }
 
 void write_file(const std::string& path, const std::string& content) {

@@ -3,6 +3,7 @@
 // everything it prints; plus temporary folders and file helpers.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,9 @@ struct TempDir {
 void copy_fixture(const std::string& name, const std::string& dest);
 
 std::string read_file(const std::string& path);
+// What `stream` holds from its start, after flushing it (a temporary file
+// that something printed into).
+std::string stream_contents(FILE* stream);
 void write_file(const std::string& path, const std::string& content);
 
 }  // namespace lectoran::testing
