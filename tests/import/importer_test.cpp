@@ -572,7 +572,11 @@ TEST_F(ImporterTest, RunawayModuleIsStoppedByItsLimits) {
         RunResult r = import(out, {"--sword-path", lib, "Case", "web"}, c.env);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        // Before our one line libsword may say "Error reading compressed
+        // text" or not, as the limit falls: its lines are its own.
+        EXPECT_EQ(lines_starting(r.err, "lectoran-import:"), std::vector<std::string>{c.err})
+            << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.err)) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(entries(out), std::vector<std::string>{"WEB.GBF"});
         EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");

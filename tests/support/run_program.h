@@ -58,4 +58,9 @@ std::string read_file(const std::string& path);
 std::string stream_contents(FILE* stream);
 void write_file(const std::string& path, const std::string& content);
 
+// The lines of `text` (each with its newline) that begin with `prefix`, such
+// as the ones our program prints ("lectoran-import: ") among the messages of
+// a library or another program, which come and go as a limit or signal falls.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix);
+
 }  // namespace lectoran::testing
