@@ -8,6 +8,7 @@
 #include <editline/readline.h>
 #endif
 
+#include "front/prompt_commands.h"
 #include "scripture/ascii.h"
 #include "scripture/translation.h"
 
@@ -15,17 +16,13 @@ namespace lectoran {
 
 namespace {
 
-// The command words a line can begin with.
-const char* const command_words[] = {
-    "*wrap", "*books", "*quit", "*next", "*prev", "*with", "kjv", "drv", "web", "lat",
-};
-
 #ifdef LECTORAN_HAVE_LIBEDIT
-bool is_command_word(const std::string& word) {
-    for (const char* command : command_words) {
-        if (word == command) return true;
+// The completing command that `word` is, or null.
+const PromptCommand* completing_command(const std::string& word) {
+    for (const PromptCommand& command : prompt_commands()) {
+        if (command.completes && word == command.name) return &command;
     }
-    return false;
+    return nullptr;
 }
 
 // libedit's generator: the next choice for `text` (state 0: the first), as
@@ -58,8 +55,9 @@ std::vector<std::string> first_word_choices(const char* prefix) {
         const char* name = list.names[i];
         add(std::string(name, std::strcspn(name, " ")));
     }
-    for (const char* word : command_words)
-        add(word);
+    for (const PromptCommand& command : prompt_commands()) {
+        if (command.completes) add(command.name);
+    }
     return choices;
 }
 
@@ -69,12 +67,13 @@ char** complete_line(const char* text, int start, int end) {
     rl_attempted_completion_over = 1;
     const char* line = rl_line_buffer != nullptr ? rl_line_buffer : "";
     if (std::strspn(line, " \t") >= static_cast<size_t>(start)) {
-        // A book name is followed by a blank; a command is the whole line
-        // (only "*wrap" and "*with" take more).
+        // A book name is followed by a blank, and so is a command that
+        // takes more; any other command is the whole line.
         std::vector<std::string> choices = first_word_choices(text);
-        bool command = choices.size() == 1 && is_command_word(choices[0]) &&
-                       choices[0] != "*wrap" && choices[0] != "*with";
-        rl_completion_append_character = command ? '\0' : ' ';
+        const PromptCommand* command =
+            choices.size() == 1 ? completing_command(choices[0]) : nullptr;
+        const bool whole = command != nullptr && command->argument == nullptr;
+        rl_completion_append_character = whole ? '\0' : ' ';
         return rl_completion_matches(text, next_choice);
     }
     if (line[0] == '>') {

@@ -10,7 +10,8 @@ namespace lectoran {
 // The words the first word of a line can be completed to from `prefix`,
 // compared ignoring ASCII case: the current edition's book names (up to a
 // blank within a name: the first word is what is looked up) in list order,
-// then the commands; each once.
+// then the commands of the prompt's table that complete, in its order; each
+// once.
 std::vector<std::string> first_word_choices(const char* prefix);
 
 // libedit's completion hook: the matches for `text`, which begins at `start`

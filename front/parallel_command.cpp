@@ -13,11 +13,7 @@
 
 namespace lectoran {
 
-bool answer_with_line(const char* line) {
-    if (!equal_nocase_n(line, "*with", 5)) return false;
-    const char* words = line + 5;
-    if (*words != '\0' && *words != ',' && !is_scan_space(static_cast<unsigned char>(*words)))
-        return false;
+void answer_with_words(const char* words) {
     std::vector<Translation> editions;
     std::string why;
     if (parse_edition_words(words, editions, why)) {
@@ -26,7 +22,6 @@ bool answer_with_line(const char* line) {
         report_error("*with %s", why.c_str());
     }
     std::printf("%s\n", parallel_editions_answer().c_str());
-    return true;
 }
 
 int take_with_option(int& argc, char**& args) {

@@ -4,11 +4,10 @@
 
 namespace lectoran {
 
-// When `line` is a "*with" line ("*with" ignoring case, then the end, a
-// blank or a comma): sets the parallel editions from its words (an unknown or
-// repeated word changes nothing and is reported on stderr), prints the
-// "Parallel editions: ..." line and returns true. False for any other line.
-bool answer_with_line(const char* line);
+// The "*with" command, `words` being the rest of its line: sets the parallel
+// editions from them (an unknown or repeated word changes nothing and is
+// reported on stderr) and prints the "Parallel editions: ..." line.
+void answer_with_words(const char* words);
 
 // When args[0] is "--with=WORDS" or "--with" followed by WORDS: sets the
 // parallel editions and removes the option from the front of `argc`/`args`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "scripture/ascii.h"
 #include "scripture/book_outline.h"
 #include "scripture/translation.h"
 
@@ -117,18 +116,10 @@ void remember_passage(const PassageRequest& request) {
     passage_size = static_cast<int>(std::min(size, max_passage_size));
 }
 
-bool reading_on(const char* line, PassageRequest& request) {
-    int direction;
-    if (equal_nocase(line, "*next")) {
-        direction = 1;
-    } else if (equal_nocase(line, "*prev")) {
-        direction = -1;
-    } else {
-        return false;
-    }
-    request = step(last_passage, direction);
+PassageRequest read_on(int direction) {
+    PassageRequest request = step(last_passage, direction);
     if (is_book(request.book)) last_passage = request;
-    return true;
+    return request;
 }
 
 void forget_passages() {

@@ -10,11 +10,10 @@ namespace lectoran {
 // verses) becoming the size that "*next" and "*prev" keep.
 void remember_passage(const PassageRequest& request);
 
-// True when `line` is "*next" or "*prev" (the whole line, ignoring case).
-// `request` is then the passage to show (remembered as the last one, size
-// kept), or has book 0 when there is none: no passage yet, or none left in
-// that direction.
-bool reading_on(const char* line, PassageRequest& request);
+// The passage to show for "*next" (`direction` 1) or "*prev" (-1),
+// remembered as the last one with its size kept; book 0 when there is none:
+// no passage yet, or none left in that direction.
+PassageRequest read_on(int direction);
 
 // Forgets the last passage (a new session).
 void forget_passages();

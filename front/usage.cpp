@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/prompt_commands.h"
 #include "scripture/program_name.h"
 #include "scripture/translation.h"
 
@@ -11,7 +12,7 @@ namespace lectoran {
 namespace {
 
 // A short usage: the command line, its option, search, the texts folder and
-// the interactive commands, one line each.
+// the prompt's commands, one line each.
 void show_usage() {
     const char* name = program_short_name();
     std::printf("Usage: %s [--with=EDITIONS] [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n",
@@ -30,17 +31,7 @@ void show_usage() {
     std::printf("LECTORAN_TEXTS names the folder that holds web.dir, kjv.dir, drv.dir and\n");
     std::printf("vul.dir (the current folder when unset).\n");
     std::printf("\n");
-    std::printf("At the prompt:\n");
-    std::printf("  book [chapter [verse [end-verse]]]   print a passage\n");
-    std::printf("  /pattern, book/pattern               search\n");
-    std::printf("  *next, *prev                         the passage after or before the last\n");
-    std::printf("  web, kjv, drv, lat                   switch editions\n");
-    std::printf("  *with kjv drv, *with                 other editions' verses after each; none\n");
-    std::printf("  >file                                copy the passages that follow into file\n");
-    std::printf("  !command                             run a shell command\n");
-    std::printf("  *wrap N                              break lines at column N\n");
-    std::printf("  *books, ?                            the book list, the help screen\n");
-    std::printf("  *quit                                end (so does end of input)\n");
+    print_command_list(stdout);
     std::printf("\n");
     std::printf("See %s(1).\n", name);
 }

@@ -31,8 +31,9 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Lat, "so", {"SongofSongs"}},
         {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
         {Translation::Kjv, "1e", {"1Esdras"}},
-        {Translation::Web, "*", {"*wrap", "*books", "*quit", "*next", "*prev", "*with"}},
-        {Translation::Web, "*W", {"*wrap", "*with"}},
+        {Translation::Web, "*", {"*books", "*with", "*wrap", "*quit", "*next", "*prev", "*help"}},
+        {Translation::Web, "*W", {"*with", "*wrap"}},
+        {Translation::Web, "*h", {"*help"}},
         {Translation::Web, "*N", {"*next"}},
         {Translation::Web, "k", {"kjv"}},
         {Translation::Web, "L", {"Leviticus", "Lamentations", "Luke", "lat"}},
@@ -50,10 +51,11 @@ TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     testing::SettingsGuard guard;
     select_translation(Translation::Kjv);
     Words all = first_word_choices("");
-    ASSERT_EQ(all.size(), 81u + 10u);
+    ASSERT_EQ(all.size(), 81u + 11u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");
-    EXPECT_EQ(all.back(), "lat");
+    EXPECT_EQ(all[81], "lat");
+    EXPECT_EQ(all.back(), "*help");
 }
 
 }  // namespace

@@ -124,8 +124,9 @@ TEST(InfoOptions, VersionAndHelpExitZero) {
               0u)
         << help.out;
     EXPECT_NE(help.out.find("LECTORAN_TEXTS"), std::string::npos);
-    EXPECT_NE(help.out.find("*next, *prev"), std::string::npos);
-    EXPECT_EQ(help.out.substr(help.out.size() - 17), "\nSee snowler(1).\n");
+    // The prompt's commands close it, listed as "*help" lists them.
+    EXPECT_EQ(help.out.substr(help.out.size() - command_list.size() - 18),
+              "\n" + command_list + "\nSee snowler(1).\n");
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.status, 0);
     // -h alone, and after a -w option, is the same; the name is the last

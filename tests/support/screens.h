@@ -84,4 +84,27 @@ inline std::string wrap_report(int column) {
 
 inline const std::string farewell = "\nGoodbye from Lectoran.\n";
 
+// Everything the prompt answers, as "*help" and the end of --help list it.
+inline const std::string command_list =
+    "At the prompt (commands ignoring case):\n"
+    "  book [ch [v [end]]]  print a book, a chapter, a verse or verses\n"
+    "  /pattern             search the edition for pattern (ignoring case)\n"
+    "  book/pattern         search one book\n"
+    "  !command             run a shell command (closes the > file)\n"
+    "  >file                copy the passages that follow into file\n"
+    "  lat                  switch to the Latin Vulgate (so does latin)\n"
+    "  kjv                  switch to the King James Bible\n"
+    "  drv                  switch to the Douay Rheims Bible\n"
+    "  web                  switch to the World English Bible\n"
+    "  ?                    the help screen\n"
+    "  *books               the book list\n"
+    "  *with kjv drv        other editions' verses after each verse; alone: none\n"
+    "  *wrap N              break lines at column N (0: not at all)\n"
+    "  *quit                end (so does end of input)\n"
+    "  *next                the passage after the last one shown, of its size\n"
+    "  *prev                the passage before the last one shown, of its size\n"
+    "  *help                this list\n"
+    "  Tab                  complete a book name, a command, or a file name after >\n"
+    "  Ctrl-C               drop the line typed, or stop a passage or a search\n";
+
 }  // namespace lectoran::testing

@@ -1,0 +1,192 @@
+#include "front/prompt_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "front/parallel_command.h"
+#include "front/prompt_output.h"
+#include "front/reading_on.h"
+#include "front/screens.h"
+#include "scripture/ascii.h"
+#include "scripture/diagnostics.h"
+#include "scripture/line_formatter.h"
+#include "scripture/scan_int.h"
+#include "scripture/texts_hint.h"
+#include "scripture/translation.h"
+
+namespace lectoran {
+
+namespace {
+
+// "!command": the rest of the line, behind the blank that replaces the "!",
+// goes to the shell; the ">" file is closed first.
+Next run_shell(char* line) {
+    close_output_file();
+    line[0] = ' ';
+    // Everything printed so far must come before what the command prints.
+    flush_stdout();
+    int ignored = std::system(line);
+    (void)ignored;
+    return Next::RequestStage;
+}
+
+// ">file": the text after the ">", exactly as typed, becomes the copy's file.
+Next open_copy(char* line) {
+    close_output_file();
+    line[0] = ' ';
+    open_output_file(line + 1);
+    return Next::RequestStage;
+}
+
+// Makes `t` current and announces it; says on stderr when its book folder
+// is missing.
+Next switch_to(Translation t) {
+    select_translation(t);
+    announce_translation();
+    warn_if_texts_missing();
+    return Next::RequestStage;
+}
+
+Next switch_to_lat(char*) {
+    return switch_to(Translation::Lat);
+}
+Next switch_to_kjv(char*) {
+    return switch_to(Translation::Kjv);
+}
+Next switch_to_drv(char*) {
+    return switch_to(Translation::Drv);
+}
+Next switch_to_web(char*) {
+    return switch_to(Translation::Web);
+}
+
+Next help_screen(char*) {
+    show_help();
+    return Next::RequestStage;
+}
+
+Next book_list(char*) {
+    show_book_list();
+    return Next::RequestStage;
+}
+
+Next with_editions(char* line) {
+    answer_with_words(line + 5);
+    return Next::Prompt;
+}
+
+// "*wrap N": the column is read from after the five letters (unchanged when
+// no number is there) and reported as it now stands.
+Next set_wrap(char* line) {
+    scan_int(line + 5, wrap_column);
+    std::printf("\n\tWrap set to %d\n", wrap_column);
+    return Next::Prompt;
+}
+
+Next quit(char*) {
+    return Next::Quit;
+}
+
+Next read_on_by(int direction) {
+    PassageRequest next = read_on(direction);
+    if (is_book(next.book)) print_request(next);
+    return Next::Prompt;
+}
+
+Next next_passage(char*) {
+    return read_on_by(1);
+}
+Next previous_passage(char*) {
+    return read_on_by(-1);
+}
+
+Next command_list(char*) {
+    print_command_list(stdout);
+    return Next::Prompt;
+}
+
+// The command stage's rows are the help screen's commands, in the order they
+// are tried; its "!", ">", "lat" and "?" need only begin the line. Every line
+// goes on to the request stage, these included: their rest, or their word,
+// names no book, so they print nothing more (">gen" opens the file gen and
+// prints Genesis into it). The request stage's rows answer the line.
+const PromptCommand commands[] = {
+    {"!", Match::Prefix, Stage::Command, "command", run_shell,
+     "run a shell command (closes the > file)", false},
+    {">", Match::Prefix, Stage::Command, "file", open_copy,
+     "copy the passages that follow into file", false},
+    {"lat", Match::Prefix, Stage::Command, nullptr, switch_to_lat,
+     "switch to the Latin Vulgate (so does latin)", true},
+    {"kjv", Match::WholeLine, Stage::Command, nullptr, switch_to_kjv,
+     "switch to the King James Bible", true},
+    {"drv", Match::WholeLine, Stage::Command, nullptr, switch_to_drv,
+     "switch to the Douay Rheims Bible", true},
+    {"web", Match::WholeLine, Stage::Command, nullptr, switch_to_web,
+     "switch to the World English Bible", true},
+    {"?", Match::Prefix, Stage::Command, nullptr, help_screen, "the help screen", false},
+    {"*books", Match::WholeLine, Stage::Command, nullptr, book_list, "the book list", true},
+    {"*with", Match::Word, Stage::Request, " kjv drv", with_editions,
+     "other editions' verses after each verse; alone: none", true},
+    {"*wrap", Match::Prefix, Stage::Request, " N", set_wrap,
+     "break lines at column N (0: not at all)", true},
+    {"*quit", Match::WholeLine, Stage::Request, nullptr, quit, "end (so does end of input)",
+     true},
+    {"*next", Match::WholeLine, Stage::Request, nullptr, next_passage,
+     "the passage after the last one shown, of its size", true},
+    {"*prev", Match::WholeLine, Stage::Request, nullptr, previous_passage,
+     "the passage before the last one shown, of its size", true},
+    {"*help", Match::WholeLine, Stage::Request, nullptr, command_list, "this list", true},
+};
+
+// The list's left column: wide enough for every form.
+constexpr int list_column = 20;
+
+void print_list_line(FILE* out, const char* form, const char* help) {
+    std::fprintf(out, "  %-*s %s\n", list_column, form, help);
+}
+
+}  // namespace
+
+std::span<const PromptCommand> prompt_commands() {
+    return commands;
+}
+
+bool command_matches(const PromptCommand& command, const char* line) {
+    switch (command.match) {
+        case Match::Prefix:
+            return starts_with_nocase(line, command.name);
+        case Match::WholeLine:
+            return equal_nocase(line, command.name);
+        case Match::Word: {
+            if (!starts_with_nocase(line, command.name)) return false;
+            const char next = line[std::strlen(command.name)];
+            return next == '\0' || next == ',' || is_scan_space(static_cast<unsigned char>(next));
+        }
+    }
+    return false;
+}
+
+const PromptCommand* find_command(const char* line, Stage stage) {
+    for (const PromptCommand& command : commands) {
+        if (command.stage == stage && command_matches(command, line)) return &command;
+    }
+    return nullptr;
+}
+
+void print_command_list(FILE* out) {
+    std::fprintf(out, "At the prompt (commands ignoring case):\n");
+    print_list_line(out, "book [ch [v [end]]]", "print a book, a chapter, a verse or verses");
+    print_list_line(out, "/pattern", "search the edition for pattern (ignoring case)");
+    print_list_line(out, "book/pattern", "search one book");
+    char form[64];
+    for (const PromptCommand& command : commands) {
+        std::snprintf(form, sizeof form, "%s%s", command.name,
+                      command.argument != nullptr ? command.argument : "");
+        print_list_line(out, form, command.help);
+    }
+    print_list_line(out, "Tab", "complete a book name, a command, or a file name after >");
+    print_list_line(out, "Ctrl-C", "drop the line typed, or stop a passage or a search");
+}
+
+}  // namespace lectoran

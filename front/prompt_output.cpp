@@ -1,0 +1,75 @@
+#include "front/prompt_output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "front/write_file.h"
+#include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
+#include "scripture/parallel_editions.h"
+
+namespace lectoran {
+
+namespace {
+
+// The file named by the last ">" line, open until the next "!" or ">" line, a
+// failed write, or the end of the program.
+struct OutputFile {
+    WriteFile file;
+    std::string name;
+};
+
+OutputFile output_file;
+
+bool failed = false;
+
+}  // namespace
+
+void close_output_file() {
+    if (output_file.file.stream == nullptr) return;
+    if (!close_write_file(output_file.file)) {
+        report_error("cannot write %s: %s", output_file.name.c_str(),
+                     std::strerror(error_or_eio(output_file.file.first_error)));
+        failed = true;
+    }
+}
+
+FILE* output_copy() {
+    return output_file.file.stream;
+}
+
+void flush_output_file() {
+    std::fflush(output_file.file.stream);
+    if (write_failed(output_file.file)) close_output_file();
+}
+
+void open_output_file(const char* name) {
+    output_file.name = name;
+    errno = 0;
+    if (!open_write_file(output_file.file, name)) {
+        report_error("cannot open %s: %s", name, std::strerror(error_or_eio(errno)));
+        failed = true;
+    }
+}
+
+bool output_file_failed() {
+    return failed;
+}
+
+void forget_output_failure() {
+    failed = false;
+}
+
+void print_request(const PassageRequest& request) {
+    begin_parallel_request();
+    const bool read = print_passage(stdout, request);
+    if (output_file.file.stream != nullptr && !interrupted()) {
+        book_errors_quiet = !read;
+        print_passage(output_file.file.stream, request);
+        book_errors_quiet = false;
+        flush_output_file();
+    }
+}
+
+}  // namespace lectoran
