@@ -26,6 +26,7 @@
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
+#include "scripture/standard_streams.h"
 #include "scripture/translation.h"
 
 using lectoran::report_error;
@@ -305,6 +306,9 @@ int print_module_list(imp::SwordLibrary& library) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before libsword or the output opens a file: none may take the number of
+    // a closed stderr and get libsword's messages inside the verses.
+    if (!lectoran::open_closed_standard_streams()) return 1;
     lectoran::program_name = argv[0];
     Arguments args;
     int status = read_arguments(argc, argv, args);

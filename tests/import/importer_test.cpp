@@ -262,6 +262,26 @@ TEST_F(ImporterTest, FailuresAreReported) {
     EXPECT_EQ(r.out, "");
 }
 
+// Started with its standard descriptors closed, the importer writes what it
+// writes with them open: no file it opens takes one of their numbers.
+TEST_F(ImporterTest, ClosedStandardDescriptorsTakeNoFile) {
+    TempDir open_dir;
+    ASSERT_EQ(import_fixture(open_dir.path, "web").status, 0);
+    TempDir dir;
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.argv0 = "sh";
+    o.args = {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", LECTORAN_IMPORTER, "--sword-path",
+              library_->path, "Fixture", "web"};
+    o.cwd = dir.path;
+    RunResult r = run_program(o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(entries(dir.path), entries(open_dir.path));
+    EXPECT_TRUE(read_file(dir / "WEB.GBF") == read_file(open_dir / "WEB.GBF"));
+}
+
 // The names and bytes of every file under `folder`.
 std::map<std::string, std::string> files_under(const std::string& folder) {
     std::map<std::string, std::string> files;
