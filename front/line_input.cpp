@@ -121,6 +121,31 @@ int read_key(FILE*) {
     }
 }
 
+// The most lines a history file keeps: the last ones of the sessions.
+constexpr int history_lines = 1000;
+
+// The history file LECTORAN_HISTORY names, or null when it is unset or empty.
+const char* history_file() {
+    const char* name = std::getenv("LECTORAN_HISTORY");
+    return name != nullptr && *name != '\0' ? name : nullptr;
+}
+
+// Reads the history file into the in-memory history, if one is named. A file
+// that is not there yet is the first session's; one that cannot be read is
+// said, and the session goes on without it.
+void load_history() {
+    stifle_history(history_lines);
+    const char* name = history_file();
+    if (name == nullptr) return;
+    const int error = read_history(name);
+    if (error == EINVAL) {
+        // libedit's answer for a file without its heading line.
+        report_error("cannot read %s: not a history file", name);
+    } else if (error != 0 && error != ENOENT) {
+        report_error("cannot read %s: %s", name, std::strerror(error_or_eio(error)));
+    }
+}
+
 // True when both ends are a terminal: then lines are read with libedit.
 bool use_line_editing() {
     static const bool edited = [] {
@@ -135,6 +160,7 @@ bool use_line_editing() {
         rl_getc_function = read_key;
         rl_attempted_completion_function = complete_line;
         catch_interrupts();
+        load_history();
         return true;
     }();
     return edited;
@@ -150,7 +176,8 @@ const char* start_prompt(const char* prompt) {
     return prompt;
 }
 
-// Reads one line with editing and in-memory history (nothing is saved).
+// Reads one line with editing and history (kept in memory, and saved by
+// save_history when a history file is named).
 // Ctrl-C drops the line typed so far and prompts again.
 bool read_edited(const char* prompt, std::string& line) {
     for (;;) {
@@ -173,6 +200,20 @@ bool read_edited(const char* prompt, std::string& line) {
 #endif
 
 }  // namespace
+
+void save_history() {
+#ifdef LECTORAN_HAVE_LIBEDIT
+    const char* name = history_file();
+    if (name == nullptr || !use_line_editing()) return;
+    // The whole history is written back: what was read, the lines of this
+    // session after it, the last history_lines of them. (libedit's own
+    // truncation of a file drops the file's heading, after which it cannot
+    // read the file again.)
+    errno = 0;
+    const int error = write_history(name);
+    if (error != 0) report_error("cannot write %s: %s", name, std::strerror(error_or_eio(error)));
+#endif
+}
 
 bool read_line(const char* prompt, std::string& line) {
 #ifdef LECTORAN_HAVE_LIBEDIT

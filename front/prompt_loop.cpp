@@ -100,6 +100,7 @@ int run_prompt_loop() {
     // Standard input that could not be read is lost input, said as it happened.
     const bool input_failed = std::ferror(stdin) != 0;
     say_farewell();
+    save_history();
     close_output_file();
     return finish_stdout(output_file_failed() || input_failed ? 1 : 0);
 }

@@ -44,6 +44,13 @@ bool answer_info_option(int argc, char* const* args) {
         std::printf("snowler (Lectoran) %s.%s\n", version_major, version_minor);
         return true;
     }
+    if (std::strcmp(args[0], "--book-names") == 0) {
+        // For shell completion: the names a first argument can take whole.
+        const BookList& list = current_profile().books;
+        for (int i = 1; i <= list.count; ++i)
+            std::printf("%s\n", list.names[i]);
+        return true;
+    }
     if (std::strcmp(args[0], "--help") == 0 || (argc == 1 && std::strcmp(args[0], "-h") == 0)) {
         show_usage();
         return true;

@@ -1,12 +1,13 @@
-// The --help and --version answers, given where a first argument that names
+// The --help, --version and --book-names answers, given where a first argument that names
 // no book would show the book-list screen.
 #pragma once
 
 namespace lectoran {
 
 // True when the arguments (after the -w options are removed) ask for help
-// ("--help" first, or "-h" alone) or the version ("--version" first); the
-// answer is then printed to stdout.
+// ("--help" first, or "-h" alone), the version ("--version" first) or the
+// edition's book names, one a line ("--book-names" first, for shell
+// completion); the answer is then printed to stdout.
 bool answer_info_option(int argc, char* const* args);
 
 }  // namespace lectoran

@@ -92,6 +92,13 @@ TEST(Install, PrefixGivenAtInstallTime) {
     for (const char* alias : aliases)
         EXPECT_EQ(link_target(bin + "/" + alias), "snowler") << alias;
     expect_editions(bin);
+    // The bash completion, under every command's name, where bash-completion
+    // looks for a prefix's completions.
+    const std::string completions = root / "opt/share/bash-completion/completions";
+    EXPECT_EQ(testing::read_file(completions + "/snowler"),
+              testing::read_file(testing::fixtures_dir() + "/../../completion/lectoran.bash"));
+    for (const char* name : {"pikrel", "mildon", "corvane", "lectoran-import"})
+        EXPECT_EQ(link_target(completions + "/" + name), "snowler") << name;
 }
 
 }  // namespace
