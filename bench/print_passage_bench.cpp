@@ -8,6 +8,7 @@
 #include "bench/bench_book.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
+#include "scripture/reading_state.h"
 
 namespace lectoran::bench {
 namespace {
@@ -19,9 +20,9 @@ void print_into_null(benchmark::State& state, PassageRequest request) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    wrap_column = 9999;
+    ReadingState reading;
     for (auto _ : state) {
-        if (!print_passage(sink, request)) {
+        if (!print_passage(reading, sink, request)) {
             state.SkipWithError("print_passage failed");
             break;
         }

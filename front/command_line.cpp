@@ -10,6 +10,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
+#include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/splitter.h"
 #include "scripture/translation.h"
@@ -22,8 +23,9 @@ bool is_wrap_option(const char* arg) {
     return arg[0] == '-' && (arg[1] == 'w' || arg[1] == 'W');
 }
 
-// Removes every -w/-W option in place and returns the new count.
-int remove_options(int argc, char** args) {
+// Removes every -w/-W option in place, each setting `wrap_column`, and
+// returns the new count.
+int remove_options(int argc, char** args, int& wrap_column) {
     int i = 0;
     while (i < argc) {
         if (is_wrap_option(args[i])) {
@@ -40,8 +42,8 @@ int remove_options(int argc, char** args) {
 
 }  // namespace
 
-int run_command_line(int argc, char** args) {
-    argc = remove_options(argc, args);
+int run_command_line(ReadingState& state, int argc, char** args) {
+    argc = remove_options(argc, args, state.wrap_column);
     if (argc == 0) {
         show_book_list();
         return finish_stdout(2);
@@ -59,14 +61,14 @@ int run_command_line(int argc, char** args) {
     if (!is_book(request.book)) {
         int status;
         // As with grep, lost output is trouble (2), like an unreadable file.
-        if (answer_search_args(argc, args, status)) return finish_stdout(status, 2);
+        if (answer_search_args(state, argc, args, status)) return finish_stdout(status, 2);
         if (answer_info_option(argc, args)) return finish_stdout(0);
         show_book_list();
         return finish_stdout(2);
     }
     // One request, then the end: nothing to remember the book file for.
     remember_books = false;
-    bool read = print_last_passage(stdout, request);
+    bool read = print_last_passage(state, stdout, request);
     return finish_stdout(read ? 0 : 1);
 }
 

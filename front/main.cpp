@@ -8,6 +8,7 @@
 #include "front/start_up.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
+#include "scripture/reading_state.h"
 
 int main(int argc, char** argv) {
     lectoran::program_name = argc > 0 && argv[0] ? argv[0] : "snowler";
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     // A leading --with sets parallel editions; the rest is read as without it.
     int status = lectoran::take_with_option(count, args);
     if (status >= 0) return lectoran::finish_stdout(status);
-    if (count == 0) return lectoran::run_prompt_loop();
-    return lectoran::run_command_line(count, args);
+    // The one reading state of the process, handed to all that reads.
+    lectoran::ReadingState state;
+    if (count == 0) return lectoran::run_prompt_loop(state);
+    return lectoran::run_command_line(state, count, args);
 }

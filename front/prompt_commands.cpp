@@ -10,7 +10,7 @@
 #include "front/screens.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
-#include "scripture/line_formatter.h"
+#include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
@@ -21,7 +21,7 @@ namespace {
 
 // "!command": the rest of the line, behind the blank that replaces the "!",
 // goes to the shell; the ">" file is closed first.
-Next run_shell(char* line) {
+Next run_shell(ReadingState&, char* line) {
     close_output_file();
     line[0] = ' ';
     // Everything printed so far must come before what the command prints.
@@ -32,7 +32,7 @@ Next run_shell(char* line) {
 }
 
 // ">file": the text after the ">", exactly as typed, becomes the copy's file.
-Next open_copy(char* line) {
+Next open_copy(ReadingState&, char* line) {
     close_output_file();
     line[0] = ' ';
     open_output_file(line + 1);
@@ -48,60 +48,60 @@ Next switch_to(Translation t) {
     return Next::RequestStage;
 }
 
-Next switch_to_lat(char*) {
+Next switch_to_lat(ReadingState&, char*) {
     return switch_to(Translation::Lat);
 }
-Next switch_to_kjv(char*) {
+Next switch_to_kjv(ReadingState&, char*) {
     return switch_to(Translation::Kjv);
 }
-Next switch_to_drv(char*) {
+Next switch_to_drv(ReadingState&, char*) {
     return switch_to(Translation::Drv);
 }
-Next switch_to_web(char*) {
+Next switch_to_web(ReadingState&, char*) {
     return switch_to(Translation::Web);
 }
 
-Next help_screen(char*) {
+Next help_screen(ReadingState&, char*) {
     show_help();
     return Next::RequestStage;
 }
 
-Next book_list(char*) {
+Next book_list(ReadingState&, char*) {
     show_book_list();
     return Next::RequestStage;
 }
 
-Next with_editions(char* line) {
+Next with_editions(ReadingState&, char* line) {
     answer_with_words(line + 5);
     return Next::Prompt;
 }
 
 // "*wrap N": the column is read from after the five letters (unchanged when
 // no number is there) and reported as it now stands.
-Next set_wrap(char* line) {
-    scan_int(line + 5, wrap_column);
-    std::printf("\n\tWrap set to %d\n", wrap_column);
+Next set_wrap(ReadingState& state, char* line) {
+    scan_int(line + 5, state.wrap_column);
+    std::printf("\n\tWrap set to %d\n", state.wrap_column);
     return Next::Prompt;
 }
 
-Next quit(char*) {
+Next quit(ReadingState&, char*) {
     return Next::Quit;
 }
 
-Next read_on_by(int direction) {
-    PassageRequest next = read_on(direction);
-    if (is_book(next.book)) print_request(next);
+Next read_on_by(ReadingState& state, int direction) {
+    PassageRequest next = read_on(direction, state.cursor);
+    if (is_book(next.book)) print_request(state, next);
     return Next::Prompt;
 }
 
-Next next_passage(char*) {
-    return read_on_by(1);
+Next next_passage(ReadingState& state, char*) {
+    return read_on_by(state, 1);
 }
-Next previous_passage(char*) {
-    return read_on_by(-1);
+Next previous_passage(ReadingState& state, char*) {
+    return read_on_by(state, -1);
 }
 
-Next command_list(char*) {
+Next command_list(ReadingState&, char*) {
     print_command_list(stdout);
     return Next::Prompt;
 }

@@ -8,6 +8,8 @@
 
 namespace lectoran {
 
+struct ReadingState;
+
 // A line is read in two stages. The command stage acts on the first of its
 // rows that matches (or on none), and the line then goes on, untouched or
 // with its "!" or ">" made a blank, to the request stage, which sees every
@@ -34,7 +36,7 @@ struct PromptCommand {
     Match match;
     Stage stage;
     const char* argument;  // what may follow the name, as the list shows it; null: nothing
-    Next (*handler)(char* line);
+    Next (*handler)(ReadingState& state, char* line);
     const char* help;      // the list's line about it
     bool completes;        // Tab offers it as a first word
 };

@@ -15,6 +15,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/passage_printer.h"
+#include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/translation.h"
 
@@ -42,7 +43,7 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
 
 // A passage request or a search: every line that no row of the request stage
 // answers, command lines included.
-void answer_request(const char* line) {
+void answer_request(ReadingState& state, const char* line) {
     PassageRequest request;
     std::string word;
     scan_request(line, word, request);
@@ -51,11 +52,11 @@ void answer_request(const char* line) {
         // The word names no book of the current translation (the command
         // words among them): nothing is printed, unless it is a search.
         FILE* copy = output_copy();
-        if (answer_search_line(line, copy) && copy != nullptr) flush_output_file();
+        if (answer_search_line(state, line, copy) && copy != nullptr) flush_output_file();
         return;
     }
     remember_passage(request);
-    print_request(request);
+    print_request(state, request);
 }
 
 void say_farewell() {
@@ -66,13 +67,13 @@ void say_farewell() {
 // matches, acts; then the request stage's row answers the line, or, when none
 // matches, the line is a passage request or a search. A line that needs more
 // memory to be answered than there is is said and skipped.
-Next answer_line(char* line) {
+Next answer_line(ReadingState& state, char* line) {
     try {
         if (const PromptCommand* command = find_command(line, Stage::Command))
-            command->handler(line);
+            command->handler(state, line);
         if (const PromptCommand* command = find_command(line, Stage::Request))
-            return command->handler(line);
-        answer_request(line);
+            return command->handler(state, line);
+        answer_request(state, line);
         return Next::Prompt;
     } catch (const std::bad_alloc&) {
         report_error("cannot hold an input line: %s", std::strerror(ENOMEM));
@@ -82,7 +83,7 @@ Next answer_line(char* line) {
 
 }  // namespace
 
-int run_prompt_loop() {
+int run_prompt_loop(ReadingState& state) {
     forget_output_failure();
     forget_passages();
     show_help();
@@ -93,7 +94,7 @@ int run_prompt_loop() {
         // The end of input, a read error, or standard output that can no
         // longer be written ends the loop as "*quit" does.
         if (!read_line(prompt, input)) break;
-        if (answer_line(input.data()) == Next::Quit) break;
+        if (answer_line(state, input.data()) == Next::Quit) break;
         // Ctrl-C stopped a passage or a search: end its last line.
         if (take_interrupt()) std::fputc('\n', stdout);
     }

@@ -61,12 +61,12 @@ void forget_output_failure() {
     failed = false;
 }
 
-void print_request(const PassageRequest& request) {
+void print_request(ReadingState& state, const PassageRequest& request) {
     begin_parallel_request();
-    const bool read = print_passage(stdout, request);
+    const bool read = print_passage(state, stdout, request);
     if (output_file.file.stream != nullptr && !interrupted()) {
         book_errors_quiet = !read;
-        print_passage(output_file.file.stream, request);
+        print_passage(state, output_file.file.stream, request);
         book_errors_quiet = false;
         flush_output_file();
     }

@@ -8,6 +8,8 @@
 
 namespace lectoran {
 
+struct ReadingState;
+
 // Opens `name` exactly as typed, leading blanks included, as the copy's
 // file. On failure there is none, and one line on stderr says why.
 void open_output_file(const char* name);
@@ -32,6 +34,6 @@ void forget_output_failure();
 // Prints the passage to the screen and, when a ">" file is open, into it by a
 // second reading of the book (not when Ctrl-C stopped the first); a book
 // file that the first could not read is reported once.
-void print_request(const PassageRequest& request);
+void print_request(ReadingState& state, const PassageRequest& request);
 
 }  // namespace lectoran

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scripture/book_outline.h"
+#include "scripture/line_formatter.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -33,10 +34,11 @@ struct Place {
 
 // The first chapter after `chapter` in `book`, else the first chapter of the
 // next book that has one. A book whose file cannot be read stops the search
-// at its chapter 1, which a request then reports.
-Place chapter_after(int book, int chapter) {
+// at its chapter 1, which a request then reports. The books are counted
+// from the counters `start`, as a print of them would count.
+Place chapter_after(int book, int chapter, const VerseCursor& start) {
     for (int b = book; is_book(b); ++b) {
-        BookOutline outline = read_book_outline(b);
+        BookOutline outline = read_book_outline(b, start);
         if (!outline.readable && b != book) return {b, 1, 0};
         auto it = b == book ? outline.last_verse.upper_bound(chapter) : outline.last_verse.begin();
         if (it != outline.last_verse.end()) return {b, it->first, it->second};
@@ -46,9 +48,9 @@ Place chapter_after(int book, int chapter) {
 
 // The last chapter before `chapter` in `book`, else the last chapter of the
 // previous book that has one; as chapter_after backwards.
-Place chapter_before(int book, int chapter) {
+Place chapter_before(int book, int chapter, const VerseCursor& start) {
     for (int b = book; is_book(b); --b) {
-        BookOutline outline = read_book_outline(b);
+        BookOutline outline = read_book_outline(b, start);
         if (!outline.readable && b != book) return {b, 1, 0};
         auto it = b == book ? outline.last_verse.lower_bound(chapter) : outline.last_verse.end();
         if (it != outline.last_verse.begin()) {
@@ -69,8 +71,9 @@ PassageRequest verses(int book, int chapter, int from, int to) {
     return r;
 }
 
-// The passage `direction` (+1 or -1) from `last`; book 0 when there is none.
-PassageRequest step(const PassageRequest& last, int direction) {
+// The passage `direction` (+1 or -1) from `last`, books counted from
+// `start`; book 0 when there is none.
+PassageRequest step(const PassageRequest& last, int direction, const VerseCursor& start) {
     PassageRequest none;
     if (!is_book(last.book)) return none;
     if (last.chapter == 0 && last.verse == 0) {
@@ -79,15 +82,15 @@ PassageRequest step(const PassageRequest& last, int direction) {
         return is_book(r.book) ? r : none;
     }
     if (last.verse == 0) {
-        Place p = direction > 0 ? chapter_after(last.book, last.chapter)
-                                : chapter_before(last.book, last.chapter);
+        Place p = direction > 0 ? chapter_after(last.book, last.chapter, start)
+                                : chapter_before(last.book, last.chapter, start);
         PassageRequest r;
         r.book = p.book;
         r.chapter = p.chapter;
         return r;
     }
     const int n = passage_size;
-    BookOutline outline = read_book_outline(last.book);
+    BookOutline outline = read_book_outline(last.book, start);
     auto here = outline.last_verse.find(last.chapter);
     const bool chapter_known = here != outline.last_verse.end();
     const int count = chapter_known ? here->second : 0;
@@ -97,12 +100,12 @@ PassageRequest step(const PassageRequest& last, int direction) {
             int from = static_cast<int>(after);
             return verses(last.book, last.chapter, from, from + n - 1);
         }
-        Place p = chapter_after(last.book, last.chapter);
+        Place p = chapter_after(last.book, last.chapter, start);
         return p.book == 0 ? none : verses(p.book, p.chapter, 1, n);
     }
     int to = static_cast<int>(std::min(first_verse(last) - 1, static_cast<long long>(count)));
     if (chapter_known && to >= 1) return verses(last.book, last.chapter, std::max(to - n + 1, 1), to);
-    Place p = chapter_before(last.book, last.chapter);
+    Place p = chapter_before(last.book, last.chapter, start);
     if (p.book == 0) return none;
     int end = std::max(p.last_verse, 1);
     return verses(p.book, p.chapter, std::max(end - n + 1, 1), end);
@@ -116,8 +119,8 @@ void remember_passage(const PassageRequest& request) {
     passage_size = static_cast<int>(std::min(size, max_passage_size));
 }
 
-PassageRequest read_on(int direction) {
-    PassageRequest request = step(last_passage, direction);
+PassageRequest read_on(int direction, const VerseCursor& counters) {
+    PassageRequest request = step(last_passage, direction, counters);
     if (is_book(request.book)) last_passage = request;
     return request;
 }

@@ -5,6 +5,7 @@
 
 #include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
+#include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/search.h"
 #include "scripture/translation.h"
@@ -40,14 +41,15 @@ bool compile(const SearchRequest& request, Search& search) {
     return false;
 }
 
-SearchResult run(const SearchRequest& request, const Search& search, FILE* copy) {
+SearchResult run(ReadingState& state, const SearchRequest& request, const Search& search,
+                 FILE* copy) {
     SearchOutput output;
     output.screen = stdout;
     output.highlight = highlight_wanted(stdout);
     output.copy = copy;
     int first = request.book == 0 ? 1 : request.book;
     int last = request.book == 0 ? current_profile().books.count : request.book;
-    return search_books(search.pattern, first, last, output);
+    return search_books(state, search.pattern, first, last, output);
 }
 
 }  // namespace
@@ -79,18 +81,18 @@ bool search_from_args(int argc, char* const* args, SearchRequest& request) {
     return !request.pattern.empty();
 }
 
-bool answer_search_line(const char* line, FILE* copy) {
+bool answer_search_line(ReadingState& state, const char* line, FILE* copy) {
     SearchRequest request;
     if (!search_from_line(line, request)) return false;
     Search search;
     if (!compile(request, search)) return true;
-    SearchResult result = run(request, search, copy);
+    SearchResult result = run(state, request, search, copy);
     std::printf("\t%d found\n", result.found);
     if (copy != nullptr) std::fprintf(copy, "\t%d found\n", result.found);
     return true;
 }
 
-bool answer_search_args(int argc, char* const* args, int& status) {
+bool answer_search_args(ReadingState& state, int argc, char* const* args, int& status) {
     SearchRequest request;
     if (!search_from_args(argc, args, request)) return false;
     Search search;
@@ -98,7 +100,7 @@ bool answer_search_args(int argc, char* const* args, int& status) {
         status = 2;
         return true;
     }
-    SearchResult result = run(request, search, nullptr);
+    SearchResult result = run(state, request, search, nullptr);
     status = result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
     return true;
 }

@@ -8,6 +8,8 @@
 
 namespace lectoran {
 
+struct ReadingState;
+
 struct SearchRequest {
     int book = 0;  // the one book searched; 0 for the whole edition
     std::string pattern;
@@ -28,12 +30,12 @@ bool search_from_args(int argc, char* const* args, SearchRequest& request);
 // Interactive: when `line` is a search, prints its results and "\t%d found\n"
 // to stdout and, when not null, to `copy`, and returns true (a bad pattern
 // is reported on stderr and prints nothing). False when it is no search.
-bool answer_search_line(const char* line, FILE* copy);
+bool answer_search_line(ReadingState& state, const char* line, FILE* copy);
 
 // Command line: when the arguments are a search, prints its results without a
 // count line (stdout is not flushed here), sets `status` (0 something
 // matched, 1 nothing did, 2 a bad pattern or an unreadable book file) and
 // returns true.
-bool answer_search_args(int argc, char* const* args, int& status);
+bool answer_search_args(ReadingState& state, int argc, char* const* args, int& status);
 
 }  // namespace lectoran

@@ -16,6 +16,7 @@
 
 #include "fuzz_support.h"
 #include "scripture/line_formatter.h"
+#include "scripture/reading_state.h"
 
 using namespace lectoran;
 using lectoran::fuzzing::check_equal;
@@ -180,14 +181,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long model_column = column <= 0 ? 999999 : column;
     ModelResult want = model_format(piece, model_column, 0, 0);
 
-    wrap_column = column;
+    ReadingState reading;
+    reading.wrap_column = column;
     VerseCursor cursor;
-    std::string_view got = format_line(piece, settle_wrap_column(), cursor);
+    std::string_view got = format_line(piece, settle_wrap_column(reading), cursor);
 
     check_equal(got, want.display, "display text");
     if (cursor.chapter != want.chapter || cursor.verse != want.verse)
         fail("chapter and verse counters do not move as the tags say");
-    if (wrap_column != model_column) fail("wrap_column not normalised as expected");
+    if (reading.wrap_column != model_column) fail("the wrap column not normalised as expected");
     if (got.data()[got.size()] != '\0') fail("display text not terminated");
     check_characters(piece, got, want);
 

@@ -20,12 +20,16 @@
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 
 using namespace lectoran;
 using namespace lectoran::fuzzing;
 
 namespace {
+
+// The reading state the code under test reads with; each input starts it afresh.
+ReadingState reading;
 
 const std::string& texts() {
     static const std::string folder = [] {
@@ -57,12 +61,12 @@ std::string model_passage(const PassageRequest& r, std::string_view file) {
         size_t length = file.size() - at < max_piece ? file.size() - at : max_piece;
         size_t newline = file.substr(at, length).find('\n');
         if (newline != std::string_view::npos) length = newline + 1;
-        std::string_view text = format_line(file.substr(at, length), settle_wrap_column(), verse_cursor);
+        std::string_view text = format_line(file.substr(at, length), settle_wrap_column(reading), reading.cursor);
         at += length;
-        if (model_selected(r, verse_cursor.chapter, verse_cursor.verse)) {
+        if (model_selected(r, reading.cursor.chapter, reading.cursor.verse)) {
             char prefix[32];
-            std::snprintf(prefix, sizeof prefix, "%d:%-6d", verse_cursor.chapter,
-                          verse_cursor.verse);
+            std::snprintf(prefix, sizeof prefix, "%d:%-6d", reading.cursor.chapter,
+                          reading.cursor.verse);
             out += prefix;
             out.append(text);
         }
@@ -70,12 +74,13 @@ std::string model_passage(const PassageRequest& r, std::string_view file) {
     return out;
 }
 
-std::string printed(const PassageRequest& r, bool (*print)(FILE*, const PassageRequest&)) {
+std::string printed(const PassageRequest& r,
+                    bool (*print)(ReadingState&, FILE*, const PassageRequest&)) {
     char* buffer = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&buffer, &length);
     if (out == nullptr) fail("open_memstream");
-    print(out, r);
+    print(reading, out, r);
     std::fclose(out);
     std::string text(buffer, length);
     std::free(buffer);
@@ -85,17 +90,17 @@ std::string printed(const PassageRequest& r, bool (*print)(FILE*, const PassageR
 // Checks print_passage, and print_last_passage (which may stop early and
 // leave other counters) from the same counters; leaves those of the first.
 void check_request(const PassageRequest& r, std::string_view file) {
-    VerseCursor before = verse_cursor;
+    VerseCursor before = reading.cursor;
     std::string got = printed(r, print_passage);
-    VerseCursor after = verse_cursor;
-    verse_cursor = before;
+    VerseCursor after = reading.cursor;
+    reading.cursor = before;
     std::string want = model_passage(r, file);
     check_equal(got, want, "passage output");
-    if (after.chapter != verse_cursor.chapter || after.verse != verse_cursor.verse)
+    if (after.chapter != reading.cursor.chapter || after.verse != reading.cursor.verse)
         fail("counters after the passage differ");
-    verse_cursor = before;
+    reading.cursor = before;
     check_equal(printed(r, print_last_passage), want, "last passage output");
-    verse_cursor = after;
+    reading.cursor = after;
 }
 
 }  // namespace
@@ -108,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     Translation::Lat};
     select_translation(editions[settings & 3]);
     const int columns[] = {9999, 0, 1, 10};
-    wrap_column = columns[(settings >> 2) & 3];
+    reading.wrap_column = columns[(settings >> 2) & 3];
     const bool raw_book = settings & 0x10;
     const bool repeat = (settings & 0xa0) == 0xa0;
     const bool second_request = settings & 0x40;
@@ -129,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (r.book >= 1 && r.book <= count) write_whole_file(book_path(r.book), file);
 
-    verse_cursor = {};
+    reading.cursor = {};
     check_request(r, file);
     if (second_request) {
         // The counters carry over; a file without a book-start tag goes on

@@ -18,6 +18,7 @@
 #include "front/prompt_loop.h"
 #include "fuzz_support.h"
 #include "scripture/line_formatter.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 
 using namespace lectoran;
@@ -79,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input = neutralise(std::string_view(reinterpret_cast<const char*>(data), size));
 
     select_translation(Translation::Web);
-    wrap_column = 9999;
-    verse_cursor = {};
+    // A fresh reading state for every input, as a new process has.
+    ReadingState reading;
 
     FILE* real_stdin = stdin;
     FILE* real_stdout = stdout;
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lines == nullptr || shown == nullptr) fail("cannot set up standard streams");
     stdin = lines;
     stdout = shown;
-    int status = run_prompt_loop();
+    int status = run_prompt_loop(reading);
     stdin = real_stdin;
     stdout = real_stdout;
     std::fclose(lines);

@@ -23,6 +23,7 @@
 #include "scripture/book_files.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/search.h"
 #include "scripture/search_fold.h"
 #include "scripture/search_text.h"
@@ -33,6 +34,9 @@ using lectoran::fuzzing::check_equal;
 using lectoran::fuzzing::fail;
 
 namespace {
+
+// The reading state the code under test reads with; each input starts it afresh.
+ReadingState reading;
 
 bool same(VerseCursor a, VerseCursor b) {
     return a.chapter == b.chapter && a.verse == b.verse;
@@ -105,21 +109,21 @@ void check_search(const SearchPattern& pattern, std::string_view input_file, boo
         file.resize(70000);
     }
     lectoran::fuzzing::write_whole_file(book_path(1), file);
-    wrap_column = 9999;
+    reading.wrap_column = 9999;
     VerseCursor model{1, 1};
-    const std::string want = model_search(pattern, file, settle_wrap_column(), model);
+    const std::string want = model_search(pattern, file, settle_wrap_column(reading), model);
 
     char* buffer = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&buffer, &length);
     if (out == nullptr) fail("open_memstream");
-    verse_cursor = {1, 1};
-    const SearchResult result = search_books(pattern, 1, 1, {out, false, nullptr});
+    reading.cursor = {1, 1};
+    const SearchResult result = search_books(reading, pattern, 1, 1, {out, false, nullptr});
     std::fclose(out);
     const std::string got(buffer, length);
     std::free(buffer);
     check_equal(got, want, "search output");
-    if (!same(verse_cursor, model)) fail("the counters after a search differ from a reading's");
+    if (!same(reading.cursor, model)) fail("the counters after a search differ from a reading's");
     if (result.read_failed) fail("the book file could not be read");
 }
 

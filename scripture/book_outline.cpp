@@ -10,13 +10,13 @@
 
 namespace lectoran {
 
-BookOutline read_book_outline(int book) {
+BookOutline read_book_outline(int book, const VerseCursor& start) {
     BookOutline outline;
     if (!is_book(book)) return outline;
     std::string path = book_path(book);
     static PieceReader reader;
     if (!open_pieces(reader, path.c_str())) return outline;
-    VerseCursor cursor = verse_cursor;
+    VerseCursor cursor = start;
     std::string_view piece;
     while (next_piece(reader, piece)) {
         count_line(piece, cursor);

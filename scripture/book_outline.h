@@ -11,10 +11,11 @@ struct BookOutline {
     std::map<int, int> last_verse;  // chapter (1 and above) -> its last verse
 };
 
-// Reads book `book` of the current translation, counting from where
-// verse_cursor stands now (which it leaves alone), as a print of the book
-// would count. Nothing is printed; a file that cannot be read leaves
-// `readable` false.
-BookOutline read_book_outline(int book);
+struct VerseCursor;
+
+// Reads book `book` of the current translation, counting from `start` (the
+// counters as they stand now), as a print of the book would count. Nothing
+// is printed; a file that cannot be read leaves `readable` false.
+BookOutline read_book_outline(int book, const VerseCursor& start);
 
 }  // namespace lectoran

@@ -9,11 +9,6 @@
 
 namespace lectoran {
 
-VerseCursor verse_cursor;
-int wrap_column = 9999;
-unsigned long book_starts_seen = 0;
-
-
 namespace {
 
 constexpr char verse_mark[] = "| ";
@@ -126,11 +121,9 @@ inline const char* copy_plain(char*& out, const char* p, const char* begin, cons
     return p;
 }
 
-// What recognised tag `tag` (0 to 4) does to the counters (count_tag), and
-// the note that a book start took effect.
+// What recognised tag `tag` (0 to 4) does to the counters.
 inline void apply_tag(int tag, VerseCursor& cursor) {
     count_tag(tag, cursor);
-    if (tag == 0) ++book_starts_seen;
 }
 
 // What recognised tag `tag` (0 to 4) outputs.

@@ -1,5 +1,5 @@
 // The line formatter: turns one piece of GBF mark-up into display text while
-// counting chapter and verse tags, and breaks long lines at wrap_column.
+// counting chapter and verse tags, and breaks long lines at a column.
 #pragma once
 
 #include <climits>
@@ -9,29 +9,18 @@
 namespace lectoran {
 
 // Chapter and verse counters. Only a book-start tag resets them.
+// `book_starts` rises whenever a book-start tag takes effect, in formatting
+// and counting alike: a piece that raised it leaves counters that do not
+// depend on those it began with. It is no counter of the text: comparisons
+// of cursors look at the chapter and the verse only.
 struct VerseCursor {
     int chapter = 0;
     int verse = 0;
+    unsigned long book_starts = 0;
 };
-
-// The process-wide counters of the passage printer and search; they are not
-// reset between requests.
-extern VerseCursor verse_cursor;
-
-// The process-wide column past which a blank becomes a line break; 9999 at
-// start, set by -w and "*wrap".
-extern int wrap_column;
 
 // The column that means "no wrapping": no piece has this many units.
 inline constexpr int no_wrap = 999999;
-
-// The column a piece read now is formatted with: wrap_column, after a value
-// of 0 or below has been replaced by no_wrap for good (as "*wrap" then
-// reports). Every printer calls it for each piece it reads.
-inline int settle_wrap_column() {
-    if (wrap_column <= 0) wrap_column = no_wrap;
-    return wrap_column;
-}
 
 // Which of the five recognised tags begins at text[0] (only the first three
 // characters count, case-sensitive): 0 book, 1 chapter, 2 verse, 3 note start,
@@ -48,7 +37,9 @@ inline constexpr std::string_view book_start_tag = "<SB";
 inline void count_tag(int tag, VerseCursor& cursor) {
     switch (tag) {
         case 0:
-            cursor = VerseCursor{};
+            cursor.chapter = 0;
+            cursor.verse = 0;
+            ++cursor.book_starts;
             break;
         case 1:
             cursor.verse = 0;
@@ -80,10 +71,5 @@ size_t format_line_into(char* out, std::string_view piece, int column, VerseCurs
 // Advances `cursor` over one piece exactly as format_line would (the same
 // tags, carriage-return and unclosed-tag rules), without making its text.
 void count_line(std::string_view piece, VerseCursor& cursor);
-
-// Rises whenever a book-start tag takes effect, in formatting and counting
-// alike: a piece that raised it leaves counters that do not depend on those
-// it began with.
-extern unsigned long book_starts_seen;
 
 }  // namespace lectoran

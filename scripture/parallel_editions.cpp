@@ -16,6 +16,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/verse_prefix.h"
 #include "scripture/versification_map.h"
@@ -353,13 +354,13 @@ void begin_parallel_request() {
     for (bool& f : request_maps_found) f = false;
 }
 
-void print_parallels(OutputBlock& block, int book, int chapter, int verse) {
+void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse) {
     Translation current = current_translation();
     const BookIdentity* id = book_identity(current, book);
     if (id == nullptr) return;
     VerseRef here{mapping_identity(id), chapter, verse};
     static std::vector<VerseRef> targets;
-    const int column = settle_wrap_column();
+    const int column = settle_wrap_column(state);
     for (Translation t : editions) {
         if (t == current) continue;
         corresponding_verses(current, t, here, targets);

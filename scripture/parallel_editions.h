@@ -12,6 +12,8 @@
 
 namespace lectoran {
 
+struct ReadingState;
+
 // The parallel editions, in the order named; empty when off.
 const std::vector<Translation>& parallel_editions();
 void set_parallel_editions(const std::vector<Translation>& editions);
@@ -34,7 +36,7 @@ void begin_parallel_request();
 // Puts into `block`, for each parallel edition but the current one, every
 // piece of that edition corresponding to verse `chapter`:`verse` of book
 // `book` of the current edition, each as "%s %s %d:%-6d%s" (short name, book
-// name, its chapter and verse, display text at the current wrap column).
-void print_parallels(OutputBlock& block, int book, int chapter, int verse);
+// name, its chapter and verse, display text at the state's wrap column).
+void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse);
 
 }  // namespace lectoran

@@ -13,6 +13,7 @@
 #include "scripture/output_block.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
@@ -27,9 +28,10 @@ static_assert(output_block_size >= max_verse_prefix + format_room(max_piece),
               "a whole formatted piece fits in the block");
 
 // Puts one selected piece, formatted from the counters `before`, behind its
-// prefix into the block and leaves the counters after it in verse_cursor;
+// prefix into the block and leaves the counters after it in `cursor`;
 // returns where its text begins in the block.
-size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor before, int column) {
+size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor before, int column,
+                   VerseCursor& cursor) {
     char* const at = block_room(block, max_verse_prefix + format_room(piece.size()));
     // The prefix shows the counters after the piece, which only its
     // formatting gives: the text goes behind a prefix as long as the one
@@ -37,10 +39,10 @@ size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor befor
     const size_t guessed = verse_prefix_length(before.chapter, before.verse);
     char* const text = at + guessed;
     const size_t length = format_line_into(text, piece, column, before);
-    verse_cursor = before;
-    const size_t real = verse_prefix_length(verse_cursor.chapter, verse_cursor.verse);
+    cursor = before;
+    const size_t real = verse_prefix_length(cursor.chapter, cursor.verse);
     if (real != guessed) std::memmove(at + real, text, length);
-    put_verse_prefix(at, verse_cursor.chapter, verse_cursor.verse);
+    put_verse_prefix(at, cursor.chapter, cursor.verse);
     const size_t text_start = block.used + real;
     block.used = text_start + length;
     return text_start;
@@ -50,36 +52,38 @@ size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor befor
 bool with_parallels = false;
 
 // Parallel editions follow a printed verse piece that ends its line.
-inline void follow_with_parallels(OutputBlock& block, const PassageRequest& request,
-                                  size_t text_start) {
-    if (!with_parallels || verse_cursor.verse < 1) return;
+inline void follow_with_parallels(ReadingState& state, OutputBlock& block,
+                                  const PassageRequest& request, size_t text_start) {
+    const VerseCursor& cursor = state.cursor;
+    if (!with_parallels || cursor.verse < 1) return;
     if (block.used == text_start || block.data[block.used - 1] != '\n') return;
-    print_parallels(block, request.book, verse_cursor.chapter, verse_cursor.verse);
+    print_parallels(state, block, request.book, cursor.chapter, cursor.verse);
 }
 
 // Takes one piece: counts it, and formats and prints it when the counters
 // after it select it. A piece that begins inside the selection is formatted
 // at once (most of its neighbours are printed too); one that begins outside
 // is counted first and formatted only when it turns out selected.
-void take_piece(OutputBlock& block, const PassageRequest& request, std::string_view piece,
-                int column) {
-    const VerseCursor before = verse_cursor;
+void take_piece(ReadingState& state, OutputBlock& block, const PassageRequest& request,
+                std::string_view piece, int column) {
+    VerseCursor& cursor = state.cursor;
+    const VerseCursor before = cursor;
     if (is_selected(request, before.chapter, before.verse)) {
         // Room first: a piece dropped after all leaves the block as it was.
         block_room(block, max_verse_prefix + format_room(piece.size()));
         const size_t kept = block.used;
-        size_t text_start = print_piece(block, piece, before, column);
-        if (!is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
+        size_t text_start = print_piece(block, piece, before, column, cursor);
+        if (!is_selected(request, cursor.chapter, cursor.verse)) {
             block.used = kept;
             return;
         }
-        follow_with_parallels(block, request, text_start);
+        follow_with_parallels(state, block, request, text_start);
         return;
     }
-    count_line(piece, verse_cursor);
-    if (is_selected(request, verse_cursor.chapter, verse_cursor.verse)) {
-        size_t text_start = print_piece(block, piece, before, column);
-        follow_with_parallels(block, request, text_start);
+    count_line(piece, cursor);
+    if (is_selected(request, cursor.chapter, cursor.verse)) {
+        size_t text_start = print_piece(block, piece, before, column, cursor);
+        follow_with_parallels(state, block, request, text_start);
     }
 }
 
@@ -116,10 +120,11 @@ bool nothing_follows(PieceReader& reader) {
 // Reads the whole book file from where it stands, remembering it on the way
 // unless it is remembered already. A last request (`last`) remembers nothing
 // and stops once nothing more can be printed.
-void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& reader,
-              const std::string& path, bool remembered, bool last) {
+void read_all(ReadingState& state, OutputBlock& block, const PassageRequest& request,
+              PieceReader& reader, const std::string& path, bool remembered, bool last) {
     static IndexBuilder builder;
-    begin_index(builder, path, reader, verse_cursor);
+    VerseCursor& cursor = state.cursor;
+    begin_index(builder, path, reader, cursor);
     if (remembered || last) builder.usable = false;
     // Only a file that can seek back can be read ahead for a book start.
     bool may_stop = last && reader.regular;
@@ -129,29 +134,29 @@ void read_all(OutputBlock& block, const PassageRequest& request, PieceReader& re
     while (next_piece(reader, piece)) {
         if (interrupted()) break;
         // The column is settled by every reading of a piece, printed or not.
-        if (first) column = settle_wrap_column();
+        if (first) column = settle_wrap_column(state);
         first = false;
-        const VerseCursor before = verse_cursor;
-        const unsigned long book_starts = book_starts_seen;
-        take_piece(block, request, piece, column);
+        const VerseCursor before = cursor;
+        take_piece(state, block, request, piece, column);
         if (builder.usable)
-            index_piece(builder, piece_offset(reader, piece), piece.size(), before, verse_cursor,
-                        book_starts_seen != book_starts);
-        if (may_stop && past_selection(request, verse_cursor)) {
+            index_piece(builder, piece_offset(reader, piece), piece.size(), before, cursor,
+                        cursor.book_starts != before.book_starts);
+        if (may_stop && past_selection(request, cursor)) {
             if (nothing_follows(reader)) break;
             // A later book start: this file is read to its end.
             may_stop = false;
         }
     }
-    if (reader.read_errno == 0) finish_index(builder, verse_cursor);
+    if (reader.read_errno == 0) finish_index(builder, cursor);
 }
 
 // Reads only the runs of the requested chapter, each from its first piece to
 // its last or to the last verse selected, and leaves the counters as a full
 // reading would.
-bool read_indexed(OutputBlock& block, const PassageRequest& request, PieceReader& reader,
-                  const BookIndex& index) {
-    const int column = index.stamp.size > 0 ? settle_wrap_column() : 0;
+bool read_indexed(ReadingState& state, OutputBlock& block, const PassageRequest& request,
+                  PieceReader& reader, const BookIndex& index) {
+    VerseCursor& cursor = state.cursor;
+    const int column = index.stamp.size > 0 ? settle_wrap_column(state) : 0;
     const size_t count = index.runs.size();
     for (size_t i = 0; i < count && reader.read_errno == 0; ++i) {
         const ChapterRun& run = index.runs[i];
@@ -162,22 +167,22 @@ bool read_indexed(OutputBlock& block, const PassageRequest& request, PieceReader
             break;
         }
         const bool stops_early = run.verses_rise && request.verse != 0;
-        verse_cursor = run.before;
+        cursor = run.before;
         std::string_view piece;
         while (next_piece(reader, piece)) {
             // An interrupted reading leaves the counters where it stopped.
             if (interrupted()) return true;
-            take_piece(block, request, piece, column);
-            if (stops_early && verse_cursor.verse > last_selected_verse(request)) break;
+            take_piece(state, block, request, piece, column);
+            if (stops_early && cursor.verse > last_selected_verse(request)) break;
         }
     }
     if (reader.read_errno != 0) return false;
-    verse_cursor = index.end;
+    cursor = index.end;
     return true;
 }
 
 // Prints one request; see print_passage and print_last_passage.
-bool print_request(FILE* out, const PassageRequest& request, bool last) {
+bool print_request(ReadingState& state, FILE* out, const PassageRequest& request, bool last) {
     if (!is_book(request.book)) return true;
     std::fprintf(out, "Looking for %s \n", book_name(request.book));
 
@@ -196,12 +201,12 @@ bool print_request(FILE* out, const PassageRequest& request, bool last) {
     with_parallels = parallels_on();
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index =
-        reader.regular && !last ? find_book_index(path, reader.stamp, verse_cursor) : nullptr;
+        reader.regular && !last ? find_book_index(path, reader.stamp, state.cursor) : nullptr;
     if (index != nullptr && !whole_book) {
-        read_indexed(block, request, reader, *index);
+        read_indexed(state, block, request, reader, *index);
     } else {
         // A whole book is printed from its every piece.
-        read_all(block, request, reader, path, index != nullptr, last);
+        read_all(state, block, request, reader, path, index != nullptr, last);
     }
     finish_block(block);
     int read_errno = reader.read_errno;
@@ -216,12 +221,12 @@ bool print_request(FILE* out, const PassageRequest& request, bool last) {
 
 }  // namespace
 
-bool print_passage(FILE* out, const PassageRequest& request) {
-    return print_request(out, request, false);
+bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request) {
+    return print_request(state, out, request, false);
 }
 
-bool print_last_passage(FILE* out, const PassageRequest& request) {
-    return print_request(out, request, true);
+bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request) {
+    return print_request(state, out, request, true);
 }
 
 }  // namespace lectoran

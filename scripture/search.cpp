@@ -17,6 +17,7 @@
 #include "scripture/output_block.h"
 #include "scripture/pattern_syntax.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/search_text.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
@@ -173,10 +174,11 @@ static_assert(output_block_size >= max_hit_name + 1 + max_verse_prefix + format_
 // Puts one hit into `block` as write_hit writes it: the book's name, a
 // blank and the prefix of the counters after the piece, then the piece
 // formatted at `column` from the counters `before`, ending in a newline.
-// Leaves the counters after the piece in verse_cursor and returns the
+// Leaves the counters after the piece in `cursor` and returns the
 // formatted text, without a newline added to it.
 std::string_view put_hit_in_block(OutputBlock& block, const char* name, size_t name_length,
-                                  std::string_view piece, VerseCursor before, int column) {
+                                  std::string_view piece, VerseCursor before, int column,
+                                  VerseCursor& cursor) {
     char* const at =
         block_room(block, name_length + 1 + max_verse_prefix + format_room(piece.size()) + 1);
     std::memcpy(at, name, name_length);
@@ -188,7 +190,7 @@ std::string_view put_hit_in_block(OutputBlock& block, const char* name, size_t n
     const size_t guessed = verse_prefix_length(before.chapter, before.verse);
     char* text = prefix + guessed;
     const size_t length = format_line_into(text, piece, column, before);
-    verse_cursor = before;
+    cursor = before;
     const size_t real = verse_prefix_length(before.chapter, before.verse);
     if (real != guessed) {
         std::memmove(prefix + real, text, length);
@@ -301,8 +303,9 @@ bool piece_matches(const SearchPattern& pattern, std::string_view piece) {
     return text_matches(pattern, text);
 }
 
-SearchResult search_books(const SearchPattern& pattern, int first, int last,
+SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output) {
+    VerseCursor& cursor = state.cursor;
     SearchResult result;
     Unreadable unreadable;
     std::vector<Range> marks;
@@ -336,16 +339,16 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
         // A hit formatted into the block from the counters `before`.
         auto put_hit = [&](std::string_view piece, VerseCursor before, int column) {
             const std::string_view shown =
-                put_hit_in_block(block, name, name_length, piece, before, column);
+                put_hit_in_block(block, name, name_length, piece, before, column, cursor);
             if (output.copy != nullptr)
-                write_hit(output.copy, buffer, name, verse_cursor, shown, shown, nullptr, false);
+                write_hit(output.copy, buffer, name, cursor, shown, shown, nullptr, false);
             ++result.found;
         };
         FragmentPlace place;
         std::string_view piece;
         for (;;) {
             if (interrupted()) break;
-            const int column = settle_wrap_column();
+            const int column = settle_wrap_column(state);
             if (!fragment.empty()) {
                 // Whole lines before the fragment's next place are skipped
                 // together when nothing in them can join into it. What
@@ -357,10 +360,10 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
                     locate(place, fragment, unread, start);
                 skip_bytes(reader, skip_lines_without(
                                        unread.substr(0, static_cast<size_t>(place.next - start)),
-                                       pattern.required_folds, verse_cursor));
+                                       pattern.required_folds, cursor));
             }
             if (!next_piece(reader, piece)) break;
-            const VerseCursor before = verse_cursor;
+            const VerseCursor before = cursor;
             if (!fragment.empty()) {
                 const long long begin = piece_offset(reader, piece);
                 const long long end = begin + static_cast<long long>(piece.size());
@@ -372,7 +375,7 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
                 }
                 if (!place.found || place.next + static_cast<long long>(fragment.size()) > end) {
                     // A piece whose text cannot match: only its tags count.
-                    if (skip_piece_without(piece, pattern.required_folds, verse_cursor)) continue;
+                    if (skip_piece_without(piece, pattern.required_folds, cursor)) continue;
                 } else if (pattern.one_word && in_block &&
                            copied_as_is(piece, static_cast<size_t>(place.next - begin))) {
                     // The word stands in the text as it is: a hit, found
@@ -381,14 +384,14 @@ SearchResult search_books(const SearchPattern& pattern, int first, int last,
                     continue;
                 }
             }
-            build_search_text(piece, verse_cursor, text, output.highlight);
+            build_search_text(piece, cursor, text, output.highlight);
             if (!text_matches(pattern, text)) continue;
 
             if (in_block) {
                 put_hit(piece, before, column);
                 continue;
             }
-            const VerseCursor after = verse_cursor;
+            const VerseCursor after = cursor;
             VerseCursor again = before;
             std::string_view plain;
             if (output.highlight) {

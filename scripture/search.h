@@ -15,6 +15,8 @@ class RE2;
 
 namespace lectoran {
 
+struct ReadingState;
+
 // A compiled pattern; it is not copied and frees itself. A pattern without
 // regular-expression metacharacters is also found by a direct search that
 // ignores ASCII case, which finds exactly what the matcher finds.
@@ -58,11 +60,11 @@ struct SearchResult {
 
 // Searches books `first` to `last` of the current list in list order and
 // prints each matching piece as "%s %d:%-6d%s": the book's name, the counters
-// after the piece and its display text formatted with the current
-// wrap_column, ending in a newline. verse_cursor and wrap_column end as a
-// reading of the same books would leave them. Book files that cannot be read
-// are skipped and reported in one stderr line.
-SearchResult search_books(const SearchPattern& pattern, int first, int last,
+// after the piece and its display text formatted with the state's column,
+// ending in a newline. The state's counters and column end as a reading of
+// the same books would leave them. Book files that cannot be read are
+// skipped and reported in one stderr line.
+SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output);
 
 // True when matches should be highlighted on `stream`: it is a terminal,

@@ -19,6 +19,7 @@
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 #include "support/generated_book.h"
 #include "support/run_program.h"
@@ -26,6 +27,9 @@
 
 namespace lectoran {
 namespace {
+
+// The reading state the code under test reads with; each test starts it afresh.
+ReadingState reading;
 
 using testing::generated_book;
 using testing::TempDir;
@@ -35,7 +39,7 @@ using testing::write_file;
 std::string printed(const PassageRequest& request) {
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
-    print_passage(out, request);
+    print_passage(reading, out, request);
     std::string text = testing::stream_contents(out);
     std::fclose(out);
     return text;
@@ -49,7 +53,7 @@ std::string reference_print(const PassageRequest& request, VerseCursor cursor) {
     if (!open_pieces(reader, book_path(request.book).c_str())) return text;
     std::string_view piece;
     while (next_piece(reader, piece)) {
-        const std::string formatted(format_line(piece, wrap_column, cursor));
+        const std::string formatted(format_line(piece, reading.wrap_column, cursor));
         if (!is_selected(request, cursor.chapter, cursor.verse)) continue;
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "%d:%-6d", cursor.chapter, cursor.verse);
@@ -72,7 +76,7 @@ void age(const std::string& path) {
 const BookIndex* index_of(int book) {
     PieceReader reader;
     if (!open_pieces(reader, book_path(book).c_str())) return nullptr;
-    return find_book_index(book_path(book), reader.stamp, verse_cursor);
+    return find_book_index(book_path(book), reader.stamp, reading.cursor);
 }
 
 class BookIndexFiles : public ::testing::Test {
@@ -81,8 +85,8 @@ class BookIndexFiles : public ::testing::Test {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
         select_translation(Translation::Web);
-        verse_cursor = {};
-        wrap_column = 9999;
+        reading.cursor = {};
+        reading.wrap_column = 9999;
         forget_book_indexes();
         remember_books = true;
     }
@@ -105,25 +109,25 @@ class BookIndexFiles : public ::testing::Test {
     // Answers `request` from the index and by a full reading from the same
     // counters; both must print the same and leave the same counters.
     ::testing::AssertionResult same_as_full_reading(const PassageRequest& request) {
-        const VerseCursor before = verse_cursor;
-        const int column = wrap_column;
+        const VerseCursor before = reading.cursor;
+        const int column = reading.wrap_column;
         const std::string remembered = printed(request);
-        const VerseCursor after = verse_cursor;
-        const int column_after = wrap_column;
-        verse_cursor = before;
-        wrap_column = column;
+        const VerseCursor after = reading.cursor;
+        const int column_after = reading.wrap_column;
+        reading.cursor = before;
+        reading.wrap_column = column;
         remember_books = false;
         const std::string full = printed(request);
         remember_books = true;
-        if (remembered == full && after.chapter == verse_cursor.chapter &&
-            after.verse == verse_cursor.verse && column_after == wrap_column)
+        if (remembered == full && after.chapter == reading.cursor.chapter &&
+            after.verse == reading.cursor.verse && column_after == reading.wrap_column)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "request " << request.book << ' ' << request.chapter << ' ' << request.verse
                << ' ' << request.end_verse << " from " << before.chapter << ':' << before.verse
                << "\n  remembered " << after.chapter << ':' << after.verse << " column "
                << column_after << ", " << remembered.size() << " bytes\n  full read  "
-               << verse_cursor.chapter << ':' << verse_cursor.verse << " column " << wrap_column
+               << reading.cursor.chapter << ':' << reading.cursor.verse << " column " << reading.wrap_column
                << ", " << full.size() << " bytes" << (remembered == full ? "" : ", texts differ");
     }
 
@@ -145,7 +149,7 @@ TEST_F(BookIndexFiles, RandomRequestsMatchFullReadings) {
         if (shape < 5) r.chapter = 0;
         if (shape >= 20) r.verse = verse(rng);
         if (shape >= 60) r.end_verse = verse(rng);
-        if (percent(rng) < 2) wrap_column = percent(rng) < 50 ? 0 : 30;
+        if (percent(rng) < 2) reading.wrap_column = percent(rng) < 50 ? 0 : 30;
         if (!(r.chapter == 0 && r.verse == 0) && index_of(r.book) != nullptr) ++hits;
         ASSERT_TRUE(same_as_full_reading(r)) << "request " << i;
     }
@@ -164,12 +168,12 @@ TEST_F(BookIndexFiles, FollowingBookWithoutBookStartShowsTheCounters) {
     EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n1:1     | a\n");
     ASSERT_NE(index_of(1), nullptr);
     EXPECT_EQ(printed({1, 1, 2, 0}), "Looking for Genesis \n1:2     | b\n");
-    EXPECT_EQ(verse_cursor.chapter, 2);
-    EXPECT_EQ(verse_cursor.verse, 3);
+    EXPECT_EQ(reading.cursor.chapter, 2);
+    EXPECT_EQ(reading.cursor.verse, 3);
     EXPECT_EQ(printed({2, 2, 4, 0}), "Looking for Exodus \n2:4     | carried on\n");
     // The book without the tag is remembered only for the counters it began with.
     EXPECT_EQ(index_of(2), nullptr);
-    verse_cursor = {2, 3};
+    reading.cursor = {2, 3};
     EXPECT_NE(index_of(2), nullptr);
 }
 
@@ -204,15 +208,15 @@ TEST_F(BookIndexFiles, ChaptersLongerThanTheOutputBlock) {
     for (const PassageRequest& r : {PassageRequest{1, 2, 0, 0}, PassageRequest{1, 2, 0, 0},
                                     PassageRequest{1, 1, 3, 390}, PassageRequest{1, 3, 1, 400},
                                     PassageRequest{1, 0, 0, 0}, PassageRequest{1, 2, 50, 0}}) {
-        const VerseCursor before = verse_cursor;
+        const VerseCursor before = reading.cursor;
         ASSERT_TRUE(same_as_full_reading(r));
-        verse_cursor = before;
+        reading.cursor = before;
         ASSERT_EQ(printed(r), reference_print(r, before));
     }
     // Ranges whose ends fall at every place in the block.
     for (int end = 1; end <= 400; ++end) {
         const PassageRequest r{1, 2, 1, end};
-        ASSERT_EQ(printed(r), reference_print(r, verse_cursor)) << "end verse " << end;
+        ASSERT_EQ(printed(r), reference_print(r, reading.cursor)) << "end verse " << end;
     }
 }
 
@@ -235,8 +239,8 @@ TEST_F(BookIndexFiles, ChangedFileIsReadAfresh) {
     EXPECT_EQ(index_of(1), nullptr);
     EXPECT_EQ(printed({1, 1, 2, 0}), "Looking for Genesis \n");
     EXPECT_EQ(printed({1, 2, 1, 0}), "Looking for Genesis \n2:1     | new 2\n");
-    EXPECT_EQ(verse_cursor.chapter, 2);
-    EXPECT_EQ(verse_cursor.verse, 1);
+    EXPECT_EQ(reading.cursor.chapter, 2);
+    EXPECT_EQ(reading.cursor.verse, 1);
 }
 
 // A file changed a moment ago is not remembered: a further change within the
@@ -252,13 +256,13 @@ TEST_F(BookIndexFiles, EmptyFileKeepsTheCounters) {
     write_file(book_file(1), "");
     age(book_file(1));
     settle();
-    verse_cursor = {4, 5};
+    reading.cursor = {4, 5};
     EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n");
-    verse_cursor = {6, 7};
+    reading.cursor = {6, 7};
     EXPECT_EQ(index_of(1), nullptr);
     EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n");
-    EXPECT_EQ(verse_cursor.chapter, 6);
-    EXPECT_EQ(verse_cursor.verse, 7);
+    EXPECT_EQ(reading.cursor.chapter, 6);
+    EXPECT_EQ(reading.cursor.verse, 7);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
+#include "scripture/reading_state.h"
 #include "scripture/search.h"
 #include "scripture/translation.h"
 #include "support/run_program.h"
@@ -19,6 +20,9 @@
 
 namespace lectoran {
 namespace {
+
+// The reading state the code under test reads with; each test starts it afresh.
+ReadingState reading;
 
 using testing::TempDir;
 
@@ -28,7 +32,7 @@ class Interrupt : public ::testing::Test {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
         select_translation(Translation::Web);
-        verse_cursor = {};
+        reading.cursor = {};
         testing::write_file(dir / "web.dir/1.web", "<SB>Genesis\n<SC1>\n<SV>one\n<SV>two\n");
         take_interrupt();
     }
@@ -37,7 +41,7 @@ class Interrupt : public ::testing::Test {
     // What print_passage writes for the whole of Genesis.
     std::string print_genesis() {
         FILE* out = std::tmpfile();
-        EXPECT_TRUE(print_passage(out, PassageRequest{1, 0, 0, 0}));
+        EXPECT_TRUE(print_passage(reading, out, PassageRequest{1, 0, 0, 0}));
         std::string text = testing::stream_contents(out);
         std::fclose(out);
         return text;
@@ -64,9 +68,9 @@ TEST_F(Interrupt, SearchStopsAndFindsNothingMore) {
     SearchOutput output;
     output.screen = out;
     request_interrupt();
-    EXPECT_EQ(search_books(pattern, 1, 1, output).found, 0);
+    EXPECT_EQ(search_books(reading, pattern, 1, 1, output).found, 0);
     take_interrupt();
-    EXPECT_EQ(search_books(pattern, 1, 1, output).found, 2);
+    EXPECT_EQ(search_books(reading, pattern, 1, 1, output).found, 2);
     std::fclose(out);
 }
 

@@ -219,11 +219,11 @@ TEST(FormatLineRandom, CountingMatchesFormatting) {
             VerseCursor formatted{start(rng), start(rng)};
             VerseCursor counted = formatted;
             VerseCursor into = formatted;
-            const unsigned long book_starts = book_starts_seen;
+            const unsigned long book_starts = formatted.book_starts;
             const std::string text(format_line(piece, 9999, formatted));
-            const bool formatting_reset = book_starts_seen != book_starts;
+            const bool formatting_reset = formatted.book_starts != book_starts;
             count_line(piece, counted);
-            const bool counting_reset = book_starts_seen != book_starts + formatting_reset;
+            const bool counting_reset = counted.book_starts != book_starts;
             ASSERT_EQ(counted.chapter, formatted.chapter) << printable(piece);
             ASSERT_EQ(counted.verse, formatted.verse) << printable(piece);
             ASSERT_EQ(counting_reset, formatting_reset) << printable(piece);

@@ -7,10 +7,14 @@
 #include <string>
 
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "support/settings_guard.h"
 
 namespace lectoran {
 namespace {
+
+// The reading state the code under test reads with; each test starts it afresh.
+ReadingState reading;
 
 struct FormatCase {
     const char* name;
@@ -76,14 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatLineColumn, ZeroOrBelowBecomes999999ForGood) {
     testing::SettingsGuard guard;
+    reading = ReadingState{};
     for (int column : {0, -1}) {
-        wrap_column = column;
-        EXPECT_EQ(settle_wrap_column(), 999999);
-        EXPECT_EQ(wrap_column, 999999);
+        reading.wrap_column = column;
+        EXPECT_EQ(settle_wrap_column(reading), 999999);
+        EXPECT_EQ(reading.wrap_column, 999999);
     }
-    wrap_column = 40;
-    EXPECT_EQ(settle_wrap_column(), 40);
-    EXPECT_EQ(wrap_column, 40);
+    reading.wrap_column = 40;
+    EXPECT_EQ(settle_wrap_column(reading), 40);
+    EXPECT_EQ(reading.wrap_column, 40);
 }
 
 TEST(FormatLineColumn, ZeroOrBelowFormatsUnbroken) {

@@ -13,6 +13,7 @@
 
 #include "scripture/book_index.h"
 #include "scripture/line_formatter.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 #include "support/generated_book.h"
 #include "support/run_program.h"
@@ -20,6 +21,9 @@
 
 namespace lectoran {
 namespace {
+
+// The reading state the code under test reads with; each test starts it afresh.
+ReadingState reading;
 
 using testing::TempDir;
 using testing::write_file;
@@ -78,7 +82,7 @@ TEST(PassagePrinter, SelectionRules) {
     }
 }
 
-using Printer = bool (*)(FILE*, const PassageRequest&);
+using Printer = bool (*)(ReadingState&, FILE*, const PassageRequest&);
 
 // Runs print_passage (or `print`) into a temporary stream and returns what
 // it printed.
@@ -86,7 +90,7 @@ std::string printed(const PassageRequest& request, bool* read = nullptr,
                     Printer print = print_passage) {
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
-    bool ok = print(out, request);
+    bool ok = print(reading, out, request);
     if (read) *read = ok;
     std::string text = testing::stream_contents(out);
     std::fclose(out);
@@ -99,8 +103,8 @@ class PassagePrinterFiles : public ::testing::Test {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
         select_translation(Translation::Web);
-        verse_cursor = {};
-        wrap_column = 9999;
+        reading.cursor = {};
+        reading.wrap_column = 9999;
         write_file(dir / "web.dir/1.web",
                    "<SB>The First Book of Moses\n"
                    "<SC1>\n"
@@ -160,8 +164,8 @@ TEST_F(PassagePrinterFiles, PrintsTheSelectedPieces) {
         EXPECT_EQ(printed({1, c.chapter, c.verse, c.end_verse}), c.out)
             << c.chapter << ' ' << c.verse << ' ' << c.end_verse;
         // The whole file is read: the counters end at the last chapter and verse.
-        EXPECT_EQ(verse_cursor.chapter, 2);
-        EXPECT_EQ(verse_cursor.verse, 2);
+        EXPECT_EQ(reading.cursor.chapter, 2);
+        EXPECT_EQ(reading.cursor.verse, 2);
     }
 }
 
@@ -178,8 +182,8 @@ TEST_F(PassagePrinterFiles, CountersCarryOverWithoutABookStartTag) {
     write_file(dir / "web.dir/2.web", "<SV>Carried on\n<SC>\n<SV>Next chapter\n");
     EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n1:1     | In the beginning\n");
     EXPECT_EQ(printed({2, 2, 3, 0}), "Looking for Exodus \n2:3     | Carried on\n");
-    EXPECT_EQ(verse_cursor.chapter, 3);
-    EXPECT_EQ(verse_cursor.verse, 1);
+    EXPECT_EQ(reading.cursor.chapter, 3);
+    EXPECT_EQ(reading.cursor.verse, 1);
     EXPECT_EQ(printed({2, 4, 0, 0}), "Looking for Exodus \n4:0     \n4:1     | Next chapter\n");
     // A file with the tag starts afresh.
     EXPECT_EQ(printed({1, 2, 1, 0}), "Looking for Genesis \n2:1     | Two one\n");
@@ -245,9 +249,9 @@ TEST_F(PassagePrinterFiles, LastRequestPrintsWhatAFullReadingPrints) {
         if (shape >= 60) r.end_verse = verse(rng);
         if (shape == 99) r.chapter = INT_MAX;
         const VerseCursor from{percent(rng) < 10 ? 3 : 0, percent(rng) < 10 ? 5 : 0};
-        verse_cursor = from;
+        reading.cursor = from;
         const std::string full = printed(r);
-        verse_cursor = from;
+        reading.cursor = from;
         ASSERT_EQ(printed(r, nullptr, print_last_passage), full)
             << "request " << r.book << ' ' << r.chapter << ' ' << r.verse << ' ' << r.end_verse
             << " from " << from.chapter << ':' << from.verse;

@@ -15,12 +15,16 @@
 
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 #include "support/run_program.h"
 #include "support/settings_guard.h"
 
 namespace lectoran {
 namespace {
+
+// The reading state the code under test reads with; each test starts it afresh.
+ReadingState reading;
 
 namespace fs = std::filesystem;
 using testing::copy_fixture;
@@ -70,6 +74,7 @@ TEST(SearchPatternLiteral, AgreesWithTheMatcher) {
 // The counters and the column end as a reading of the same book leaves them.
 TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     SettingsGuard guard;
+    reading = ReadingState{};
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
@@ -80,23 +85,23 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     FILE* sink = std::tmpfile();
     ASSERT_NE(sink, nullptr);
 
-    verse_cursor = {7, 7};
-    wrap_column = 0;
-    SearchResult result = search_books(pattern, 43, 43, {sink, false, nullptr});
+    reading.cursor = {7, 7};
+    reading.wrap_column = 0;
+    SearchResult result = search_books(reading, pattern, 43, 43, {sink, false, nullptr});
     EXPECT_EQ(result.found, 0);
     EXPECT_FALSE(result.read_failed);
-    EXPECT_EQ(verse_cursor.chapter, 2);
-    EXPECT_EQ(verse_cursor.verse, 1);
-    EXPECT_EQ(wrap_column, 999999);
+    EXPECT_EQ(reading.cursor.chapter, 2);
+    EXPECT_EQ(reading.cursor.verse, 1);
+    EXPECT_EQ(reading.wrap_column, 999999);
 
     // A hit printed with breaks does not count its tags twice.
     ASSERT_TRUE(compile_search_pattern(pattern, "light", error));
-    wrap_column = 10;
-    result = search_books(pattern, 43, 62, {sink, false, nullptr});
+    reading.wrap_column = 10;
+    result = search_books(reading, pattern, 43, 62, {sink, false, nullptr});
     EXPECT_EQ(result.found, 3);
-    EXPECT_EQ(verse_cursor.chapter, 1);
-    EXPECT_EQ(verse_cursor.verse, 2);
-    EXPECT_EQ(wrap_column, 10);
+    EXPECT_EQ(reading.cursor.chapter, 1);
+    EXPECT_EQ(reading.cursor.verse, 2);
+    EXPECT_EQ(reading.wrap_column, 10);
 
     std::fclose(sink);
 }
@@ -132,6 +137,7 @@ std::string model_search(const SearchPattern& pattern, const char* name, const s
 // the output block change nothing.
 TEST(SearchBooks, PrintsWhatThePiecesMatch) {
     SettingsGuard guard;
+    reading = ReadingState{};
     TempDir dir;
     fs::create_directory(dir / "web.dir");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
@@ -159,23 +165,23 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
         std::string error;
         ASSERT_TRUE(compile_search_pattern(pattern, text, error)) << error;
         const int columns[] = {9999, 40, 1, 0};
-        wrap_column = columns[random() % 4];
+        reading.wrap_column = columns[random() % 4];
         const VerseCursor start{static_cast<int>(random() % 3), static_cast<int>(random() % 3)};
         VerseCursor model = start;
-        const int saved_column = wrap_column;
+        const int saved_column = reading.wrap_column;
         const std::string expected =
-            model_search(pattern, book_name(1), file, settle_wrap_column(), model);
-        wrap_column = saved_column;
+            model_search(pattern, book_name(1), file, settle_wrap_column(reading), model);
+        reading.wrap_column = saved_column;
 
-        verse_cursor = start;
+        reading.cursor = start;
         FILE* out = std::tmpfile();
         ASSERT_NE(out, nullptr);
-        const SearchResult result = search_books(pattern, 1, 1, {out, false, nullptr});
+        const SearchResult result = search_books(reading, pattern, 1, 1, {out, false, nullptr});
         const std::string got = testing::stream_contents(out);
         std::fclose(out);
         ASSERT_EQ(got, expected) << text << " in a file of " << file.size() << " bytes";
-        EXPECT_EQ(verse_cursor.chapter, model.chapter) << text;
-        EXPECT_EQ(verse_cursor.verse, model.verse) << text;
+        EXPECT_EQ(reading.cursor.chapter, model.chapter) << text;
+        EXPECT_EQ(reading.cursor.verse, model.verse) << text;
         EXPECT_FALSE(result.read_failed);
     }
 }
@@ -183,6 +189,7 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
 // At a terminal prompt the screen is highlighted and the ">" file is not.
 TEST(SearchBooks, CopyIsNeverHighlighted) {
     SettingsGuard guard;
+    reading = ReadingState{};
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
@@ -193,8 +200,8 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
     FILE* screen = std::tmpfile();
     FILE* copy = std::tmpfile();
     ASSERT_TRUE(screen != nullptr && copy != nullptr);
-    wrap_column = 9999;
-    EXPECT_EQ(search_books(pattern, 62, 62, {screen, true, copy}).found, 1);
+    reading.wrap_column = 9999;
+    EXPECT_EQ(search_books(reading, pattern, 62, 62, {screen, true, copy}).found, 1);
     EXPECT_EQ(testing::stream_contents(screen),
               "1John 1:1     | \033[1mGod is\033[0m light, and in him is no "
               "darkness at all.\n");
@@ -208,6 +215,7 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
 TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
     SettingsGuard guard;
+    reading = ReadingState{};
     struct CLocaleAgain {
         ~CLocaleAgain() { std::setlocale(LC_ALL, "C"); }
     } c_locale_again;
@@ -227,7 +235,7 @@ TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
         SearchPattern pattern;
         std::string error;
         ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error)) << error;
-        EXPECT_EQ(search_books(pattern, 1, 1, {sink, false, nullptr}).found, c.found) << c.pattern;
+        EXPECT_EQ(search_books(reading, pattern, 1, 1, {sink, false, nullptr}).found, c.found) << c.pattern;
         }
     std::fclose(sink);
 }

@@ -1,6 +1,6 @@
-// Restores the reader's process-wide settings (the current translation,
-// wrap_column, verse_cursor) and chosen environment variables when a test
-// ends, also when an assertion ends it midway.
+// Restores the reader's process-wide settings (the current translation) and
+// chosen environment variables when a test ends, also when an assertion ends
+// it midway.
 #pragma once
 
 #include <stdlib.h>
@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "scripture/line_formatter.h"
 #include "scripture/translation.h"
 
 namespace lectoran::testing {
@@ -19,7 +18,7 @@ struct SettingsGuard {
     // Saves the settings and the variables named in `env` (LECTORAN_TEXTS
     // and NO_COLOR when none are named).
     explicit SettingsGuard(std::vector<std::string> env = {"LECTORAN_TEXTS", "NO_COLOR"})
-        : translation(current_translation()), column(wrap_column), cursor(verse_cursor) {
+        : translation(current_translation()) {
         for (std::string& name : env) {
             const char* value = ::getenv(name.c_str());
             saved_env.emplace_back(std::move(name),
@@ -28,8 +27,6 @@ struct SettingsGuard {
     }
     ~SettingsGuard() {
         select_translation(translation);
-        wrap_column = column;
-        verse_cursor = cursor;
         for (const auto& [name, value] : saved_env) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
@@ -42,8 +39,6 @@ struct SettingsGuard {
     SettingsGuard& operator=(const SettingsGuard&) = delete;
 
     Translation translation;
-    int column;
-    VerseCursor cursor;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env;
 };
 

@@ -1,0 +1,28 @@
+// The one reading state: what a session carries from one request to the
+// next. front/ owns the one instance and hands it to the printers, the search
+// and the parallel printer; nothing in scripture/ keeps a setting of its own.
+#pragma once
+
+#include "scripture/line_formatter.h"
+
+namespace lectoran {
+
+struct ReadingState {
+    // The chapter and verse counters. They are not reset between requests:
+    // a request counts on from where the last one left them.
+    VerseCursor cursor;
+    // The column past which a blank becomes a line break; 9999 at start, set
+    // by -w and "*wrap" (which shows it as it is, 999999 once a reading has
+    // settled a column of 0 or below).
+    int wrap_column = 9999;
+};
+
+// The column a piece read now is formatted with: the state's wrap_column,
+// after a value of 0 or below has been replaced by no_wrap for good (as
+// "*wrap" then reports). Every printer calls it for each piece it reads.
+inline int settle_wrap_column(ReadingState& state) {
+    if (state.wrap_column <= 0) state.wrap_column = no_wrap;
+    return state.wrap_column;
+}
+
+}  // namespace lectoran
