@@ -1,5 +1,6 @@
 #include "front/search_request.h"
 
+#include <cinttypes>
 #include <cstring>
 #include <string_view>
 
@@ -54,6 +55,14 @@ SearchResult run(ReadingState& state, const SearchRequest& request, const Search
 
 }  // namespace
 
+void print_found(FILE* out, int64_t found) {
+    std::fprintf(out, "\t%" PRId64 " found\n", found);
+}
+
+int search_status(const SearchResult& result) {
+    return result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
+}
+
 bool search_from_line(const char* line, SearchRequest& request) {
     if (line[0] == '\0' || is_scan_space(static_cast<unsigned char>(line[0]))) return false;
     size_t word_length = 0;
@@ -87,8 +96,8 @@ bool answer_search_line(ReadingState& state, const char* line, FILE* copy) {
     Search search;
     if (!compile(request, search)) return true;
     SearchResult result = run(state, request, search, copy);
-    std::printf("\t%d found\n", result.found);
-    if (copy != nullptr) std::fprintf(copy, "\t%d found\n", result.found);
+    print_found(stdout, result.found);
+    if (copy != nullptr) print_found(copy, result.found);
     return true;
 }
 
@@ -101,7 +110,7 @@ bool answer_search_args(ReadingState& state, int argc, char* const* args, int& s
         return true;
     }
     SearchResult result = run(state, request, search, nullptr);
-    status = result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
+    status = search_status(result);
     return true;
 }
 

@@ -3,8 +3,11 @@
 // current edition, so every passage request keeps its meaning.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "scripture/search.h"
 
 namespace lectoran {
 
@@ -26,6 +29,14 @@ bool search_from_line(const char* line, SearchRequest& request);
 // gives the form and the scope; the pattern is its text after the "/" joined
 // by single blanks with the further arguments.
 bool search_from_args(int argc, char* const* args, SearchRequest& request);
+
+// Prints the count line of a search, "\t%d found\n", to `out`; the count is
+// 64 bits wide.
+void print_found(FILE* out, int64_t found);
+
+// The one-shot search's exit status: 2 when a book file could not be read,
+// else 0 when something matched and 1 when nothing did.
+int search_status(const SearchResult& result);
 
 // Interactive: when `line` is a search, prints its results and "\t%d found\n"
 // to stdout and, when not null, to `copy`, and returns true (a bad pattern

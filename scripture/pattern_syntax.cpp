@@ -1,6 +1,7 @@
 #include "scripture/pattern_syntax.h"
 
 #include <cstring>
+#include <vector>
 
 #include "scripture/ascii.h"
 #include "scripture/search_fold.h"
@@ -68,6 +69,73 @@ size_t after_count(std::string_view p, size_t at) {
     return digits && i < p.size() && p[i] == '}' ? i + 1 : std::string_view::npos;
 }
 
+
+// ASCII letters, digits and '_': what the matcher's word boundary and grep's
+// word marks take as the characters of a word.
+bool is_word_byte(unsigned char c) { return is_ascii_alnum(c) || c == '_'; }
+
+// The side of the literal character at text[at] (a folded sequence counts
+// as its stand-in; other bytes of 0x80 and above are no word characters to
+// the matcher).
+WordSide literal_side(std::string_view text, size_t at) {
+    char folded;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const size_t length = fold_sequence(p, text.size() - at, folded);
+    const unsigned char c = length ? static_cast<unsigned char>(folded) : *p;
+    return is_word_byte(c) ? WordSide::word : WordSide::non_word;
+}
+
+// The side of what the escape at text[at] (a backslash) matches.
+WordSide escape_side(std::string_view text, size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at + 1]);
+    if (c == 'w' || c == 'd') return WordSide::word;
+    if (c == 'W' || c == 's') return WordSide::non_word;
+    if (is_ascii_alnum(c)) return WordSide::unknown;
+    return literal_side(text, at + 1);
+}
+
+// Where the atom that begins at text[at] ends, past a folded sequence or an
+// escape.
+size_t atom_end(std::string_view text, size_t at) {
+    char folded;
+    if (text[at] == '\\') ++at;
+    if (at >= text.size()) return at;
+    const size_t length = fold_sequence(reinterpret_cast<const unsigned char*>(text.data()) + at,
+                                        text.size() - at, folded);
+    return at + (length ? length : 1);
+}
+
+// The side of the character that the pattern from text[at] on must match
+// first, past zero-width marks; `non_word` at the end of the text (a '$'),
+// `unknown` where what follows does not settle it (a group, a class, any
+// character, an atom that may be left out, the end of an alternative or of
+// the pattern).
+WordSide side_at(std::string_view text, size_t at) {
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '\\') {
+            if (at + 1 >= text.size()) return WordSide::unknown;
+            if (std::strchr("<>bB", text[at + 1]) != nullptr) {
+                at += 2;
+                continue;
+            }
+        } else if (c == '$') {
+            return WordSide::non_word;
+        } else if (std::strchr("()|[.^*+?", c) != nullptr ||
+                   (c == '{' && after_count(text, at) != std::string_view::npos)) {
+            return WordSide::unknown;
+        }
+        const WordSide side = c == '\\' ? escape_side(text, at) : literal_side(text, at);
+        const size_t end = atom_end(text, at);
+        if (end < text.size() &&
+            (text[end] == '*' || text[end] == '?' ||
+             (text[end] == '{' && after_count(text, end) != std::string_view::npos)))
+            return WordSide::unknown;  // it may be left out
+        return side;
+    }
+    return WordSide::unknown;  // the match may end here, before anything
+}
+
 }  // namespace
 
 bool has_back_reference(const char* ere) {
@@ -83,16 +151,18 @@ bool has_back_reference(const char* ere) {
     return false;
 }
 
-std::string engine_pattern(const char* ere) {
+std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges) {
     const std::string_view text(ere);
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::string out;
     out.reserve(text.size());
+    int groups = 0;                  // capturing groups opened in `out` so far
+    WordSide before = WordSide::unknown;  // what the pattern matched just before here
     // Copies text[from, to) with the folded sequences replaced.
     auto copy_folded = [&](size_t from, size_t to) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
         while (from < to) {
             char folded;
-            if (size_t length = fold_sequence(p + from, to - from, folded)) {
+            if (size_t length = fold_sequence(bytes + from, to - from, folded)) {
                 out.push_back(folded);
                 from += length;
             } else {
@@ -101,33 +171,63 @@ std::string engine_pattern(const char* ere) {
         }
     };
     for (size_t i = 0; i < text.size();) {
-        if (text[i] == '[') {
+        const char c = text[i];
+        if (c == '[') {
             // A class is copied as it is: its '<' and '>' stand for
             // themselves. The folded sequences hold no byte that shapes it.
             size_t after = skip_engine_class(text, i + 1);
             if (after == std::string_view::npos) after = text.size();
             copy_folded(i, after);
             i = after;
-        } else if (text[i] == '\\' && i + 1 < text.size()) {
-            if (text[i + 1] == '<' || text[i + 1] == '>') {
-                out.append("\\b");
-                i += 2;
+            before = WordSide::unknown;
+        } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>')) {
+            const bool start = text[i + 1] == '<';
+            i += 2;
+            // A start of a word has a non-word before it and a word
+            // character after it; an end the other way round.
+            const WordSide need_before = start ? WordSide::non_word : WordSide::word;
+            const WordSide need_after = start ? WordSide::word : WordSide::non_word;
+            const WordSide after = side_at(text, i);
+            if ((before != WordSide::unknown && before != need_before) ||
+                (after != WordSide::unknown && after != need_after)) {
+                out.append("\\b\\B");  // never holds
+            } else if (before != WordSide::unknown || after != WordSide::unknown) {
+                out.append("\\b");  // one side settled makes the boundary the right one
+            } else if (edges != nullptr) {
+                edges->push_back({++groups, start});
+                out.append("()\\b");
             } else {
-                // The escaped character, whole when it is a folded sequence.
-                out.push_back('\\');
-                ++i;
-                char folded;
-                size_t length = fold_sequence(
-                    reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, folded);
-                copy_folded(i, i + (length ? length : 1));
-                i += length ? length : 1;
+                out.append("\\b");
             }
+        } else if (c == '\\' && i + 1 < text.size()) {
+            // The escaped character, whole when it is a folded sequence.
+            before = escape_side(text, i);
+            out.push_back('\\');
+            ++i;
+            char folded;
+            const size_t length = fold_sequence(bytes + i, text.size() - i, folded);
+            copy_folded(i, i + (length ? length : 1));
+            i += length ? length : 1;
+        } else if (c == '{' && after_count(text, i) != std::string_view::npos) {
+            const size_t after = after_count(text, i);
+            out.append(text.substr(i, after - i));
+            i = after;
+            before = WordSide::unknown;  // the atom counted may be left out
         } else {
-            size_t next = i + 1;
-            while (next < text.size() && text[next] != '[' && text[next] != '\\')
-                ++next;
-            copy_folded(i, next);
-            i = next;
+            if (c == '(') ++groups;
+            if (c == '^') {
+                before = WordSide::non_word;  // the start of the text
+            } else if (c == '+') {
+                // what was matched last is matched again
+            } else if (std::strchr("()|.$*?{", c) != nullptr) {
+                before = WordSide::unknown;
+            } else {
+                before = literal_side(text, i);
+            }
+            char folded;
+            const size_t length = fold_sequence(bytes + i, text.size() - i, folded);
+            copy_folded(i, i + (length ? length : 1));
+            i += length ? length : 1;
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lectoran {
 
@@ -16,10 +17,28 @@ inline constexpr size_t max_pattern_length = 2000;
 // bracket expression): no linear-time matcher can take one.
 bool has_back_reference(const char* ere);
 
-// The pattern as the matcher takes it: "\<" and "\>" (the start and end of a
-// word) become its word boundary "\b", and the apostrophes, quotes and
-// letters of search_fold.h become their ASCII stand-ins.
-std::string engine_pattern(const char* ere);
+// Which kind of character stands on one side of a place in the text: a word
+// character (an ASCII letter, digit or '_'), another character or the end
+// of the text, or either, as far as the pattern tells.
+enum class WordSide { word, non_word, unknown };
+
+// A word mark that the engine pattern cannot settle: its word boundary "\b"
+// follows the empty capturing group `group`, and a match holds only where
+// the boundary there has the word on the right side (after it for a start
+// of a word, before it for an end).
+struct WordEdge {
+    int group;
+    bool start;
+};
+
+// The pattern as the matcher takes it: the apostrophes, quotes and letters
+// of search_fold.h become their ASCII stand-ins, and "\<" and "\>" (the
+// start and end of a word, which the matcher lacks) become its word
+// boundary "\b" where a neighbouring atom of the pattern settles which side
+// the word is on, a mark that never holds ("\b\B") where a neighbour is on
+// the wrong side, and otherwise "()\b", told in `edges` (when not null) for
+// the side to be checked at each match.
+std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges = nullptr);
 
 // True when an engine pattern is plain ASCII without any character that has a
 // meaning in a regular expression: it then matches exactly its own text.

@@ -40,6 +40,72 @@ struct Range {
     size_t begin, end;
 };
 
+bool is_word_byte(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// True when every word mark of `pattern` that the match `groups` passed has
+// the word on its side: a start of a word a word character after it, an end
+// one before it (the boundary there gives the other side).
+bool edges_hold(const SearchPattern& pattern, std::string_view folded,
+                const re2::StringPiece* groups) {
+    for (const WordEdge& edge : pattern.edges) {
+        const re2::StringPiece& at = groups[edge.group];
+        if (at.data() == nullptr) continue;  // in an alternative not taken
+        const size_t place = static_cast<size_t>(at.data() - folded.data());
+        const bool holds =
+            edge.start ? place < folded.size() && is_word_byte(static_cast<unsigned char>(folded[place]))
+                       : place > 0 && is_word_byte(static_cast<unsigned char>(folded[place - 1]));
+        if (!holds) return false;
+    }
+    return true;
+}
+
+// The first match of the matcher in `folded` at or after `from` whose word
+// marks hold, into `match` when it is not null. A match whose mark is on the
+// wrong side is passed over, and the search goes on from the character after
+// where it began.
+bool regex_match(const SearchPattern& pattern, std::string_view folded, size_t from,
+                 Range* match) {
+    const re2::StringPiece whole(folded.data(), folded.size());
+    if (pattern.edges.empty()) {
+        re2::StringPiece found;
+        if (!pattern.regex->Match(whole, from, folded.size(), RE2::UNANCHORED, &found,
+                                  match != nullptr ? 1 : 0))
+            return false;
+        if (match != nullptr) {
+            match->begin = static_cast<size_t>(found.data() - folded.data());
+            match->end = match->begin + found.size();
+        }
+        return true;
+    }
+    // Most texts hold no match at all, which the matcher tells fastest
+    // without groups.
+    if (!pattern.regex->Match(whole, from, folded.size(), RE2::UNANCHORED, nullptr, 0))
+        return false;
+    constexpr int kept_groups = 16;
+    re2::StringPiece kept[kept_groups];
+    std::vector<re2::StringPiece> more;
+    re2::StringPiece* groups = kept;
+    if (pattern.groups + 1 > kept_groups) {
+        more.resize(static_cast<size_t>(pattern.groups) + 1);
+        groups = more.data();
+    }
+    while (from <= folded.size() &&
+           pattern.regex->Match(whole, from, folded.size(), RE2::UNANCHORED, groups,
+                                pattern.groups + 1)) {
+        const size_t begin = static_cast<size_t>(groups[0].data() - folded.data());
+        if (edges_hold(pattern, folded, groups)) {
+            if (match != nullptr) *match = {begin, begin + groups[0].size()};
+            return true;
+        }
+        from = begin + 1;
+        while (from < folded.size() && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80)
+            ++from;
+    }
+    return false;
+}
+
 // The next match in `folded` at or after `from`, or false.
 bool next_match(const SearchPattern& pattern, std::string_view folded, size_t from,
                 Range& match) {
@@ -50,13 +116,7 @@ bool next_match(const SearchPattern& pattern, std::string_view folded, size_t fr
         match = {at, at + pattern.folded.size()};
         return true;
     }
-    re2::StringPiece found;
-    if (!pattern.regex->Match(re2::StringPiece(folded.data(), folded.size()), from, folded.size(),
-                              RE2::UNANCHORED, &found, 1))
-        return false;
-    match.begin = static_cast<size_t>(found.data() - folded.data());
-    match.end = match.begin + found.size();
-    return true;
+    return regex_match(pattern, folded, from, &match);
 }
 
 // Adds the display ranges that the matches in segment [begin, end) of
@@ -262,7 +322,8 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
         error = "back-references are not supported";
         return false;
     }
-    const std::string engine = engine_pattern(text);
+    pattern.edges.clear();
+    const std::string engine = engine_pattern(text, &pattern.edges);
     RE2::Options options;
     options.set_posix_syntax(true);
     options.set_longest_match(true);
@@ -277,6 +338,7 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
         error = regex->error();
         return false;
     }
+    pattern.groups = regex->NumberOfCapturingGroups();
     pattern.regex = std::move(regex);
     pattern.literal = is_literal_pattern(engine);
     pattern.folded.clear();
@@ -292,8 +354,7 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
 
 bool segment_matches(const SearchPattern& pattern, std::string_view folded) {
     if (pattern.literal) return find_nocase(folded, 0, pattern.folded) != std::string_view::npos;
-    return pattern.regex->Match(re2::StringPiece(folded.data(), folded.size()), 0, folded.size(),
-                                RE2::UNANCHORED, nullptr, 0);
+    return regex_match(pattern, folded, 0, nullptr);
 }
 
 bool piece_matches(const SearchPattern& pattern, std::string_view piece) {

@@ -4,10 +4,14 @@
 // quote.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "scripture/pattern_syntax.h"
 
 namespace re2 {
 class RE2;
@@ -27,6 +31,8 @@ struct SearchPattern {
     std::string required;  // letters and digits every match holds, lower case; may be empty
     bool required_folds = false;  // `required` holds a letter that another folds into
     bool one_word = false;        // the pattern is `required`: one word of letters and digits
+    std::vector<WordEdge> edges;  // word marks checked at each match of `regex`
+    int groups = 0;               // capturing groups of `regex`
 
     SearchPattern();
     SearchPattern(const SearchPattern&) = delete;
@@ -54,7 +60,7 @@ struct SearchOutput {
 };
 
 struct SearchResult {
-    int found = 0;             // pieces printed
+    int64_t found = 0;         // pieces printed
     bool read_failed = false;  // a book file could not be opened or read
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "front/search_request.h"
 #include "support/run_program.h"
 #include "support/screens.h"
 #include "support/terminal.h"
@@ -118,6 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "earth.\n",
                  0},
         ArgsCase{"no_hits", {"/zebra"}, "", 1},
+        // The word marks are a start and an end of a word, not any boundary.
+        ArgsCase{"word_start", {"/\\<lov"}, john_2_1 + first_john_1_2, 0},
+        ArgsCase{"word_end_before_a_word", {"/\\>love"}, "", 1},
+        ArgsCase{"word_start_after_a_word", {"/love\\<"}, "", 1},
+        ArgsCase{"start_and_end_at_one_place", {"/\\<\\>"}, "", 1},
+        ArgsCase{"word_start_in_a_group", {"/\\<(lov|-)ed\\>"}, john_2_1, 0},
+        ArgsCase{"word_end_in_a_group", {"/(elo|-)\\>"}, "", 1},
         ArgsCase{"bad_pattern",
                  {"/(light"},
                  "",
@@ -357,6 +365,22 @@ TEST(SearchScope, UsualNamesAndOsisIds) {
     EXPECT_EQ(r.status, 2);
 }
 
+// Counts past what 32 bits hold print whole, and the one-shot's status
+// still says something was found.
+TEST(SearchCount, SixtyFourBits) {
+    const int64_t counts[] = {0, 1, 2147483647, 2147483648, 4294967296, 9000000000000000000};
+    for (int64_t found : counts) {
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        print_found(out, found);
+        EXPECT_EQ(testing::stream_contents(out), "\t" + std::to_string(found) + " found\n");
+        std::fclose(out);
+        SearchResult result;
+        result.found = found;
+        EXPECT_EQ(search_status(result), found > 0 ? 0 : 1) << found;
+    }
+}
+
 // ---- Highlighting, on a terminal ----
 
 // Runs the reader with a pseudo-terminal in raw mode as its standard output.
@@ -436,6 +460,12 @@ TEST(SearchHighlight, OnlyOnATerminalWithoutNoColor) {
          false,
          "John 1:2     | The " + on + "light\n\tshines" + off +
              " in the\n\tdarkness, and\n\tthe darkness\n\thasn't overcome\n\tit.\n"},
+        // A word end that the pattern leaves open is checked at each match:
+        // ", " before "and" is a boundary, but no end of a word.
+        {{"john/(, |ness)\\>"},
+         false,
+         "John 1:2     | The light shines in the dark" + on + "ness" + off + ", and the dark" +
+             on + "ness" + off + " hasn't overcome it.\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_on_terminal(dir.path, c.args, c.no_color), c.out) << c.args.back();

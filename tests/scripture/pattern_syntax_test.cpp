@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace lectoran {
 namespace {
 
@@ -26,6 +29,44 @@ TEST(EnginePattern, WordMarksAndFoldedQuotes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine_pattern(c.ere), c.engine) << c.ere;
+}
+
+// A word mark becomes the matcher's boundary where a neighbour settles the
+// side, one that never holds where a neighbour is on the wrong side, and a
+// boundary behind an empty group to be checked where neither settles it.
+TEST(EnginePattern, WordMarksByTheirNeighbours) {
+    struct Case {
+        const char* ere;
+        const char* engine;
+        std::vector<std::pair<int, bool>> edges;  // group, start
+    };
+    const Case cases[] = {
+        {"\\<love", "\\blove", {}},
+        {"love\\>", "love\\b", {}},
+        {"love\\<", "love\\b\\B", {}},          // a word character before a start
+        {"\\>love", "\\b\\Blove", {}},          // and after an end
+        {"\\<\\>", "()\\b()\\b", {{1, true}, {2, false}}},
+        {"a \\<", "a \\b", {}},                   // a blank before: a start
+        {"\\< ", "\\b\\B ", {}},
+        {"^\\>", "^\\b\\B", {}},                // nothing before the text
+        {"\\<$", "\\b\\B$", {}},
+        {"\\<\\w", "\\b\\w", {}},
+        {"\\<\\s", "\\b\\B\\s", {}},
+        {"\\<x*y", "()\\bx*y", {{1, true}}},       // the x may be left out
+        {"a{2}\\>", "a{2}()\\b", {{1, false}}},
+        {"o+\\>", "o+\\b", {}},
+        {"(a)\\<(b|-)", "(a)()\\b(b|-)", {{2, true}}},  // groups are numbered as opened
+        {"[(](\\<.|\\()", "[(](()\\b.|\\()", {{2, true}}},
+        {"\\<\u2019", "\\b\\B'", {}},          // a folded quote is no word character
+        {"\\<\u017f", "\\bs", {}},              // a folded letter is
+    };
+    for (const Case& c : cases) {
+        std::vector<WordEdge> edges;
+        EXPECT_EQ(engine_pattern(c.ere, &edges), c.engine) << c.ere;
+        std::vector<std::pair<int, bool>> got;
+        for (const WordEdge& e : edges) got.push_back({e.group, e.start});
+        EXPECT_EQ(got, c.edges) << c.ere;
+    }
 }
 
 TEST(BackReference, FoundOutsideBracketsOnly) {
