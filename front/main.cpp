@@ -9,8 +9,13 @@
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
 #include "scripture/reading_state.h"
+#include "scripture/standard_streams.h"
 
 int main(int argc, char** argv) {
+    // A standard descriptor the reader was started with closed would be
+    // taken by the next file opened, the ">" file or a book file, and get
+    // the messages or the screen output meant for it.
+    if (!lectoran::open_closed_standard_streams()) return 1;
     lectoran::program_name = argc > 0 && argv[0] ? argv[0] : "snowler";
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
