@@ -1,6 +1,7 @@
 // Fuzz target: parse_versification_map on arbitrary text. A map that parses
-// must hold sorted runs that do not overlap, each verse at a run's ends must
-// look up to what the run says, and an unlisted verse to itself.
+// must hold, for each book, sorted runs that do not overlap and name at most
+// a chapter of verses, each verse at a run's ends must look up to what the
+// run says, and an unlisted verse to itself.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ bool before(const VerseRef& a, const VerseRef& b) {
     return a.verse < b.verse;
 }
 
-void check_direction(const VersificationMap& map, const std::vector<MapRun>& runs, bool to_kjv) {
+void check_direction(VersificationMap& map, const std::vector<MapRun>& runs, bool to_kjv) {
     std::vector<VerseRef> out;
     for (size_t i = 0; i < runs.size(); ++i) {
         const MapRun& r = runs[i];
@@ -67,7 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (why.empty()) fail("a refused map without a reason");
         return 0;
     }
-    check_direction(map, map.to_kjv, true);
-    check_direction(map, map.from_kjv, false);
+    for (size_t i = 0; i < map.books.size(); ++i) {
+        const BookRuns& runs = *map.books[i];
+        if (runs.bad) fail("a map read whole with a bad book");
+        for (const std::vector<MapRun>* list : {&runs.to_kjv, &runs.from_kjv}) {
+            for (const MapRun& r : *list) {
+                if (r.from.book != runs.book) fail("a run under another book");
+                if (r.last - r.from.verse >= max_map_verses ||
+                    (!r.nothing && r.to_last - r.to.verse >= max_map_verses))
+                    fail("a line naming more verses than a chapter");
+            }
+        }
+        check_direction(map, runs.to_kjv, true);
+        check_direction(map, runs.from_kjv, false);
+    }
     return 0;
 }

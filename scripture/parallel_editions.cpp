@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,7 +16,9 @@
 #include "scripture/ascii.h"
 #include "scripture/book_files.h"
 #include "scripture/book_identity.h"
+#include "scripture/book_index.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
@@ -39,36 +44,6 @@ const char* text_name(Translation t) {
     return "Latin Vulgate";
 }
 
-std::vector<Translation> editions;
-
-// A file's bytes as read, in storage that is not filled beforehand.
-struct FileText {
-    std::unique_ptr<char[]> data;
-    size_t capacity = 0;
-    size_t size = 0;
-    std::string_view view() const { return {data.get(), size}; }
-};
-
-// One verse piece of a parallel book: where it lies in the book's text (as
-// read, formatted only when printed) and the chapter and verse it counts as.
-struct Piece {
-    int chapter;
-    int verse;
-    size_t offset;
-    size_t length;
-};
-
-// A book of a parallel edition, read and counted once per request.
-struct ParallelBook {
-    Translation edition;
-    int book;
-    std::string path;
-    bool readable = false;
-    std::string_view text;      // the book file, as read into `copy`
-    std::vector<Piece> pieces;  // sorted by chapter and verse, file order within a verse
-    FileText copy;
-};
-
 // Opens the regular file at `path`; -1 with errno set when it cannot be
 // opened (EISDIR, ENODEV for what is not a regular file).
 int open_regular(const std::string& path, struct stat& st) {
@@ -89,79 +64,279 @@ int open_regular(const std::string& path, struct stat& st) {
     return fd;
 }
 
-// Room for at least `need` bytes in `t`, keeping what it holds.
-void reserve_text(FileText& t, size_t need) {
-    if (need <= t.capacity) return;
-    std::unique_ptr<char[]> grown(new char[need]);
-    if (t.size > 0) std::memcpy(grown.get(), t.data.get(), t.size);
-    t.data = std::move(grown);
-    t.capacity = need;
+std::vector<Translation> editions;
+
+// A map file larger than this is refused: the largest real one is some
+// 16 KB. A parallel book file larger than this is refused too: the largest
+// real one (the Douay-Rheims psalms) is some 300 KB.
+constexpr long long max_map_bytes = 4LL << 20;
+constexpr long long max_book_bytes = 64LL << 20;
+
+// Whether the passage being printed is the last of the process: then
+// nothing is remembered for a later one, and a parallel book is read only
+// as far as its verses reach.
+bool passage_last = false;
+
+// One verse piece of the chapter of a parallel book read last: its verse and
+// where its bytes lie in the chapter's text.
+struct Piece {
+    int verse;
+    size_t offset;
+    size_t length;
+};
+
+bool piece_less(const Piece& a, const Piece& b) {
+    return a.verse < b.verse;
 }
 
-// Reads the whole of the regular file at `path` into `text`; false with
-// errno set when it cannot be opened or read.
-bool read_whole_file(const std::string& path, FileText& text) {
+// A book of a parallel edition, open for one request, read chapter by
+// chapter as its verses are needed.
+struct ParallelBook {
+    Translation edition;
+    int book;
+    std::string path;
+    bool readable = false;
+    PieceReader reader;
+    std::vector<ChapterRun> runs;  // the session's memory of the file, when it has one
+    // Reading on from the start: the counters after the last piece read, the
+    // piece read past the chapter gathered last (with the counters before
+    // it), and whether the rest of the file was checked for a book start.
+    bool reading = false;
+    VerseCursor cursor;
+    std::string pending;
+    bool has_pending = false;
+    VerseCursor pending_before;
+    bool rest_checked = false;
+    bool restarts = false;  // a book start after the first piece: chapters may come again
+    IndexBuilder builder;
+    // The chapter gathered, its pieces' text and the pieces by verse.
+    int chapter = -1;
+    std::string text;
+    std::vector<Piece> pieces;
+};
+
+std::vector<std::unique_ptr<ParallelBook>> books;
+bool reported[4] = {};
+
+// Reports, once a request for each edition, that a book cannot be read.
+void report_book(const ParallelBook& b, const char* what, const char* why) {
+    bool& done = reported[static_cast<int>(b.edition)];
+    if (!done)
+        report_error("no %s text: cannot %s %s: %s", text_name(b.edition), what, b.path.c_str(),
+                     why);
+    done = true;
+}
+
+// Takes a piece just counted (b.cursor is after it) into the chapter being
+// gathered when it counts as one of its verses.
+void gather(ParallelBook& b, std::string_view piece) {
+    if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
+    b.pieces.push_back(Piece{b.cursor.verse, b.text.size(), piece.size()});
+    b.text.append(piece);
+}
+
+// Reads the runs of the chapter that the session's memory of the file
+// lists; false on a read error.
+bool gather_indexed(ParallelBook& b) {
+    const size_t count = b.runs.size();
+    for (size_t i = 0; i < count; ++i) {
+        const ChapterRun& run = b.runs[i];
+        if (run.chapter != b.chapter) continue;
+        const long long to = i + 1 < count ? b.runs[i + 1].offset : b.reader.stamp.size;
+        if (!seek_pieces(b.reader, run.offset, to)) return false;
+        b.cursor = run.before;
+        std::string_view piece;
+        while (next_piece(b.reader, piece)) {
+            if (interrupted()) return true;
+            count_line(piece, b.cursor);
+            gather(b, piece);
+        }
+        if (b.reader.read_errno != 0) return false;
+    }
+    return true;
+}
+
+// Reads on through the file for the chapter: from the start when it lies
+// behind what was read; up to its end while no later book start can bring
+// it back, else (or when the file is being remembered) to the file's end.
+// False on a read error.
+bool gather_reading_on(ParallelBook& b) {
+    PieceReader& r = b.reader;
+    // The counters after the last piece read (the one held back, if any).
+    if (!b.reading || b.restarts || b.cursor.chapter > b.chapter) {
+        if (!seek_pieces(r, 0, -1)) return false;
+        b.reading = true;
+        b.cursor = VerseCursor{};
+        b.has_pending = false;
+        begin_index(b.builder, b.path, r, b.cursor);
+        if (passage_last) b.builder.usable = false;
+    }
+    const bool to_the_end = b.builder.usable || b.restarts;
+    if (b.has_pending) {
+        b.has_pending = false;
+        gather(b, b.pending);
+    }
+    std::string_view piece;
+    while (next_piece(r, piece)) {
+        if (interrupted()) return true;
+        const long long offset = piece_offset(r, piece);
+        if (offset >= max_book_bytes) break;
+        const VerseCursor before = b.cursor;
+        count_line(piece, b.cursor);
+        const bool took_book_start = b.cursor.book_starts != before.book_starts;
+        if (took_book_start && offset > 0) b.restarts = true;
+        if (b.builder.usable)
+            index_piece(b.builder, offset, piece.size(), before, b.cursor, took_book_start);
+        if (b.cursor.chapter <= b.chapter || to_the_end || b.restarts) {
+            gather(b, piece);
+            continue;
+        }
+        // Past the chapter: the counters only rise unless a book start follows.
+        b.pending.assign(piece);
+        b.pending_before = before;
+        b.has_pending = true;
+        if (b.rest_checked) return true;
+        const long long stood = offset + static_cast<long long>(piece.size());
+        b.rest_checked = true;
+        const bool later_start = rest_holds(r, book_start_tag);
+        if (r.read_errno != 0) return false;
+        if (!seek_pieces(r, stood, -1)) return false;
+        if (!later_start) return true;
+        // A later book start: the whole file is read for each chapter.
+        b.restarts = true;
+        b.has_pending = false;
+        gather(b, b.pending);
+    }
+    if (r.read_errno != 0) return false;
+    if (b.builder.usable) {
+        finish_index(b.builder, b.cursor);
+        const BookIndex* index = find_book_index(b.path, r.stamp, VerseCursor{});
+        if (index != nullptr) b.runs = index->runs;
+    }
+    // At the end: any chapter after this is read from the start again.
+    b.has_pending = false;
+    b.cursor.chapter = INT_MAX;
+    return true;
+}
+
+// Gathers chapter `chapter` of the book, unless it is the one gathered.
+void gather_chapter(ParallelBook& b, int chapter) {
+    if (!b.readable || b.chapter == chapter) return;
+    b.chapter = chapter;
+    b.text.clear();
+    b.pieces.clear();
+    errno = 0;
+    const bool read = b.runs.empty() ? gather_reading_on(b) : gather_indexed(b);
+    if (!read) {
+        const int error = b.reader.read_errno != 0 ? b.reader.read_errno : errno;
+        report_book(b, "read", std::strerror(error));
+        b.readable = false;
+        b.pieces.clear();
+        return;
+    }
+    // Verses rise within a chapter unless a book starts again.
+    if (!std::is_sorted(b.pieces.begin(), b.pieces.end(), piece_less))
+        std::stable_sort(b.pieces.begin(), b.pieces.end(), piece_less);
+}
+
+// Book `book` of edition `t`, opened on first use in this request.
+ParallelBook& parallel_book(Translation t, int book) {
+    for (const auto& b : books) {
+        if (b->edition == t && b->book == book) return *b;
+    }
+    auto b = std::make_unique<ParallelBook>();
+    b->edition = t;
+    b->book = book;
+    b->path = book_path(t, book, texts_folder());
+    if (!open_pieces(b->reader, b->path.c_str())) {
+        report_book(*b, errno == EIO ? "read" : "open", std::strerror(errno));
+    } else if (!b->reader.regular) {
+        report_book(*b, "open", std::strerror(ENODEV));
+    } else if (b->reader.stamp.size > max_book_bytes) {
+        report_book(*b, "read", "larger than any book file");
+    } else {
+        b->readable = true;
+        const BookIndex* index = find_book_index(b->path, b->reader.stamp, VerseCursor{});
+        if (index != nullptr) b->runs = index->runs;
+    }
+    books.push_back(std::move(b));
+    return *books.back();
+}
+
+// An edition's map as read from one file, kept while the file's stamp holds.
+struct LoadedMap {
+    std::string path;
+    FileStamp stamp;
+    bool present = false;
+    VersificationMap map;
+};
+std::vector<std::unique_ptr<LoadedMap>> loaded_maps;
+
+// A map changed less than this before it was read is read again by the next
+// request: on a file system with coarse times a later change could keep its stamp.
+constexpr long long map_settle_ns = 2000000000LL;
+
+long long now_ns() {
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+FileStamp stamp_of(const struct stat& st) {
+    FileStamp s;
+    s.device = static_cast<unsigned long long>(st.st_dev);
+    s.inode = static_cast<unsigned long long>(st.st_ino);
+    s.size = static_cast<long long>(st.st_size);
+    s.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// Reads the map file at `path` into `m`; false when there is no such file.
+// A file that cannot be read or indexed, or is larger than any map, is
+// reported and counts as no map.
+bool read_map(const std::string& path, LoadedMap& m) {
+    m.path = path;
+    m.present = false;
+    m.stamp = FileStamp{};
+    m.map = VersificationMap{};
     struct stat st;
     int fd = open_regular(path, st);
-    if (fd < 0) return false;
-    text.size = 0;
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return true;
+    }
+    m.stamp = stamp_of(st);
+    std::string text;
     // One byte past the size it had, to see the end (or that it grew).
-    reserve_text(text, static_cast<size_t>(st.st_size) + 1);
+    text.resize(static_cast<size_t>(std::min<long long>(st.st_size, max_map_bytes)) + 1);
+    size_t size = 0;
     for (;;) {
-        if (text.size == text.capacity) reserve_text(text, text.capacity * 2);
-        ssize_t n = ::read(fd, text.data.get() + text.size, text.capacity - text.size);
+        if (size == text.size()) {
+            if (static_cast<long long>(size) > max_map_bytes) break;
+            text.resize(std::min<size_t>(size * 2, max_map_bytes + 1));
+        }
+        ssize_t n = ::read(fd, text.data() + size, text.size() - size);
         if (n > 0) {
-            text.size += static_cast<size_t>(n);
+            size += static_cast<size_t>(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
             int error = errno;
             ::close(fd);
-            errno = error;
-            return false;
+            report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
+            return true;
         }
     }
     ::close(fd);
-    return true;
-}
-
-// Cuts the next piece off `rest` as the piece reader cuts a file: a line
-// with its newline, or the first max_piece characters of a longer one.
-bool next_piece_of(std::string_view& rest, std::string_view& piece) {
-    if (rest.empty()) return false;
-    size_t limit = rest.size() < max_piece ? rest.size() : max_piece;
-    const void* newline = std::memchr(rest.data(), '\n', limit);
-    size_t length =
-        newline ? static_cast<size_t>(static_cast<const char*>(newline) - rest.data()) + 1 : limit;
-    piece = rest.substr(0, length);
-    rest.remove_prefix(length);
-    return true;
-}
-
-std::vector<std::unique_ptr<ParallelBook>> books;
-bool reported[4] = {};
-
-// An edition's map, read once per session and texts folder; `present`
-// false when there is none (verses then correspond by number).
-struct LoadedMap {
-    std::string folder;
-    bool present = false;
-    VersificationMap map;
-};
-LoadedMap maps[4];
-bool maps_tried[4] = {};
-
-// Reads the map file at `path` into `m`; false when there is no such file.
-// A file that cannot be read or parsed is reported and counts as no map.
-bool read_map(const std::string& path, LoadedMap& m) {
-    static FileText text;  // its pages serve every map
-    if (!read_whole_file(path, text)) {
-        if (errno == ENOENT) return false;
-        report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
+    if (static_cast<long long>(size) > max_map_bytes) {
+        report_error("cannot read %s: larger than any versification map", path.c_str());
         return true;
     }
+    text.resize(size);
     std::string why;
-    if (!parse_versification_map(text.view(), m.map, why)) {
+    if (!index_versification_map(std::move(text), m.map, why)) {
         report_error("cannot read %s: %s", path.c_str(), why.c_str());
     } else {
         m.present = true;
@@ -169,29 +344,46 @@ bool read_map(const std::string& path, LoadedMap& m) {
     return true;
 }
 
+// The map file at `path` as remembered, or read afresh when it changed or
+// had changed just before it was read; null when there is no such file.
+LoadedMap* map_at(const std::string& path) {
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists && errno == ENOENT) return nullptr;
+    LoadedMap* m = nullptr;
+    for (const auto& known : loaded_maps) {
+        if (known->path == path) m = known.get();
+    }
+    if (m != nullptr && exists && m->stamp == stamp_of(st)) return m;
+    if (m == nullptr) {
+        loaded_maps.push_back(std::make_unique<LoadedMap>());
+        m = loaded_maps.back().get();
+    }
+    const long long read_at = now_ns();
+    if (!read_map(path, *m)) return nullptr;
+    // A map that may yet change within its stamp is not kept as read.
+    if (!(m->stamp.modified_ns + map_settle_ns < read_at &&
+          m->stamp.changed_ns + map_settle_ns / 100 < read_at))
+        m->stamp = FileStamp{};
+    return m;
+}
+
 // The map in the edition's book folder, else where the importer wrote it
 // (beside the single-file source of the King James and World English).
-const VersificationMap* find_map(Translation t) {
-    int i = static_cast<int>(t);
-    LoadedMap& m = maps[i];
+VersificationMap* find_map(Translation t) {
     std::string folder = texts_folder();
-    if (!maps_tried[i] || m.folder != folder) {
-        maps_tried[i] = true;
-        m.folder = folder;
-        m.present = false;
-        std::string in_folder =
-            folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
-        std::string written = folder + "/" + relative_versification_map_path(t);
-        if (!read_map(in_folder, m) && written != in_folder) read_map(written, m);
-    }
-    return m.present ? &m.map : nullptr;
+    std::string in_folder = folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
+    std::string written = folder + "/" + relative_versification_map_path(t);
+    LoadedMap* m = map_at(in_folder);
+    if (m == nullptr && written != in_folder) m = map_at(written);
+    return m != nullptr && m->present ? &m->map : nullptr;
 }
 
 // The maps as found for this request.
-const VersificationMap* request_maps[4] = {};
+VersificationMap* request_maps[4] = {};
 bool request_maps_found[4] = {};
 
-const VersificationMap* map_of(Translation t) {
+VersificationMap* map_of(Translation t) {
     int i = static_cast<int>(t);
     if (!request_maps_found[i]) {
         request_maps[i] = find_map(t);
@@ -200,55 +392,19 @@ const VersificationMap* map_of(Translation t) {
     return request_maps[i];
 }
 
-bool piece_less(const Piece& a, const Piece& b) {
-    return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
-}
-
-// Reads the book file whole. It is copied, not mapped: a mapped file that
-// another program cuts short while it is read would end the reader with
-// SIGBUS. False with errno set when it cannot be opened or read.
-bool load_book_text(ParallelBook& b) {
-    if (!read_whole_file(b.path, b.copy)) return false;
-    b.text = b.copy.view();
-    return true;
-}
-
-void read_book(ParallelBook& b) {
-    if (!load_book_text(b)) {
-        if (!reported[static_cast<int>(b.edition)])
-            report_error("no %s text: cannot %s %s: %s", text_name(b.edition),
-                         errno == EIO ? "read" : "open", b.path.c_str(), std::strerror(errno));
-        reported[static_cast<int>(b.edition)] = true;
-        return;
+// The runs of the chapter of `v` in the map, a malformed line of them
+// reported when they are first read.
+const BookRuns* runs_of(VersificationMap* map, const VerseRef& v) {
+    if (map == nullptr) return nullptr;
+    const size_t known = map->books.size();
+    const BookRuns* runs = book_runs(*map, v.book, v.chapter);
+    if (runs != nullptr && runs->bad && map->books.size() != known) {
+        for (const auto& m : loaded_maps) {
+            if (&m->map == map)
+                report_error("cannot read %s: %s", m->path.c_str(), runs->why.c_str());
+        }
     }
-    b.pieces.reserve(b.text.size() / 16);  // pages not written are never touched
-    VerseCursor cursor;
-    std::string_view rest = b.text;
-    std::string_view piece;
-    while (next_piece_of(rest, piece)) {
-        count_line(piece, cursor);
-        if (cursor.verse < 1) continue;
-        b.pieces.push_back(Piece{cursor.chapter, cursor.verse,
-                                 static_cast<size_t>(piece.data() - b.text.data()), piece.size()});
-    }
-    // The counters rise through a book file unless it starts a book again.
-    if (!std::is_sorted(b.pieces.begin(), b.pieces.end(), piece_less))
-        std::stable_sort(b.pieces.begin(), b.pieces.end(), piece_less);
-    b.readable = true;
-}
-
-// Book `book` of edition `t`, read on first use in this request.
-const ParallelBook& parallel_book(Translation t, int book) {
-    for (const auto& b : books) {
-        if (b->edition == t && b->book == book) return *b;
-    }
-    auto b = std::make_unique<ParallelBook>();
-    b->edition = t;
-    b->book = book;
-    b->path = book_path(t, book, texts_folder());
-    read_book(*b);
-    books.push_back(std::move(b));
-    return *books.back();
+    return runs;
 }
 
 // The identity a verse is mapped by: the Hebrew psalter shares the
@@ -259,12 +415,37 @@ const BookIdentity* mapping_identity(const BookIdentity* id) {
     return id == hebrew ? psalms : id;
 }
 
-// The verses of `to` that verse `v` of `from` corresponds to.
+// The additions to Esther: the Vulgate's Esther goes on past 10:3 with them,
+// numbered as the King James Apocrypha numbers its Additions to Esther. In
+// the King James verses that the maps lead through they are that book; in
+// an edition whose list has no such book, they are Esther past 10:3.
+bool is_addition(const VerseRef& v) {
+    return v.chapter > 10 || (v.chapter == 10 && v.verse > 3);
+}
+
+void additions_to_kjv(Translation from, VerseRef& k) {
+    static const BookIdentity* esther = identity_named("Esth");
+    static const BookIdentity* additions = identity_named("AddEsth");
+    if (k.book == esther && is_addition(k) && book_with_identity(from, additions) == 0)
+        k.book = additions;
+}
+
+// A verse of the additions before 10:4 (which the King James leaves empty)
+// is no verse of Esther: null then.
+void additions_from_kjv(Translation to, VerseRef& k) {
+    static const BookIdentity* esther = identity_named("Esth");
+    static const BookIdentity* additions = identity_named("AddEsth");
+    if (k.book == additions && book_with_identity(to, additions) == 0)
+        k.book = is_addition(k) ? esther : nullptr;
+}
+
+// The verses of `to` that verse `v` of `from` corresponds to, at most
+// max_map_verses of them; some may repeat.
 void corresponding_verses(Translation from, Translation to, const VerseRef& v,
                           std::vector<VerseRef>& out) {
     out.clear();
-    const VersificationMap* from_map = map_of(from);
-    const VersificationMap* to_map = map_of(to);
+    VersificationMap* from_map = map_of(from);
+    VersificationMap* to_map = map_of(to);
     if (from_map != nullptr && to_map != nullptr && !from_map->versification.empty() &&
         from_map->versification == to_map->versification) {
         out.push_back(v);
@@ -272,28 +453,68 @@ void corresponding_verses(Translation from, Translation to, const VerseRef& v,
     }
     static std::vector<VerseRef> kjv;
     kjv.clear();
-    if (from_map != nullptr) {
-        map_to_kjv(*from_map, v, kjv);
-    } else {
-        kjv.push_back(v);
+    map_to_kjv(runs_of(from_map, v), v, kjv);
+    for (VerseRef k : kjv) {
+        additions_to_kjv(from, k);
+        additions_from_kjv(to, k);
+        if (k.book == nullptr) continue;
+        map_from_kjv(runs_of(to_map, k), k, out);
+        if (out.size() >= static_cast<size_t>(max_map_verses)) {
+            out.resize(max_map_verses);
+            return;
+        }
     }
-    for (const VerseRef& k : kjv) {
-        size_t before = out.size();
-        if (to_map != nullptr) {
-            map_from_kjv(*to_map, k, out);
+}
+
+// A verse of a parallel edition already printed in this passage.
+struct ShownVerse {
+    int book, chapter, verse;
+    bool operator<(const ShownVerse& o) const {
+        if (book != o.book) return book < o.book;
+        if (chapter != o.chapter) return chapter < o.chapter;
+        return verse < o.verse;
+    }
+};
+struct ShownVerses {
+    Translation edition;
+    std::vector<ShownVerse> verses;  // sorted
+};
+std::vector<ShownVerses> shown;
+
+// Notes verse `v` of edition `t` as printed; false when it was already.
+bool first_showing(Translation t, const ShownVerse& v) {
+    ShownVerses* list = nullptr;
+    for (ShownVerses& s : shown) {
+        if (s.edition == t) list = &s;
+    }
+    if (list == nullptr) {
+        shown.push_back(ShownVerses{t, {}});
+        list = &shown.back();
+    }
+    std::vector<ShownVerse>& verses = list->verses;
+    // Verses mostly come in order: the end is tried first.
+    if (verses.empty() || verses.back() < v) {
+        verses.push_back(v);
+        return true;
+    }
+    auto at = std::lower_bound(verses.begin(), verses.end(), v);
+    if (at != verses.end() && !(v < *at)) return false;
+    verses.insert(at, v);
+    return true;
+}
+
+// Whether display text shows nothing but verse marks and blanks.
+bool shows_nothing(const char* p, const char* end) {
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\n') {
+            ++p;
+        } else if (*p == '|' && p + 1 < end && p[1] == ' ') {
+            p += 2;
         } else {
-            out.push_back(k);
-        }
-        // Several King James verses may lead to the same verse: keep one.
-        for (size_t i = before; i < out.size();) {
-            if (std::find(out.begin(), out.begin() + static_cast<long>(before), out[i]) !=
-                out.begin() + static_cast<long>(before)) {
-                out.erase(out.begin() + static_cast<long>(i));
-            } else {
-                ++i;
-            }
+            return false;
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -354,6 +575,11 @@ void begin_parallel_request() {
     for (bool& f : request_maps_found) f = false;
 }
 
+void begin_parallel_passage(bool last) {
+    passage_last = last;
+    shown.clear();
+}
+
 void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse) {
     Translation current = current_translation();
     const BookIdentity* id = book_identity(current, book);
@@ -369,16 +595,28 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             if (target.verse < 1) continue;
             int position = book_with_identity(t, target.book);
             if (position == 0) continue;
-            const ParallelBook& b = parallel_book(t, position);
-            Piece key{target.chapter, target.verse, 0, 0};
+            ParallelBook& b = parallel_book(t, position);
+            gather_chapter(b, target.chapter);
+            Piece key{target.verse, 0, 0};
             auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);
+            if (range.first == range.second) continue;
+            // Several verses may lead to one: it is printed under the first.
+            if (!first_showing(t, ShownVerse{position, target.chapter, target.verse})) continue;
             const std::string_view name = profile_of(t).books.names[position];
+            const size_t line_room = short_name.size() + name.size() + 2 + max_verse_prefix;
+            // Room for the whole verse at once, so that an empty one can be
+            // taken back (a verse too long for one block is never empty).
+            size_t need = 1;
+            for (auto it = range.first; it != range.second; ++it)
+                need += line_room + format_room(it->length);
+            const bool whole = need <= output_block_size;
+            if (whole) block_room(block, need);
+            const size_t verse_start = block.used;
             bool line_open = false;
+            bool blank = true;
             for (auto it = range.first; it != range.second; ++it) {
                 // "%s %s %d:%-6d%s", built in place.
-                const size_t need = short_name.size() + name.size() + 2 + max_verse_prefix +
-                                    format_room(it->length);
-                char* const start = block_room(block, need);
+                char* const start = block_room(block, line_room + format_room(it->length));
                 char* p = start;
                 std::memcpy(p, short_name.data(), short_name.size());
                 p += short_name.size();
@@ -386,13 +624,19 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
                 std::memcpy(p, name.data(), name.size());
                 p += name.size();
                 *p++ = ' ';
-                p += format_verse_prefix(p, it->chapter, it->verse);
+                p += format_verse_prefix(p, target.chapter, it->verse);
                 VerseCursor scratch;
-                const size_t length =
-                    format_line_into(p, b.text.substr(it->offset, it->length), column, scratch);
+                const size_t length = format_line_into(
+                    p, std::string_view(b.text).substr(it->offset, it->length), column, scratch);
                 line_open = length == 0 || p[length - 1] != '\n';
+                blank = blank && shows_nothing(p, p + length);
                 p += length;
                 block.used += static_cast<size_t>(p - start);
+            }
+            // A verse the edition leaves empty prints no line.
+            if (whole && blank) {
+                block.used = verse_start;
+                continue;
             }
             if (line_open) {
                 *block_room(block, 1) = '\n';

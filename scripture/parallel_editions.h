@@ -29,14 +29,21 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
 // "Parallel editions: Pikrel Mildon" or "Parallel editions: none", no newline.
 std::string parallel_editions_answer();
 
-// Starts a new request: the parallel books are read afresh when next needed,
-// and each edition may report one unreadable book again.
+// Starts a new request: the parallel books and maps are looked at afresh
+// when next needed, and each edition may report one unreadable book again.
 void begin_parallel_request();
+
+// Starts one printing of a passage (a request's second printing, into the
+// ">" file, starts again): no parallel verse is printed yet. `last` when no
+// request follows in this process, so that nothing need be remembered.
+void begin_parallel_passage(bool last);
 
 // Puts into `block`, for each parallel edition but the current one, every
 // piece of that edition corresponding to verse `chapter`:`verse` of book
 // `book` of the current edition, each as "%s %s %d:%-6d%s" (short name, book
-// name, its chapter and verse, display text at the state's wrap column).
+// name, its chapter and verse, display text at the state's wrap column). A
+// verse already printed in this passage (several verses may correspond to
+// it) and a verse the edition leaves empty print nothing.
 void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse);
 
 }  // namespace lectoran

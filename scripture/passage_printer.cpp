@@ -199,6 +199,7 @@ bool print_request(ReadingState& state, FILE* out, const PassageRequest& request
     // than formatting the piece.
     OutputBlock block = start_block(out);
     with_parallels = parallels_on();
+    if (with_parallels) begin_parallel_passage(last);
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index =
         reader.regular && !last ? find_book_index(path, reader.stamp, state.cursor) : nullptr;

@@ -125,26 +125,28 @@ bool next_piece(PieceReader& r, std::string_view& piece) {
 bool rest_holds(PieceReader& r, std::string_view text) {
     if (text.empty()) return true;
     const size_t keep = text.size() - 1;  // a match may straddle two reads
+    // Found by its last character: in a book file "B" is far rarer than the
+    // "<" that every tag begins with.
+    const char last = text.back();
     for (;;) {
-        const char* at = r.buffer.get() + r.begin;
+        const size_t held = r.end - r.begin;
         const char* const end = r.buffer.get() + r.end;
-        while (static_cast<size_t>(end - at) >= text.size()) {
-            const void* first = std::memchr(at, text[0], static_cast<size_t>(end - at) - keep);
-            if (first == nullptr) break;
-            at = static_cast<const char*>(first);
-            size_t same = 1;
-            while (same < text.size() && at[same] == text[same]) ++same;
-            if (same == text.size()) {
+        // The first place it can end.
+        const char* at = r.buffer.get() + r.begin + (held < keep ? held : keep);
+        while (at < end) {
+            const void* found = std::memchr(at, last, static_cast<size_t>(end - at));
+            if (found == nullptr) break;
+            const char* const hit = static_cast<const char*>(found);
+            if (std::memcmp(hit - keep, text.data(), keep) == 0) {
                 r.begin = r.end;
                 return true;
             }
-            ++at;
+            at = hit + 1;
         }
         if (r.at_eof) {
             r.begin = r.end;
             return false;
         }
-        const size_t held = r.end - r.begin;
         r.begin = r.end - (held < keep ? held : keep);
         fill(r);
     }

@@ -8,9 +8,13 @@
 // King James verses to this edition's. The left side may be a run "C:V-W"
 // (verses V to W, each to the next verse of the right side); a single verse
 // may have a range "C':V'-W'" or "-" (nothing) on the right. Unlisted verses
-// correspond by number.
+// correspond by number. No line names more verses than max_map_verses.
+//
+// A map is indexed by the book and chapter its lines begin with, and the
+// lines of a chapter are read only when a verse of it is first looked up.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +26,10 @@ namespace lectoran {
 // The file name of a map in an edition's book folder, where the reader
 // looks for it first.
 inline constexpr const char* versification_map_file = "versification.map";
+
+// The most verses one side of a map line may name: a range or run is at
+// most a chapter, and the longest chapter (Psalm 119) has 176 verses.
+inline constexpr int max_map_verses = 256;
 
 // Where the importer writes an edition's map, relative to the texts folder:
 // in the book folder of an edition with book-named files
@@ -53,22 +61,61 @@ struct MapRun {
     bool nothing = false;
 };
 
-struct VersificationMap {
-    std::string versification;     // "Vulg"; empty when the file names none
+// The lines of one chapter of a book (those whose left side names it), read.
+struct BookRuns {
+    const BookIdentity* book = nullptr;
+    int chapter = 0;
+    bool bad = false;              // a line of the book is malformed: see `why`
+    std::string why;               // "line 7: bad verse on the right"
     std::vector<MapRun> to_kjv;    // sorted by `from`, none overlapping
     std::vector<MapRun> from_kjv;  // sorted by `from`, none overlapping
 };
 
-// Reads map text into `map` (emptied first). Lines naming a book outside the
-// catalogue are skipped; of lines that list a verse twice, the one whose
-// verses begin lower (or, beginning alike, comes first) keeps it. False, with
-// `why` naming the line, on a malformed line.
+// Consecutive lines whose left side names one chapter of one book (book
+// null: one outside the catalogue; chapter -1: none that can be read; no
+// lookup reads those).
+struct MapLines {
+    const BookIdentity* book = nullptr;
+    int chapter = 0;
+    size_t begin = 0;  // offsets in the map's text
+    size_t end = 0;
+    int first_line = 0;  // the line number of the first
+};
+
+struct VersificationMap {
+    std::string versification;  // "Vulg"; empty when the file names none
+    std::string text;           // the map file's text
+    std::vector<MapLines> lines;
+    // The chapters read so far, each once; the last one looked up first.
+    std::vector<std::unique_ptr<BookRuns>> books;
+    BookRuns* last = nullptr;
+};
+
+// Takes map text into `map` (emptied first) and notes where each book's
+// lines lie; reads no verse yet. False, with `why` naming the line, on a
+// line that is no map line.
+bool index_versification_map(std::string text, VersificationMap& map, std::string& why);
+
+// The runs of chapter `chapter` of `book`, its lines read on first use
+// (marked bad, with the line, when one of them is malformed); empty when no
+// line names the chapter.
+const BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter);
+
+// Indexes the map text and reads every chapter's lines (the lines of books
+// outside the catalogue are checked and left out). Of lines that list a
+// verse twice, the one whose verses begin lower (or, beginning alike, comes
+// first) keeps it. False, with `why` naming the line, on a malformed line.
 bool parse_versification_map(std::string_view text, VersificationMap& map, std::string& why);
 
-// The King James verses that verse `v` of the map's edition is (appended to `out`).
-void map_to_kjv(const VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out);
+// The King James verses that verse `v` is by `runs` (appended to `out`);
+// by number when `runs` is null or bad.
+void map_to_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& out);
 
-// The verses of the map's edition that King James verse `v` is (appended to `out`).
-void map_from_kjv(const VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out);
+// The verses that King James verse `v` is by `runs` (appended to `out`).
+void map_from_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& out);
+
+// The same through book_runs(map, v.book, v.chapter).
+void map_to_kjv(VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out);
+void map_from_kjv(VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out);
 
 }  // namespace lectoran

@@ -60,14 +60,18 @@ TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
         {"one_to_many", "pikrel", {"--with=drv,lat,web", "psalm", "3", "1", "2"},
          "Looking for Psalm \n" + kjv_ps_3_1 + drv_ps_3_1 + drv_ps_3_2 + lat_ps_3_1 + lat_ps_3_2 +
              web_ps_3_1 + kjv_ps_3_2 + drv_ps_3_3 + lat_ps_3_3 + web_ps_3_2},
-        // The title and the first verse are both King James 3:1; the two
-        // Vulgate editions share their versification: verse for verse.
+        // The title and the first verse are both King James 3:1, which is
+        // printed once, under the first; the two Vulgate editions share
+        // their versification: verse for verse.
         {"many_to_one", "mildon", {"--with", "kjv,lat", "psalms", "3", "1", "2"},
          "Looking for psalms \n"
          "3:1     | The psalm of David when he fled from the face of his son Absalom.\n" +
              pik_ps_3_1 + lat_ps_3_1 +
-             "3:2     | Why, O Lord, are they multiplied that afflict me?\n" + pik_ps_3_1 +
-             lat_ps_3_2},
+             "3:2     | Why, O Lord, are they multiplied that afflict me?\n" + lat_ps_3_2},
+        // Asked alone, the second verse shows it.
+        {"many_to_one_alone", "mildon", {"--with", "kjv", "psalms", "3", "2"},
+         "Looking for psalms \n"
+         "3:2     | Why, O Lord, are they multiplied that afflict me?\n" + pik_ps_3_1},
         {"shifted_psalm", "pikrel", {"--with=drv", "psalm", "10"},
          "Looking for Psalm \n10:0     \n10:1     | Why standest thou afar off, O LORD?\n"
          "Mildon psalms 9:22    | Why, O Lord, hast thou retired afar off?\n"

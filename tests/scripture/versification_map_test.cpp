@@ -24,13 +24,13 @@ std::string show(const std::vector<VerseRef>& refs) {
     return text;
 }
 
-std::string to_kjv(const VersificationMap& map, const char* osis, int c, int v) {
+std::string to_kjv(VersificationMap& map, const char* osis, int c, int v) {
     std::vector<VerseRef> out;
     map_to_kjv(map, ref(osis, c, v), out);
     return show(out);
 }
 
-std::string from_kjv(const VersificationMap& map, const char* osis, int c, int v) {
+std::string from_kjv(VersificationMap& map, const char* osis, int c, int v) {
     std::vector<VerseRef> out;
     map_from_kjv(map, ref(osis, c, v), out);
     return show(out);
@@ -59,7 +59,8 @@ TEST(VersificationMap, ReadsRunsRangesAndNothing) {
     EXPECT_EQ(from_kjv(map, "Ps", 51, 1), "Ps 50:1 Ps 50:2 Ps 50:3");  // the first line counts
     EXPECT_EQ(from_kjv(map, "Ps", 9, 21), "");
     EXPECT_EQ(from_kjv(map, "Ps", 3, 2), "Ps 3:2");  // the directions are apart
-    EXPECT_EQ(map.to_kjv.size(), 2u);                 // the unknown book is skipped
+    EXPECT_EQ(book_runs(map, identity_named("Ps"), 3)->to_kjv.size(), 1u);
+    EXPECT_EQ(book_runs(map, identity_named("Dan"), 3)->to_kjv.size(), 1u);  // the unknown book is skipped
 }
 
 TEST(VersificationMap, VersesListedTwiceKeepTheLowerRun) {
@@ -77,7 +78,7 @@ TEST(VersificationMap, VersesListedTwiceKeepTheLowerRun) {
     EXPECT_EQ(to_kjv(map, "Ps", 3, 6), "Ps 4:3");  // the rest of the first line's run
     EXPECT_EQ(to_kjv(map, "Ps", 3, 8), "Ps 4:5");
     EXPECT_EQ(to_kjv(map, "Ps", 3, 9), "Ps 3:9");
-    EXPECT_EQ(map.to_kjv.size(), 2u);
+    EXPECT_EQ(book_runs(map, identity_named("Ps"), 3)->to_kjv.size(), 2u);
     // A run trimmed to its last verse still takes it one verse on.
     ASSERT_TRUE(parse_versification_map("< Ps 3:1 Ps 3:1-2\n< Ps 3:1-2 Ps 3:3\n", map, why)) << why;
     EXPECT_EQ(from_kjv(map, "Ps", 3, 1), "Ps 3:1 Ps 3:2");
@@ -98,6 +99,10 @@ TEST(VersificationMap, RefusesMalformedLines) {
         {"> Ps 1:1-2 Ps 2:1-2\n", "line 1: a run onto a range"},
         {"> Ps 1:1-2 -\n", "line 1: a run onto a range"},
         {"> - Ps 1:1\n", "line 1: bad verse on the left"},
+        // A range or run is at most a chapter: no line names more verses.
+        {"> Ps 23:1 Ps 1:1-100000\n", "line 1: more verses than a chapter holds"},
+        {"> Ps 1:1-257 Ps 2:1\n", "line 1: more verses than a chapter holds"},
+        {"> Gen 1:1 Gen 1:1\n< Ps 1:1 Ps 1:1-999999\n", "line 2: more verses than a chapter holds"},
     };
     for (const Case& c : cases) {
         VersificationMap map;
@@ -105,6 +110,53 @@ TEST(VersificationMap, RefusesMalformedLines) {
         EXPECT_FALSE(parse_versification_map(c.text, map, why)) << c.text;
         EXPECT_EQ(why, c.why) << c.text;
     }
+}
+
+TEST(VersificationMap, LongestRangeAndRunAreAChapter) {
+    VersificationMap map;
+    std::string why;
+    ASSERT_TRUE(parse_versification_map("< Ps 119:1 Ps 118:1-256\n> Ps 118:1-256 Ps 119:1\n", map, why))
+        << why;
+    std::vector<VerseRef> out;
+    map_from_kjv(map, ref("Ps", 119, 1), out);
+    EXPECT_EQ(out.size(), 256u);
+    EXPECT_EQ(to_kjv(map, "Ps", 118, 256), "Ps 119:256");
+}
+
+// The reader indexes a map by book and chapter and reads only the chapters
+// it looks up: a malformed line of one leaves the others as they are.
+TEST(VersificationMap, BooksAreReadWhenLookedUp) {
+    VersificationMap map;
+    std::string why;
+    ASSERT_TRUE(index_versification_map("versification Vulg\n"
+                                        "> Gen 49:32 Gen 49:33\n"
+                                        "< Ps 10:1 Ps 9:22\n"
+                                        "> Ps 3:2 3:1\n"
+                                        "> Xyz 1:1\n"
+                                        "# between\n"
+                                        "> Gen 50:23-25 Gen 50:24\n"
+                                        "> Ps 4:1 Ps 4:2\n",
+                                        map, why))
+        << why;
+    EXPECT_EQ(map.versification, "Vulg");
+    EXPECT_TRUE(map.books.empty());
+    EXPECT_EQ(to_kjv(map, "Gen", 50, 24), "Gen 50:25");
+    EXPECT_EQ(to_kjv(map, "Gen", 49, 32), "Gen 49:33");
+    ASSERT_EQ(map.books.size(), 2u);
+    EXPECT_EQ(to_kjv(map, "Ps", 4, 1), "Ps 4:2");
+    const BookRuns* psalms = book_runs(map, identity_named("Ps"), 3);
+    ASSERT_NE(psalms, nullptr);
+    EXPECT_TRUE(psalms->bad);
+    EXPECT_EQ(psalms->why, "line 4: bad verse on the right");
+    EXPECT_EQ(to_kjv(map, "Ps", 3, 2), "Ps 3:2");  // a bad chapter: by number
+    EXPECT_EQ(to_kjv(map, "John", 3, 16), "John 3:16");
+    EXPECT_EQ(from_kjv(map, "Ps", 10, 1), "Ps 9:22");
+    EXPECT_TRUE(book_runs(map, identity_named("John"), 3)->to_kjv.empty());
+    // The whole file, read at once, is refused by the same line.
+    EXPECT_FALSE(parse_versification_map(map.text, map, why));
+    EXPECT_EQ(why, "line 4: bad verse on the right");
+    EXPECT_FALSE(index_versification_map("> Ps 1:1 Ps 1:1\n= x\n", map, why));
+    EXPECT_EQ(why, "line 2: not a map line");
 }
 
 TEST(VersificationMap, EmptyMapIsIdentity) {
