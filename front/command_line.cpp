@@ -12,6 +12,7 @@
 #include "scripture/passage_printer.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
+#include "scripture/screen_fit.h"
 #include "scripture/splitter.h"
 #include "scripture/translation.h"
 
@@ -30,6 +31,8 @@ int remove_options(int argc, char** args, int& wrap_column) {
     while (i < argc) {
         if (is_wrap_option(args[i])) {
             scan_int(args[i] + 2, wrap_column);
+            // A column asked for: the designed lines, at a terminal too.
+            screen_fit().column_set = true;
             for (int j = i; j + 1 < argc; ++j)
                 args[j] = args[j + 1];
             --argc;

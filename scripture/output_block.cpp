@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "scripture/screen_fit.h"
 #include "scripture/visible_controls.h"
 
 namespace lectoran {
@@ -27,7 +29,14 @@ void write_out_block(OutputBlock& block) {
     block.used = 0;
     if (left == 0) return;
     if (block.visible) {
-        write_text(block.out, {p, left}, true);
+        if (block.fit != nullptr) {
+            static std::string shown;
+            shown.clear();
+            append_text(shown, {p, left}, true);
+            write_fitted(*block.fit, block.out, shown);
+        } else {
+            write_text(block.out, {p, left}, true);
+        }
         return;
     }
     if (std::fflush(block.out) == 0 && !std::ferror(block.out)) {
@@ -52,12 +61,14 @@ OutputBlock start_block(FILE* out) {
     block.out = out;
     block.data = block_storage;
     block.visible = shows_controls(out);
+    if (block.visible) block.fit = fit_for(out);
     return block;
 }
 
 void finish_block(OutputBlock& block) {
     if (block.used >= direct_write_threshold || block.visible) {
         write_out_block(block);
+        if (block.fit != nullptr) finish_fitted(*block.fit, block.out);
     } else if (block.used > 0) {
         std::fwrite(block.data, 1, block.used, block.out);
         block.used = 0;

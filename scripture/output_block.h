@@ -8,19 +8,23 @@
 
 namespace lectoran {
 
+struct ScreenFit;
+
 // The block being filled for one stream; it lives in static storage.
 struct OutputBlock {
     FILE* out = nullptr;
     char* data = nullptr;
     size_t used = 0;
     bool visible = false;  // a terminal: control bytes are shown, not sent
+    ScreenFit* fit = nullptr;  // at a terminal: lines fitted to its width
 };
 
 // The size of the block; a whole formatted piece with its prefix fits.
 inline constexpr size_t output_block_size = 16 * 1024;
 
 // Starts an empty block for `out`; at a terminal its text goes out through
-// write_text, control bytes shown.
+// write_text, control bytes shown, and its lines are fitted to the window
+// (fit_for).
 OutputBlock start_block(FILE* out);
 
 // Writes out what the block holds, to the stream's descriptor after what the

@@ -22,6 +22,7 @@
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
+#include "scripture/screen_fit.h"
 #include "scripture/visible_controls.h"
 
 namespace lectoran {
@@ -206,10 +207,11 @@ void append_highlighted(std::string& out, std::string_view plain, std::string_vi
 // and the counters `at`, then the display text `shown` ending in a newline;
 // with `marks`, their ranges of `plain` (the text without breaks) are
 // highlighted; with `visible`, control bytes in the text are shown
-// (append_text). `buffer` is reused from hit to hit.
+// (append_text); with `fit`, the line is fitted to the window. `buffer` is
+// reused from hit to hit.
 void write_hit(FILE* out, std::string& buffer, const char* name, VerseCursor at,
                std::string_view shown, std::string_view plain, const std::vector<Range>* marks,
-               bool visible) {
+               bool visible, ScreenFit* fit = nullptr) {
     buffer.clear();
     buffer.append(name);
     buffer.push_back(' ');
@@ -221,6 +223,10 @@ void write_hit(FILE* out, std::string& buffer, const char* name, VerseCursor at,
         append_text(buffer, shown, visible);
     }
     if (buffer.back() != '\n') buffer.push_back('\n');
+    if (fit != nullptr) {
+        write_fitted(*fit, out, buffer);
+        return;
+    }
     std::fwrite(buffer.data(), 1, buffer.size(), out);
 }
 
@@ -392,7 +398,8 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
         auto print_hit = [&](VerseCursor after, std::string_view shown, std::string_view plain,
                              const std::vector<Range>* hit_marks) {
             finish_block(block);
-            write_hit(output.screen, buffer, name, after, shown, plain, hit_marks, visible);
+            write_hit(output.screen, buffer, name, after, shown, plain, hit_marks, visible,
+                      block.fit);
             if (output.copy != nullptr)
                 write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
             ++result.found;
