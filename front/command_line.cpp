@@ -24,15 +24,16 @@ bool is_wrap_option(const char* arg) {
     return arg[0] == '-' && (arg[1] == 'w' || arg[1] == 'W');
 }
 
-// Removes every -w/-W option in place, each setting `wrap_column`, and
+// Removes every -w/-W option in place, each setting `wrap_column` (and
+// noting in `screen` that a column was asked for), and
 // returns the new count.
-int remove_options(int argc, char** args, int& wrap_column) {
+int remove_options(int argc, char** args, int& wrap_column, ScreenFit& screen) {
     int i = 0;
     while (i < argc) {
         if (is_wrap_option(args[i])) {
             scan_int(args[i] + 2, wrap_column);
             // A column asked for: the designed lines, at a terminal too.
-            screen_fit().column_set = true;
+            screen.column_set = true;
             for (int j = i; j + 1 < argc; ++j)
                 args[j] = args[j + 1];
             --argc;
@@ -46,7 +47,7 @@ int remove_options(int argc, char** args, int& wrap_column) {
 }  // namespace
 
 int run_command_line(ReadingState& state, int argc, char** args) {
-    argc = remove_options(argc, args, state.wrap_column);
+    argc = remove_options(argc, args, state.wrap_column, state.screen);
     if (argc == 0) {
         show_book_list();
         return finish_stdout(2);

@@ -9,7 +9,6 @@
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
 #include "scripture/reading_state.h"
-#include "scripture/screen_fit.h"
 #include "scripture/standard_streams.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +19,6 @@ int main(int argc, char** argv) {
     lectoran::program_name = argc > 0 && argv[0] ? argv[0] : "snowler";
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    lectoran::find_terminal();
     lectoran::choose_translation_from_name(lectoran::program_name);
     int count = argc > 0 ? argc - 1 : 0;
     char** args = argv + (argc > 0 ? 1 : 0);
@@ -29,6 +27,7 @@ int main(int argc, char** argv) {
     if (status >= 0) return lectoran::finish_stdout(status);
     // The one reading state of the process, handed to all that reads.
     lectoran::ReadingState state;
+    lectoran::find_terminal(state.screen);
     if (count == 0) return lectoran::run_prompt_loop(state);
     return lectoran::run_command_line(state, count, args);
 }

@@ -12,7 +12,6 @@
 #include "scripture/diagnostics.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
-#include "scripture/screen_fit.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 
@@ -82,10 +81,8 @@ Next with_editions(ReadingState&, char* line) {
 Next set_wrap(ReadingState& state, char* line) {
     scan_int(line + 5, state.wrap_column);
     // A column asked for: the designed lines, at a terminal too.
-    screen_fit().column_set = true;
-    std::printf("
-	Wrap set to %d
-", state.wrap_column);
+    state.screen.column_set = true;
+    std::printf("\n\tWrap set to %d\n", state.wrap_column);
     return Next::Prompt;
 }
 

@@ -56,12 +56,12 @@ void write_out_block(OutputBlock& block) {
     if (left > 0) std::fwrite(p, 1, left, block.out);
 }
 
-OutputBlock start_block(FILE* out) {
+OutputBlock start_block(FILE* out, ScreenFit* screen) {
     OutputBlock block;
     block.out = out;
     block.data = block_storage;
     block.visible = shows_controls(out);
-    if (block.visible) block.fit = fit_for(out);
+    if (block.visible && screen != nullptr) block.fit = fit_for(*screen, out);
     return block;
 }
 

@@ -23,9 +23,9 @@ struct OutputBlock {
 inline constexpr size_t output_block_size = 16 * 1024;
 
 // Starts an empty block for `out`; at a terminal its text goes out through
-// write_text, control bytes shown, and its lines are fitted to the window
-// (fit_for).
-OutputBlock start_block(FILE* out);
+// write_text, control bytes shown, and with `screen` its lines are fitted to
+// the window (fit_for).
+OutputBlock start_block(FILE* out, ScreenFit* screen = nullptr);
 
 // Writes out what the block holds, to the stream's descriptor after what the
 // stream itself holds (block_room's slow path, and finish_block's for a long tail).

@@ -197,7 +197,7 @@ bool print_request(ReadingState& state, FILE* out, const PassageRequest& request
     // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
     // into a block that is written whole: a stdio call per piece costs more
     // than formatting the piece.
-    OutputBlock block = start_block(out);
+    OutputBlock block = start_block(out, &state.screen);
     with_parallels = parallels_on();
     if (with_parallels) begin_parallel_passage(last);
     const bool whole_book = request.chapter == 0 && request.verse == 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scripture/line_formatter.h"
+#include "scripture/screen_fit.h"
 
 namespace lectoran {
 
@@ -15,6 +16,8 @@ struct ReadingState {
     // by -w and "*wrap" (which shows it as it is, 999999 once a reading has
     // settled a column of 0 or below).
     int wrap_column = 9999;
+    // The terminal standard output shows on, and how lines are fitted to it.
+    ScreenFit screen;
 };
 
 // The column a piece read now is formatted with: the state's wrap_column,

@@ -10,8 +10,6 @@ namespace lectoran {
 
 namespace {
 
-ScreenFit the_fit;
-
 // The fewest columns a continuation row keeps for the text.
 constexpr int min_text_columns = 10;
 
@@ -91,16 +89,11 @@ void write_lines(ScreenFit& fit, FILE* out, bool all) {
 
 }  // namespace
 
-ScreenFit& screen_fit() {
-    return the_fit;
+void find_terminal(ScreenFit& fit) {
+    fit.terminal_fd = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : -1;
 }
 
-void find_terminal() {
-    the_fit.terminal_fd = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : -1;
-}
-
-ScreenFit* fit_for(FILE* out) {
-    ScreenFit& fit = the_fit;
+ScreenFit* fit_for(ScreenFit& fit, FILE* out) {
     if (out != stdout || fit.terminal_fd < 0 || fit.column_set) return nullptr;
     fit.width = window_width(fit.terminal_fd);
     return fit.width > 0 ? &fit : nullptr;

@@ -24,16 +24,13 @@ struct ScreenFit {
     std::string line;
 };
 
-// The process's one.
-ScreenFit& screen_fit();
-
-// Notes whether standard output is a terminal; called once at start.
-void find_terminal();
+// Notes in `fit` whether standard output is a terminal; called once at start.
+void find_terminal(ScreenFit& fit);
 
 // For a printer starting on `out`: when `out` is standard output at a
 // terminal whose width is known (read again now, so that a resized window
-// is followed) and no column was set, the fitter to write through; else null.
-ScreenFit* fit_for(FILE* out);
+// is followed) and no column was set, `fit` to write through; else null.
+ScreenFit* fit_for(ScreenFit& fit, FILE* out);
 
 // Writes `text` to `out`, every line that ends in it fitted to fit.width;
 // what follows the last newline is kept in fit.line for the next call.

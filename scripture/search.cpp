@@ -382,7 +382,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     const bool visible = shows_controls(output.screen);
     // Without highlighting, hits are formatted straight into a block that is
     // written whole.
-    OutputBlock block = start_block(output.screen);
+    OutputBlock block = start_block(output.screen, &state.screen);
     const std::string& fragment = pattern.required;
 
     for (int book = first; book <= last; ++book) {
