@@ -6,8 +6,10 @@
 #include "front/search_request.h"
 #include "front/screens.h"
 #include "front/usage.h"
+#include "front/why_nothing.h"
 #include "scripture/book_index.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/reading_state.h"
@@ -67,12 +69,17 @@ int run_command_line(ReadingState& state, int argc, char** args) {
         // As with grep, lost output is trouble (2), like an unreadable file.
         if (answer_search_args(state, argc, args, status)) return finish_stdout(status, 2);
         if (answer_info_option(argc, args)) return finish_stdout(0);
+        say_no_book(args[0], Asked::CommandLine);
         show_book_list();
         return finish_stdout(2);
     }
     // One request, then the end: nothing to remember the book file for.
     remember_books = false;
-    bool read = print_last_passage(state, stdout, request);
+    bool printed = false;
+    bool read = print_last_passage(state, stdout, request, &printed);
+    // Nothing but the "Looking for" line for a part the book lacks: say
+    // which, and fail.
+    if (read && !printed && !interrupted() && say_why_empty(state, request)) read = false;
     return finish_stdout(read ? 0 : 1);
 }
 

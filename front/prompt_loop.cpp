@@ -12,6 +12,7 @@
 #include "front/reading_on.h"
 #include "front/screens.h"
 #include "front/search_request.h"
+#include "front/why_nothing.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/passage_printer.h"
@@ -42,8 +43,9 @@ void scan_request(const char* line, std::string& word, PassageRequest& request) 
 }
 
 // A passage request or a search: every line that no row of the request stage
-// answers, command lines included.
-void answer_request(ReadingState& state, const char* line) {
+// answers, command lines included. Why it printed nothing is said for a line
+// that was no command.
+void answer_request(ReadingState& state, const char* line, bool was_command) {
     PassageRequest request;
     std::string word;
     scan_request(line, word, request);
@@ -52,11 +54,15 @@ void answer_request(ReadingState& state, const char* line) {
         // The word names no book of the current translation (the command
         // words among them): nothing is printed, unless it is a search.
         FILE* copy = output_copy();
-        if (answer_search_line(state, line, copy) && copy != nullptr) flush_output_file();
+        if (answer_search_line(state, line, copy)) {
+            if (copy != nullptr) flush_output_file();
+        } else if (!was_command) {
+            say_no_book(word.c_str(), Asked::Prompt);
+        }
         return;
     }
     remember_passage(request);
-    print_request(state, request);
+    if (!print_request(state, request) && !was_command) say_why_empty(state, request);
 }
 
 void say_farewell() {
@@ -69,11 +75,11 @@ void say_farewell() {
 // memory to be answered than there is is said and skipped.
 Next answer_line(ReadingState& state, char* line) {
     try {
-        if (const PromptCommand* command = find_command(line, Stage::Command))
-            command->handler(state, line);
-        if (const PromptCommand* command = find_command(line, Stage::Request))
-            return command->handler(state, line);
-        answer_request(state, line);
+        const PromptCommand* command = find_command(line, Stage::Command);
+        if (command != nullptr) command->handler(state, line);
+        if (const PromptCommand* answer = find_command(line, Stage::Request))
+            return answer->handler(state, line);
+        answer_request(state, line, command != nullptr);
         return Next::Prompt;
     } catch (const std::bad_alloc&) {
         report_error("cannot hold an input line: %s", std::strerror(ENOMEM));

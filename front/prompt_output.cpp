@@ -61,15 +61,18 @@ void forget_output_failure() {
     failed = false;
 }
 
-void print_request(ReadingState& state, const PassageRequest& request) {
+bool print_request(ReadingState& state, const PassageRequest& request) {
     begin_parallel_request();
-    const bool read = print_passage(state, stdout, request);
-    if (output_file.file.stream != nullptr && !interrupted()) {
+    bool printed = false;
+    const bool read = print_passage(state, stdout, request, &printed);
+    if (interrupted()) return true;
+    if (output_file.file.stream != nullptr) {
         book_errors_quiet = !read;
         print_passage(state, output_file.file.stream, request);
         book_errors_quiet = false;
         flush_output_file();
     }
+    return printed || !read;
 }
 
 }  // namespace lectoran

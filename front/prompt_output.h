@@ -33,7 +33,8 @@ void forget_output_failure();
 
 // Prints the passage to the screen and, when a ">" file is open, into it by a
 // second reading of the book (not when Ctrl-C stopped the first); a book
-// file that the first could not read is reported once.
-void print_request(ReadingState& state, const PassageRequest& request);
+// file that the first could not read is reported once. False when the book
+// was read whole and nothing in it was selected.
+bool print_request(ReadingState& state, const PassageRequest& request);
 
 }  // namespace lectoran

@@ -74,16 +74,22 @@ std::string model_passage(const PassageRequest& r, std::string_view file) {
     return out;
 }
 
+// What `print` prints for `r`; it must say that it printed a piece exactly
+// when it printed more than the "Looking for" line.
 std::string printed(const PassageRequest& r,
-                    bool (*print)(ReadingState&, FILE*, const PassageRequest&)) {
+                    bool (*print)(ReadingState&, FILE*, const PassageRequest&, bool*)) {
     char* buffer = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&buffer, &length);
     if (out == nullptr) fail("open_memstream");
-    print(reading, out, r);
+    bool any = false;
+    print(reading, out, r, &any);
     std::fclose(out);
     std::string text(buffer, length);
     std::free(buffer);
+    const size_t heading = text.find('\n');
+    if (any != (heading != std::string::npos && heading + 1 < text.size()))
+        fail("whether a piece was printed is said wrongly");
     return text;
 }
 

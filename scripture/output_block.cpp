@@ -27,6 +27,7 @@ void write_out_block(OutputBlock& block) {
     const char* p = block.data;
     size_t left = block.used;
     block.used = 0;
+    block.written_out += left;
     if (left == 0) return;
     if (block.visible) {
         if (block.fit != nullptr) {

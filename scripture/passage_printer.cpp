@@ -182,7 +182,9 @@ bool read_indexed(ReadingState& state, OutputBlock& block, const PassageRequest&
 }
 
 // Prints one request; see print_passage and print_last_passage.
-bool print_request(ReadingState& state, FILE* out, const PassageRequest& request, bool last) {
+bool print_request(ReadingState& state, FILE* out, const PassageRequest& request, bool last,
+                   bool* printed) {
+    if (printed != nullptr) *printed = false;
     if (!is_book(request.book)) return true;
     std::fprintf(out, "Looking for %s \n", book_name(request.book));
 
@@ -209,6 +211,7 @@ bool print_request(ReadingState& state, FILE* out, const PassageRequest& request
         // A whole book is printed from its every piece.
         read_all(state, block, request, reader, path, index != nullptr, last);
     }
+    if (printed != nullptr) *printed = block.written_out > 0 || block.used > 0;
     finish_block(block);
     int read_errno = reader.read_errno;
     close_pieces(reader);
@@ -222,12 +225,13 @@ bool print_request(ReadingState& state, FILE* out, const PassageRequest& request
 
 }  // namespace
 
-bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request) {
-    return print_request(state, out, request, false);
+bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request, bool* printed) {
+    return print_request(state, out, request, false, printed);
 }
 
-bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request) {
-    return print_request(state, out, request, true);
+bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                        bool* printed) {
+    return print_request(state, out, request, true, printed);
 }
 
 }  // namespace lectoran

@@ -33,14 +33,17 @@ inline bool is_selected(const PassageRequest& r, int chapter, int verse) {
 // Prints "Looking for" and every selected piece of the requested book to
 // `out`, counting on from the state's counters and formatting at its column;
 // nothing for a book outside the current list. A book file that cannot be
-// read is reported on stderr; returns false then, true otherwise.
-bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request);
+// read is reported on stderr; returns false then, true otherwise. When
+// `printed` is given, it says whether any piece was printed.
+bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                   bool* printed = nullptr);
 
 // Prints as print_passage does, for the last request of the process, after
 // which nothing reads the counters: once no later piece can be selected, the
 // rest of the book file is only read through for a book-start tag (which
 // would start the counting afresh), and the state's counters are left where the
 // printing stopped.
-bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request);
+bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                        bool* printed = nullptr);
 
 }  // namespace lectoran

@@ -163,4 +163,32 @@ int resolve_book(const char* word) {
     return book;
 }
 
+const char* edition_name(Translation t) {
+    switch (t) {
+        case Translation::Web:
+            return "World English Bible";
+        case Translation::Kjv:
+            return "King James Bible";
+        case Translation::Drv:
+            return "Douay-Rheims Bible";
+        case Translation::Lat:
+            break;
+    }
+    return "Latin Vulgate";
+}
+
+const char* edition_adjective(Translation t) {
+    switch (t) {
+        case Translation::Web:
+            return "World English";
+        case Translation::Kjv:
+            return "King James";
+        case Translation::Drv:
+            return "Douay-Rheims";
+        case Translation::Lat:
+            break;
+    }
+    return "Latin Vulgate";
+}
+
 }  // namespace lectoran

@@ -46,6 +46,14 @@ void select_translation(Translation t);
 // compared exactly; false when none is.
 bool translation_of_word(const char* word, Translation& t);
 
+// The edition's name in messages ("no book of the %s begins with"): "World
+// English Bible", "King James Bible", "Douay-Rheims Bible", "Latin Vulgate".
+const char* edition_name(Translation t);
+
+// The same before a noun ("the %s list"): "World English", "King James",
+// "Douay-Rheims", "Latin Vulgate".
+const char* edition_adjective(Translation t);
+
 // True when `book` is a position of the current list (1 to its count).
 bool is_book(int book);
 

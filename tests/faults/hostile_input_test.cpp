@@ -93,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         // "%d" skips white space, however much of it there is.
         LongLine{"megabyte_of_blanks_between_numbers", "gen 1 " + std::string(1 << 20, ' ') + "2",
                  looking + gen_1_2, ""},
-        LongLine{"megabyte_first_word_names_no_book", "g" + megabyte + " 1 1", "", ""},
+        // Said with its first 60 bytes.
+        LongLine{"megabyte_first_word_names_no_book", "g" + megabyte + " 1 1", "",
+                 "pikrel: no book of the King James Bible begins with \"g" + std::string(59, 'x') +
+                     "...\"\n"},
         // Not the start of any name, so read as a number: book 1.
         LongLine{"megabyte_of_zeros_is_book_one", std::string(1 << 20, '0') + "1 1 1",
                  looking + gen_1_1, ""},

@@ -96,6 +96,7 @@ struct LineCase {
     std::vector<std::string> args;
     std::string out;
     int status;
+    std::string err = "";  // the whole of stderr: why nothing was printed
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) {
@@ -117,7 +118,7 @@ TEST_P(CommandLine, WholeStdoutAndStatus) {
     options.input = "john 3 16\n";  // never read on the command line
     RunResult r = testing::run_program(options);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
 }
 
@@ -139,13 +140,35 @@ INSTANTIATE_TEST_SUITE_P(
                  looking_john + john_3_verse(16) + john_3_verse(17) + john_3_verse(18),
                  0},
         LineCase{"snowler", {"john", "x"}, john, 0},
-        LineCase{"snowler", {"john", "x", "16"}, looking_john, 0},
+        LineCase{"snowler", {"john", "x", "16"}, looking_john, 1, "snowler: John has 4 chapters\n"},
         LineCase{"snowler", {"john", "3", "16-18"}, looking_john + john_3_verse(16), 0},
-        LineCase{"snowler", {"john", "3", "18", "16"}, looking_john, 0},
+        LineCase{"snowler",
+                 {"john", "3", "18", "16"},
+                 looking_john,
+                 1,
+                 "snowler: the range 18 to 16 is empty\n"},
         LineCase{"snowler", {"john", "3", "x", "16"}, looking_john + john_3(), 0},
         LineCase{"snowler", {"43", "3", "19"}, looking_john + john_3_verse(19), 0},
         LineCase{"snowler", {"JoHn", "+3", " 17"}, looking_john + john_3_verse(17), 0},
-        LineCase{"snowler", {"john", "99999999999999"}, looking_john, 0},
+        LineCase{"snowler",
+                 {"john", "99999999999999"},
+                 looking_john,
+                 1,
+                 "snowler: John has 4 chapters\n"},
+        LineCase{"snowler", {"john", "5"}, looking_john, 1, "snowler: John has 4 chapters\n"},
+        LineCase{"snowler",
+                 {"john", "3", "20"},
+                 looking_john,
+                 1,
+                 "snowler: John 3 has verses 1 to 19\n"},
+        LineCase{"snowler",
+                 {"john", "3", "20", "30"},
+                 looking_john,
+                 1,
+                 "snowler: John 3 has verses 1 to 19\n"},
+        LineCase{"snowler", {"john", "4", "2"}, looking_john, 1, "snowler: John 4 has only verse 1\n"},
+        // Part of the range is there: that part is printed.
+        LineCase{"snowler", {"john", "3", "19", "30"}, looking_john + john_3_verse(19), 0},
         // The -w and -W options, anywhere, one after another.
         LineCase{"snowler", {"-W40", "gen", "1", "1"}, looking_gen + gen_1_1_at_40, 0},
         LineCase{"snowler", {"gen", "-W40", "1", "1"}, looking_gen + gen_1_1_at_40, 0},
@@ -160,16 +183,61 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"snowler", {"-wide", "gen", "1", "1"}, looking_gen + gen_1_1, 0},
         LineCase{"snowler", {"-w40"}, screen("web", "snowler"), 2},
         LineCase{"snowler", {"-w40", "-W50", "-w"}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"--w40", "gen"}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"-x40", "gen"}, screen("web", "snowler"), 2},
+        LineCase{"snowler",
+                 {"--w40", "gen"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: unknown option \"--w40\" (see --help)\n"},
+        LineCase{"snowler",
+                 {"-x40", "gen"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: unknown option \"-x40\" (see --help)\n"},
         // Books that cannot be resolved show the book-list screen.
-        LineCase{"snowler", {"split"}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"psalms", "23"}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"0"}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"67"}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"-1"}, screen("web", "snowler"), 2},
+        LineCase{"snowler", {"split"}, screen("web", "snowler"), 2, "snowler: no book of the World English Bible begins with \"split\"\n"},
+        LineCase{"snowler",
+                 {"psalms", "23"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"psalms\"; did you mean Psalm?\n"},
+        LineCase{"snowler",
+                 {"jhon", "3", "16"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"jhon\"; did you mean John?\n"},
+        LineCase{"snowler",
+                 {"kings"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"kings\"; did you mean 1Kings or 2Kings?\n"},
+        LineCase{"snowler",
+                 {"tobit"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"tobit\"; the King James Bible, the Douay-Rheims Bible and the "
+                 "Latin Vulgate have it\n"},
+        LineCase{"snowler",
+                 {"0"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: the World English Bible has 66 books\n"},
+        LineCase{"snowler",
+                 {"67"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: the World English Bible has 66 books\n"},
+        LineCase{"snowler",
+                 {"-1"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: the World English Bible has 66 books\n"},
         LineCase{"snowler", {""}, screen("web", "snowler"), 2},
-        LineCase{"snowler", {"Jobs"}, screen("web", "snowler"), 2},
+        LineCase{"snowler",
+                 {"Jobs"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"Jobs\"; did you mean Job?\n"},
+        LineCase{"snowler", {"xyzzy"}, screen("web", "snowler"), 2, "snowler: no book of the World English Bible begins with \"xyzzy\"\n"},
         // King James: numbers that begin names, and the numeric fallback.
         LineCase{"pikrel",
                  {"1"},
@@ -195,8 +263,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "Looking for Genesis \n"
                  "1:1     | In the beginning God created the heaven and the earth.\n",
                  0},
-        LineCase{"pikrel", {"0"}, screen("kjv", "pikrel"), 2},
-        LineCase{"pikrel", {"82"}, screen("kjv", "pikrel"), 2},
+        LineCase{"pikrel",
+                 {"0"},
+                 screen("kjv", "pikrel"),
+                 2,
+                 "pikrel: the King James Bible has 81 books\n"},
+        LineCase{"pikrel",
+                 {"82"},
+                 screen("kjv", "pikrel"),
+                 2,
+                 "pikrel: the King James Bible has 81 books\n"},
+        LineCase{"pikrel",
+                 {"ecclesiasticus"},
+                 screen("kjv", "pikrel"),
+                 2,
+                 "pikrel: no book of the King James Bible begins with \"ecclesiasticus\"; did you "
+                 "mean Sirach?\n"},
         LineCase{"pikrel", {"-w50"}, screen("kjv", "pikrel"), 2},
         // Douay Rheims: files named by book.
         LineCase{
@@ -213,8 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"4", "1"},
                  "Looking for 4kings \n1:0     \n1:1     | And Moab rebelled against Israel.\n",
                  0},
-        LineCase{"mildon", {"song"}, screen("drv", "mildon"), 2},
-        LineCase{"mildon", {"74"}, screen("drv", "mildon"), 2},
+        LineCase{"mildon",
+                 {"song"},
+                 screen("drv", "mildon"),
+                 2,
+                 "mildon: no book of the Douay-Rheims Bible begins with \"song\"; did you mean "
+                 "canticle?\n"},
+        LineCase{"mildon",
+                 {"74"},
+                 screen("drv", "mildon"),
+                 2,
+                 "mildon: the Douay-Rheims Bible has 73 books\n"},
         // Latin Vulgate: announced before anything else.
         LineCase{"corvane",
                  {"gen", "1", "1"},
@@ -226,7 +317,11 @@ INSTANTIATE_TEST_SUITE_P(
                  lat_announce + "Looking for 1Corinthians \n"
                                 "1:1     | Paulus vocatus apostolus Iesu Christi.\n",
                  0},
-        LineCase{"corvane", {"79"}, lat_announce + screen("lat", "corvane"), 2},
+        LineCase{"corvane",
+                 {"79"},
+                 lat_announce + screen("lat", "corvane"),
+                 2,
+                 "corvane: the Latin Vulgate has 78 books\n"},
         LineCase{"corvane", {"-w9"}, lat_announce + screen("lat", "corvane"), 2}));
 
 // The whole invocation name picks the edition: w anywhere wins, then a
@@ -424,7 +519,9 @@ TEST(CommandLine, WriteErrorOnStdout) {
         options.cwd = dir.path;
         options.stdout_path = "/dev/full";
         RunResult r = testing::run_program(options);
-        EXPECT_EQ(r.err, "snowler: cannot write standard output: No space left on device\n")
+        // Why a number names no book is said first.
+        const std::string why = args[0] == "0" ? "snowler: the World English Bible has 66 books\n" : "";
+        EXPECT_EQ(r.err, why + "snowler: cannot write standard output: No space left on device\n")
             << args[0];
         EXPECT_EQ(r.status, 1) << args[0];
     }

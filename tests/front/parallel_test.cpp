@@ -54,6 +54,8 @@ TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
         const char* argv0;
         std::vector<std::string> args;
         std::string out;
+        std::string err = "";
+        int status = 0;
     } cases[] = {
         // King James 3:1 is the Vulgate's title and first verse; the World
         // English counts as the King James (no map: identity).
@@ -115,13 +117,14 @@ TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
         {"empty_list", "pikrel", {"--with=", "psalm", "3", "1"},
          "Looking for Psalm \n" + kjv_ps_3_1},
         // Only leading: later, --with is read as the design reads it.
-        {"only_leading", "pikrel", {"psalm", "--with=drv", "3"}, "Looking for Psalm \n"},
+        {"only_leading", "pikrel", {"psalm", "--with=drv", "3"}, "Looking for Psalm \n",
+         "pikrel: Psalm has 10 chapters\n", 1},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.argv0, c.args);
         EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
-        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
     }
 }
 
@@ -241,7 +244,8 @@ TEST(ParallelPrompt, WithAnswersAndErrors) {
                   at(drv) + farewell);
     EXPECT_EQ(r.err,
               "pikrel: *with nab: not an edition (web, kjv, drv, lat)\n"
-              "pikrel: *with kjv: named twice\n");
+              "pikrel: *with kjv: named twice\n"
+              "pikrel: \"*withdrv\" is no command; *help lists them\n");
     EXPECT_EQ(r.status, 0);
 }
 

@@ -83,7 +83,7 @@ TEST(PromptCommands, HelpListsEveryCommandInAnyEdition) {
 }
 
 // The list goes to the screen only; "*help" with more is a request that
-// names no book, and prints nothing.
+// names no book, and prints nothing but the reason.
 TEST(PromptCommands, HelpIsTheWholeLineAndIsNotCopied) {
     TempDir dir;
     copy_fixture("prompt", dir.path);
@@ -94,7 +94,7 @@ TEST(PromptCommands, HelpIsTheWholeLineAndIsNotCopied) {
     RunResult r = run_program(o);
     EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web) + at(web, command_list) + at(web) +
                          at(web) + farewell);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "snowler: the command *help is the whole line\n");
     EXPECT_EQ(read_file(dir / "copy"), "");
 }
 

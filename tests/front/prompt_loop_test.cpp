@@ -78,6 +78,7 @@ struct SessionCase {
     std::string input;
     std::string output;                                           // the whole of standard output
     std::vector<std::pair<std::string, std::string>> files = {};  // files the session leaves
+    std::string err = "";  // the whole of stderr: why a line printed nothing
 };
 
 // Parameterised tests print a case by its name only.
@@ -92,7 +93,7 @@ TEST_P(PromptSession, WholeOutput) {
     Session s;
     run_session(s, c.input, c.argv0);
     EXPECT_EQ(s.result.out, c.output);
-    EXPECT_EQ(s.result.err, "");
+    EXPECT_EQ(s.result.err, c.err);
     EXPECT_EQ(s.result.status, 0);
     for (const auto& [name, content] : c.files) {
         EXPECT_TRUE(s.exists(name)) << "missing file '" << name << "'";
@@ -156,9 +157,11 @@ std::vector<SessionCase> session_cases() {
         {"kjv_mixed_case_switches", "snowler", "kJv\n",
          web_help + at(web, running(kjv)) + at(kjv) + farewell},
         {"kjv_with_trailing_blank_is_a_request", "snowler", "kjv \n",
-         web_help + at(web) + at(web) + farewell},
+         web_help + at(web) + at(web) + farewell, {},
+         "snowler: no book of the World English Bible begins with \"kjv\"; the command kjv is the whole line\n"},
         {"kjv_with_more_is_a_request", "snowler", "kjv 1 1\n",
-         web_help + at(web) + at(web) + farewell},
+         web_help + at(web) + at(web) + farewell, {},
+         "snowler: no book of the World English Bible begins with \"kjv\"; the command kjv is the whole line\n"},
         {"drv_switches", "snowler", "DRV\ngen 1 1\n",
          web_help + at(web, running(drv)) + at(drv, drv_gen_1_1) + at(drv) + farewell},
         {"web_switches", "pikrel", "Web\ngen 1 1\n",
@@ -186,7 +189,8 @@ std::vector<SessionCase> session_cases() {
          help_screen(drv, "mildon") + at(drv, book_list_screen(drv, "mildon")) + at(drv) +
              farewell},
         {"books_with_more_is_a_request", "snowler", "*books 1\n",
-         web_help + at(web) + at(web) + farewell},
+         web_help + at(web) + at(web) + farewell, {},
+         "snowler: the command *books is the whole line\n"},
 
         // "*wrap" on five characters: set and report.
         {"wrap_reports_9999_at_start", "snowler", "*wrap\n",
@@ -210,9 +214,11 @@ std::vector<SessionCase> session_cases() {
         {"quit_ends_the_program", "snowler", "*quit\ngen 1 1\n", web_help + at(web) + farewell},
         {"quit_in_capitals", "snowler", "*QUIT\ngen 1 1\n", web_help + at(web) + farewell},
         {"quitx_is_a_request", "snowler", "*quitx\ngen 1 1\n",
-         web_help + at(web) + at(web, looking_genesis + gen_1_1) + at(web) + farewell},
+         web_help + at(web) + at(web, looking_genesis + gen_1_1) + at(web) + farewell, {},
+         "snowler: \"*quitx\" is no command; *help lists them\n"},
         {"quit_with_trailing_blank_is_a_request", "snowler", "*quit \n",
-         web_help + at(web) + at(web) + farewell},
+         web_help + at(web) + at(web) + farewell, {},
+         "snowler: the command *quit is the whole line\n"},
 
         // Requests: one "%s %d %d %d" scan of the whole line.
         {"empty_and_blank_lines_print_nothing", "snowler", "\n   \t\n",
@@ -227,11 +233,14 @@ std::vector<SessionCase> session_cases() {
         {"scan_stops_at_x_whole_book", "snowler", "john x 16\n",
          web_help + at(web, web_john) + at(web) + farewell},
         {"dash_reads_negative_end_verse", "snowler", "john 3 2-3\n",
-         web_help + at(web, looking_john) + at(web) + farewell},
+         web_help + at(web, looking_john) + at(web) + farewell, {},
+         "snowler: the range 2 to -3 is empty\n"},
         {"book_by_number", "snowler", "43 3 2\n",
          web_help + at(web, looking_john + john_3_2) + at(web) + farewell},
         {"no_book_prints_nothing", "snowler", "jobs 1 1\nhello\n",
-         web_help + at(web) + at(web) + at(web) + farewell},
+         web_help + at(web) + at(web) + at(web) + farewell, {},
+         "snowler: no book of the World English Bible begins with \"jobs\"; did you mean Job?\n"
+         "snowler: no book of the World English Bible begins with \"hello\"\n"},
         {"last_line_without_newline", "snowler", "john 3 2",
          web_help + at(web, looking_john + john_3_2) + at(web) + farewell},
     };
@@ -328,7 +337,9 @@ TEST(PromptOutputFile, FullDiskIsReportedOnceAndTheReaderGoesOn) {
     EXPECT_EQ(s.result.out, help_screen(kjv, "pikrel") + at(kjv) + at(kjv, kjv_gen_1_1) +
                                 at(kjv, kjv_gen_1_2) + at(kjv) + at(kjv, looking_genesis) +
                                 at(kjv) + farewell);
-    EXPECT_EQ(s.result.err, "pikrel: cannot write /dev/full: No space left on device\n");
+    EXPECT_EQ(s.result.err,
+              "pikrel: cannot write /dev/full: No space left on device\n"
+              "pikrel: Genesis has 1 chapter\n");
     // The next file works as usual; the lost output still shows in the status.
     EXPECT_EQ(s.file("ok"), looking_genesis);
     EXPECT_EQ(s.result.status, 1);

@@ -162,7 +162,11 @@ TEST(SearchArgsNoSearch, AnswersStayAsTheyWere) {
         RunResult r = run_in(dir.path, c.args);
         EXPECT_EQ(r.out, c.out) << c.args[0];
         EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_EQ(r.err, "") << c.args[0];
+        // Why a word with no "/" names no book is said.
+        EXPECT_EQ(r.err, c.args[0] == "light" ? "snowler: no book of the World English Bible begins "
+                                                "with \"light\"\n"
+                                              : "")
+            << c.args[0];
     }
 }
 

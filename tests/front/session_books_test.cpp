@@ -71,13 +71,19 @@ struct Books {
     }
 };
 
-// What a one-shot run prints for `words` in the books' folder.
-std::string one_shot(const Books& books, const std::vector<std::string>& words) {
+// What a one-shot run prints for `words` in the books' folder; what it says
+// on stderr (why it printed nothing) is added to `err`.
+std::string one_shot(const Books& books, const std::vector<std::string>& words,
+                     std::string* err = nullptr) {
     RunOptions o;
     o.args = words;
     o.cwd = books.dir.path;
     RunResult r = run_program(o);
-    EXPECT_EQ(r.err, "");
+    if (err != nullptr) {
+        *err += r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
     return r.out;
 }
 
@@ -111,13 +117,24 @@ TEST(SessionBooks, RequestsAcrossChaptersAndBooksPrintWhatSeparateRunsPrint) {
         "genesis 0 -1 2", "john 2 3", "exodus"};
     std::string input;
     std::string expected = help_screen(web, "snowler");
+    std::string expected_err;
     for (const std::string& request : requests) {
         input += request + "\n";
-        expected += at(web, one_shot(books, split(request)));
+        expected += at(web, one_shot(books, split(request), &expected_err));
     }
     expected += at(web) + farewell;
+    // Chapter 3 of every book holds no verse (a chapter tag in mid-piece
+    // begins it, and the verse tag after a carriage return counts nothing).
+    EXPECT_EQ(expected_err,
+              "snowler: John 3 has no verses\n"
+              "snowler: John 3 has no verses\n"
+              "snowler: Exodus 4 has verses 1 to 4\n"
+              "snowler: John 4 has verses 1 to 4\n"
+              "snowler: John 3 has no verses\n"
+              "snowler: John 6 has no verses\n"
+              "snowler: John has 10 chapters\n");
     RunResult r = session(books, input + "*quit\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, expected_err);
     EXPECT_EQ(r.out, expected);
 }
 
@@ -133,16 +150,19 @@ TEST(SessionBooks, LongAndShortPassagesKeepTheirOrder) {
     const std::string lev_3 = one_shot(books, {"leviticus", "3"});
     const std::string john_1_1 = one_shot(books, {"john", "1", "1"});
     ASSERT_GT(lev_2.size(), 32768u);
+    std::string expected_err;
+    const std::string john_3_2 = one_shot(books, {"john", "3", "2"}, &expected_err);
+    EXPECT_EQ(expected_err, "snowler: John 3 has no verses\n");
     const std::string expected =
-        help_screen(web, "snowler") + at(web, lev_2) + at(web, one_shot(books, {"john", "3", "2"})) +
+        help_screen(web, "snowler") + at(web, lev_2) + at(web, john_3_2) +
         at(web, one_shot(books, {"leviticus"})) + at(web) + at(web, lev_3) + at(web, john_1_1) +
         at(web) + at(web, one_shot(books, {"leviticus", "1", "7", "400"})) + at(web) + farewell;
     RunResult piped = session(books, input);
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, expected_err);
     EXPECT_EQ(piped.out, expected);
     EXPECT_EQ(read_file(books.dir / "copy.txt"), lev_3 + john_1_1);
     RunResult filed = session(books, input, books.dir / "out.txt");
-    EXPECT_EQ(filed.err, "");
+    EXPECT_EQ(filed.err, expected_err);
     EXPECT_EQ(read_file(books.dir / "out.txt"), expected);
 }
 
@@ -151,7 +171,7 @@ TEST(SessionBooks, LongAndShortPassagesKeepTheirOrder) {
 TEST(SessionBooks, RememberedReadingSettlesTheColumn) {
     Books books;
     RunResult r = session(books, "john 1 1\n*wrap 0\njohn 99 1\n*wrap\n*quit\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "snowler: John has 10 chapters\n");
     EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, one_shot(books, {"john", "1", "1"})) +
                          at(web, wrap_report(0)) + at(web, "Looking for John \n") +
                          at(web, wrap_report(999999)) + at(web) + farewell);
@@ -161,16 +181,17 @@ TEST(SessionBooks, RememberedReadingSettlesTheColumn) {
 // the same modification time; the session reads it afresh.
 TEST(SessionBooks, ChangedBookFilePrintsWhatSeparateRunsPrint) {
     Books books;
+    std::string expected_err;
     const std::string before_3 = one_shot(books, {"john", "3"});
-    const std::string before_3_2 = one_shot(books, {"john", "3", "2"});
+    const std::string before_3_2 = one_shot(books, {"john", "3", "2"}, &expected_err);
     RunResult r = session(books,
                           "john 3\njohn 3 2\n"
                           "!cp -p other.web web.dir/43.web\n"
                           "john 3\njohn 6 2\n*quit\n");
     const std::string after_3 = one_shot(books, {"john", "3"});
-    const std::string after_6_2 = one_shot(books, {"john", "6", "2"});
+    const std::string after_6_2 = one_shot(books, {"john", "6", "2"}, &expected_err);
     EXPECT_NE(before_3, after_3);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, expected_err);
     EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, before_3) +
                          at(web, before_3_2) + at(web) +
                          at(web, after_3) + at(web, after_6_2) + at(web) + farewell);

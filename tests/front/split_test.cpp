@@ -242,7 +242,8 @@ TEST(SplitWord, OtherSpellingsAreBookLookups) {
         SCOPED_TRACE(word);
         RunResult r = run_in(dir.path, "snowler", {word});
         EXPECT_EQ(r.out, screen.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, std::string("snowler: no book of the World English Bible begins with \"") +
+                             word + "\"\n");
         expect_files(files_under(dir.path), both_sources);
     }
 }

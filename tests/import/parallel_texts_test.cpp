@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <versificationmgr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -128,12 +129,17 @@ class ParallelTextsTest : public ::testing::Test {
                                {with, profile_of(from.translation).books.names[book],
                                 std::to_string(c), std::to_string(v)},
                                "", {{"LECTORAN_TEXTS", texts_->path}});
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(r.err, "");
         std::string where = std::string(from.name) + " " + osis + " " + std::to_string(c) + ":" +
                             std::to_string(v);
-        // A verse the edition's book file does not have prints no parallels.
-        if (r.out.find('|') == std::string::npos) return;
+        // A verse the edition's book file does not have prints no parallels,
+        // and one line on stderr says so.
+        if (r.out.find('|') == std::string::npos) {
+            EXPECT_EQ(r.status, 1) << where;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << where << r.err;
+            return;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.err, "");
         for (const Module* o : others) {
             const char* key_book = osis;
             int chapter = c, verse = v, verse_end = 0;

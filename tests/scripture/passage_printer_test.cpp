@@ -13,6 +13,7 @@
 
 #include "scripture/book_index.h"
 #include "scripture/line_formatter.h"
+#include "scripture/output_block.h"
 #include "scripture/reading_state.h"
 #include "scripture/translation.h"
 #include "support/generated_book.h"
@@ -82,18 +83,24 @@ TEST(PassagePrinter, SelectionRules) {
     }
 }
 
-using Printer = bool (*)(ReadingState&, FILE*, const PassageRequest&);
+using Printer = bool (*)(ReadingState&, FILE*, const PassageRequest&, bool*);
 
 // Runs print_passage (or `print`) into a temporary stream and returns what
-// it printed.
+// it printed. Whether it says that it printed a piece is checked against
+// what it printed: more than the "Looking for" line.
 std::string printed(const PassageRequest& request, bool* read = nullptr,
                     Printer print = print_passage) {
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
-    bool ok = print(reading, out, request);
+    bool any = true;
+    bool ok = print(reading, out, request, &any);
     if (read) *read = ok;
     std::string text = testing::stream_contents(out);
     std::fclose(out);
+    const size_t heading = text.find('\n');
+    EXPECT_EQ(any, heading != std::string::npos && heading + 1 < text.size())
+        << request.book << ' ' << request.chapter << ' ' << request.verse << ' '
+        << request.end_verse;
     return text;
 }
 
@@ -195,6 +202,19 @@ TEST_F(PassagePrinterFiles, LongLineIsTwoPieces) {
     write_file(dir / "web.dir/3.web", "<SB><SC>\n<SV>" + std::string(2495, 'a') + "\n<SV>b\n");
     EXPECT_EQ(printed({3, 1, 1, 0}), "Looking for Leviticus \n1:1     | " + std::string(1995, 'a') +
                                          "1:1     " + std::string(500, 'a') + "\n");
+}
+
+// A book larger than the output block is written out in blocks, and each
+// request of it says whether it printed a piece.
+TEST_F(PassagePrinterFiles, ABookLargerThanTheBlockSaysWhatItPrinted) {
+    std::string text = "<SB>\n<SC>\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "<SV>verse text long enough to fill a block\n";
+    write_file(dir / "web.dir/5.web", text);
+    EXPECT_GT(printed({5, 0, 0, 0}).size(), 3 * output_block_size);
+    EXPECT_GT(printed({5, 1, 0, 0}).size(), 3 * output_block_size);
+    EXPECT_EQ(printed({5, 2, 0, 0}), "Looking for Deuteronomy \n");
+    EXPECT_EQ(printed({5, 1, 3001, 0}), "Looking for Deuteronomy \n");
 }
 
 // A piece of 1999 characters full of notes grows far past 2000 and stays whole.
