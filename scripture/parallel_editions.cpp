@@ -415,34 +415,58 @@ const BookIdentity* mapping_identity(const BookIdentity* id) {
     return id == hebrew ? psalms : id;
 }
 
-// The additions to Esther: the Vulgate's Esther goes on past 10:3 with them,
-// numbered as the King James Apocrypha numbers its Additions to Esther. In
-// the King James verses that the maps lead through they are that book; in
-// an edition whose list has no such book, they are Esther past 10:3.
+// The additions to Esther: the Vulgate's Esther goes on past 10:3 with
+// them, and the King James Apocrypha has them as a book of their own,
+// numbered as the Vulgate numbers them but for chapter 15, which begins
+// there with three verses that the King James leaves out, and where two
+// verses of each stand for one of the other. The King James verses that the
+// maps lead through are always those of the book; in an edition whose list
+// has no such book, they are Esther past 10:3.
 bool is_addition(const VerseRef& v) {
     return v.chapter > 10 || (v.chapter == 10 && v.verse > 3);
 }
 
-void additions_to_kjv(Translation from, VerseRef& k) {
-    static const BookIdentity* esther = identity_named("Esth");
-    static const BookIdentity* additions = identity_named("AddEsth");
-    if (k.book == esther && is_addition(k) && book_with_identity(from, additions) == 0)
-        k.book = additions;
+// The Vulgate's numbers of the additions ("AddEsth" here as on the King
+// James side) against the King James ones, in the map's own form.
+VersificationMap& additions_map() {
+    static VersificationMap map;
+    static bool read = false;
+    if (!read) {
+        read = true;
+        std::string why;
+        parse_versification_map("> AddEsth 15:1 -\n"
+                                "> AddEsth 15:2 -\n"
+                                "> AddEsth 15:3 -\n"
+                                "> AddEsth 15:4-12 AddEsth 15:1\n"
+                                "> AddEsth 15:13 AddEsth 15:10\n"
+                                "> AddEsth 15:14 AddEsth 15:10\n"
+                                "> AddEsth 15:15 AddEsth 15:11-12\n"
+                                "> AddEsth 15:16-19 AddEsth 15:13\n"
+                                "< AddEsth 10:1 -\n"
+                                "< AddEsth 10:2 -\n"
+                                "< AddEsth 10:3 -\n"
+                                "< AddEsth 15:1-9 AddEsth 15:4\n"
+                                "< AddEsth 15:10 AddEsth 15:13-14\n"
+                                "< AddEsth 15:11 AddEsth 15:15\n"
+                                "< AddEsth 15:12 AddEsth 15:15\n"
+                                "< AddEsth 15:13-16 AddEsth 15:16\n",
+                                map, why);
+    }
+    return map;
 }
 
-// A verse of the additions before 10:4 (which the King James leaves empty)
-// is no verse of Esther: null then.
-void additions_from_kjv(Translation to, VerseRef& k) {
-    static const BookIdentity* esther = identity_named("Esth");
+// Whether `t` has the additions inside its Esther (no book of them).
+bool additions_in_esther(Translation t) {
     static const BookIdentity* additions = identity_named("AddEsth");
-    if (k.book == additions && book_with_identity(to, additions) == 0)
-        k.book = is_addition(k) ? esther : nullptr;
+    return book_with_identity(t, additions) == 0;
 }
 
 // The verses of `to` that verse `v` of `from` corresponds to, at most
 // max_map_verses of them; some may repeat.
 void corresponding_verses(Translation from, Translation to, const VerseRef& v,
                           std::vector<VerseRef>& out) {
+    static const BookIdentity* esther = identity_named("Esth");
+    static const BookIdentity* additions = identity_named("AddEsth");
     out.clear();
     VersificationMap* from_map = map_of(from);
     VersificationMap* to_map = map_of(to);
@@ -451,17 +475,33 @@ void corresponding_verses(Translation from, Translation to, const VerseRef& v,
         out.push_back(v);
         return;
     }
-    static std::vector<VerseRef> kjv;
+    static std::vector<VerseRef> kjv, added, back;
     kjv.clear();
     map_to_kjv(runs_of(from_map, v), v, kjv);
+    added.clear();
     for (VerseRef k : kjv) {
-        additions_to_kjv(from, k);
-        additions_from_kjv(to, k);
-        if (k.book == nullptr) continue;
-        map_from_kjv(runs_of(to_map, k), k, out);
-        if (out.size() >= static_cast<size_t>(max_map_verses)) {
-            out.resize(max_map_verses);
-            return;
+        if (k.book == esther && is_addition(k) && additions_in_esther(from)) {
+            k.book = additions;
+            map_to_kjv(additions_map(), k, added);
+        } else {
+            added.push_back(k);
+        }
+    }
+    for (const VerseRef& k : added) {
+        back.clear();
+        if (k.book == additions && additions_in_esther(to)) {
+            map_from_kjv(additions_map(), k, back);
+            for (VerseRef& a : back) a.book = is_addition(a) ? esther : nullptr;
+        } else {
+            back.push_back(k);
+        }
+        for (const VerseRef& b : back) {
+            if (b.book == nullptr) continue;
+            map_from_kjv(runs_of(to_map, b), b, out);
+            if (out.size() >= static_cast<size_t>(max_map_verses)) {
+                out.resize(max_map_verses);
+                return;
+            }
         }
     }
 }

@@ -4,9 +4,14 @@
 // numbered one lower, a verse of Daniel in another book), a missing map
 // meaning identity, a missing book file reported once, the ">" file, and the
 // answers and errors of the commands. Whole stdout, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -125,6 +130,100 @@ TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
+
+// The Vulgate editions' Esther goes on past 10:3 with the additions, which
+// the King James has as a book of their own (GrkEs), numbered alike; its
+// first three verses of chapter 10, left empty, are no verses of Esther.
+TEST(ParallelCommandLine, AdditionsToEstherPairWithTheirOwnBook) {
+    const std::string drv_10_3 =
+        "10:3     | And how Mardochai of the race of the Jews, was next after king Assuerus.\n";
+    const std::string drv_10_4 = "10:4     | Then Mardochai said: God hath done these things.\n";
+    const std::string kjv_10_4 = "10:4     | Then Mardocheus said, God hath done these things.\n";
+    const std::string drv_11_2 =
+        "11:2     | In the second year of the reign of Artaxerxes the great.\n";
+    const std::string kjv_11_2 =
+        "11:2     | In the second year of the reign of Artexerxes the great.\n";
+    struct Case {
+        const char* name;
+        const char* argv0;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"additions", "mildon", {"--with=kjv", "esther", "11", "2"},
+         "Looking for esther \n" + drv_11_2 + "Pikrel GrkEs " + kjv_11_2},
+        {"book_and_additions", "mildon", {"--with=kjv,web", "esther", "10", "3", "4"},
+         "Looking for esther \n" + drv_10_3 +
+             "Pikrel Esther 10:3     | For Mordecai the Jew was next unto king Ahasuerus.\n"
+             "Snowler Esther 10:3     | For Mordecai the Jew was next to King Ahasuerus.\n" +
+             drv_10_4 + "Pikrel GrkEs " + kjv_10_4},
+        {"and_back", "pikrel", {"--with=drv,web", "grkes", "10", "3", "4"},
+         "Looking for GrkEs \n10:3     | \n" + kjv_10_4 + "Mildon esther " + drv_10_4},
+        {"back_later", "pikrel", {"--with=drv", "grkes", "11", "2"},
+         "Looking for GrkEs \n" + kjv_11_2 + "Mildon esther " + drv_11_2},
+        {"book_stays_book", "pikrel", {"--with=drv", "esther", "10", "3"},
+         "Looking for Esther \n10:3     | For Mordecai the Jew was next unto king Ahasuerus.\n"
+         "Mildon esther " + drv_10_3},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.argv0, c.args);
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+TEST(ParallelCommandLine, EmptyVersePrintsNoParallelLine) {
+    // 3 John 1:15 is empty in the World English and in the Douay-Rheims.
+    RunResult r = run("mildon", {"--with=web", "3john", "1", "14", "15"});
+    EXPECT_EQ(r.out, "Looking for 3john \n"
+                     "1:14    | But I hope speedily to see thee. Peace be to thee.\n"
+                     "Snowler 3John 1:14    | but I hope to see you soon. Peace be to you.\n"
+                     "1:15    | \n");
+    RunResult back = run("snowler", {"--with=drv", "3john", "1", "15"});
+    EXPECT_EQ(back.out, "Looking for 3John \n1:15    | \n");
+    EXPECT_EQ(r.err + back.err, "");
+}
+
+// Maps and parallel books that no edition has: a line naming a hundred
+// thousand verses, a map and a book file of 40 GB (holes, taking no room).
+// Each is one message; the passage prints, its verses paired by number.
+TEST(ParallelCommandLine, HostileMapsAndBooksAreRefused) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string map;  // empty: a 40 GB file of holes
+        std::string err;
+    } cases[] = {
+        {"range", "kjv.dir/versification.map", "versification KJVA\n> Ps 3:2 Ps 1:1-100000\n",
+         "/kjv.dir/versification.map: line 2: more verses than a chapter holds"},
+        {"run", "kjv.dir/versification.map", "versification KJVA\n> Ps 3:1-100000 Ps 1:1\n",
+         "/kjv.dir/versification.map: line 2: more verses than a chapter holds"},
+        {"huge_map", "kjv.dir/versification.map", "",
+         "/kjv.dir/versification.map: larger than any versification map"},
+        {"huge_book", "web.dir/19.web", "", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        copy_fixture("parallel", dir.path);
+        const std::string path = dir / c.file;
+        if (c.map.empty()) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, 40LL << 30), 0);
+            ::close(fd);
+        } else {
+            write_file(path, c.map);
+        }
+        RunResult r = run("pikrel", {"--with=web", "psalm", "3", "2"}, dir.path);
+        const bool book = std::string(c.name) == "huge_book";
+        EXPECT_EQ(r.out, "Looking for Psalm \n" + kjv_ps_3_2 + (book ? "" : web_ps_3_2)) << c.name;
+        EXPECT_EQ(r.err, book ? "pikrel: no World English text: cannot read " + path +
+                                    ": larger than any book file\n"
+                              : "pikrel: cannot read " + dir.path + c.err + "\n")
+            << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
     }
 }
 
@@ -247,6 +346,33 @@ TEST(ParallelPrompt, WithAnswersAndErrors) {
               "pikrel: *with kjv: named twice\n"
               "pikrel: \"*withdrv\" is no command; *help lists them\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// A map changed during a session is read again, as a book file is: the
+// first map was installed long ago (so the session keeps it), the second
+// replaces it between two requests.
+TEST(ParallelPrompt, MapChangedDuringTheSessionIsReadAgain) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    const std::string map = dir / "kjv.dir/versification.map";
+    write_file(map, "versification KJVA\n");
+    write_file(dir / "other.map", "versification KJVA\n< Ps 9:2 Ps 9:1\n");
+    struct timespec when;
+    ::clock_gettime(CLOCK_REALTIME, &when);
+    when.tv_sec -= 3600;
+    const struct timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+    // Past the clock tick of the map's change, so that the session keeps it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    RunResult r = run("mildon", {"--with=kjv"}, dir.path,
+                      "psalms 9 2\n!cp " + dir / "other.map" + " " + map + "\npsalms 9 2\n");
+    const std::string looking = "Looking for psalms \n9:2     | I will be glad, and rejoice in thee.\n";
+    EXPECT_EQ(r.out, help_screen(drv, "mildon") +
+                         at(drv, looking + "Pikrel Psalm 9:2     | I will be glad and rejoice in thee.\n") +
+                         at(drv) +
+                         at(drv, looking + "Pikrel Psalm 9:1     | I will praise thee, O LORD.\n") +
+                         at(drv) + farewell);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(ParallelPrompt, OutputFileGetsTheSameLinesAndEachRequestReportsOnce) {

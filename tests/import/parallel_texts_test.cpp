@@ -175,6 +175,17 @@ class ParallelTextsTest : public ::testing::Test {
 };
 TempDir* ParallelTextsTest::texts_ = nullptr;
 
+// How many lines of `out` begin with `lead`.
+int parallels_count(const std::string& out, const std::string& lead) {
+    int count = 0;
+    for (size_t pos = 0; pos < out.size();) {
+        size_t end = out.find('\n', pos);
+        if (out.compare(pos, lead.size(), lead) == 0) ++count;
+        pos = end == std::string::npos ? out.size() : end + 1;
+    }
+    return count;
+}
+
 int position_of(Translation t, const char* osis) {
     return book_with_identity(t, identity_named(osis));
 }
@@ -215,6 +226,118 @@ TEST_F(ParallelTextsTest, VulgateVersesInTheKingJames) {
         check(drc, position_of(Translation::Drv, s.osis), s.chapter, s.verse, {&kjva}, compared);
     std::printf("DRC into the King James: %d verses compared\n", compared);
     EXPECT_GT(compared, 10);
+}
+
+// The additions to Esther: the Douay-Rheims and the Vulgate go on past
+// Esther 10:3 with them, the King James has them as a book (GrkEs). Each row
+// is a Douay-Rheims verse and the King James verses it is, found by their
+// words (chapter 15 begins with three verses the King James leaves out, and
+// two verses of each stand for one of the other).
+TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
+    struct Row {
+        int chapter, verse;
+        const char* drv_words;
+        std::vector<std::pair<int, int>> kjv;  // GrkEs verses, but the first row's Esther 10:3
+        const char* kjv_words;
+    } rows[] = {
+        {10, 3, "next after king Assuerus", {{10, 3}}, "next unto king Ahasuerus"},
+        {10, 4, "God hath done these things", {{10, 4}}, "God hath done these things"},
+        {10, 13, "month of Adar", {{10, 13}}, "month Adar"},
+        {11, 2, "Artaxerxes the great", {{11, 2}}, "Artexerxes the great"},
+        {11, 12, "arose out of his bed", {{11, 12}}, "who had seen this dream"},
+        {12, 6, "Bugite", {{12, 6}}, "Agagite"},
+        {13, 8, "besought the Lord", {{13, 8}}, "thought upon all the works of the Lord"},
+        {13, 18, "with like mind", {{13, 18}}, "in like manner"},
+        {14, 1, "fearing the danger", {{14, 1}}, "being in fear of death"},
+        {14, 19, "mighty above all", {{14, 19}}, "mighty God above all"},
+        {15, 1, "no doubt but he was Mardochai", {}, nullptr},
+        {15, 3, "deliver us from death", {}, nullptr},
+        {15, 4, "on the third day she laid away", {{15, 1}}, "upon the third day"},
+        {15, 12, "What is the matter, Esther?", {{15, 9}}, "Esther, what is the matter?"},
+        {15, 13, "Thou shalt not die", {{15, 10}}, "Thou shalt not die"},
+        {15, 14, "touch the sceptre", {{15, 10}}, "come near"},
+        {15, 15, "he took the golden sceptre", {{15, 11}, {15, 12}}, "his golden sceptre"},
+        {15, 16, "as an angel of God", {{15, 13}}, "as an angel of God"},
+        {15, 19, "all his servants comforted her", {{15, 16}}, "all his servants comforted her"},
+        {16, 1, "from India to Ethiopia", {{16, 1}}, "seven and twenty provinces"},
+        {16, 24, "partaker of this solemnity", {{16, 24}}, "shall be destroyed"},
+    };
+    auto texts = std::vector<std::pair<std::string, std::string>>{{"LECTORAN_TEXTS", texts_->path}};
+    // The parallel lines of `out`, "Name book C:V", and the text of each.
+    auto parallels = [](const std::string& out, const std::string& lead) {
+        std::vector<std::pair<std::string, std::string>> found;
+        size_t pos = 0;
+        while (pos < out.size()) {
+            size_t end = out.find('\n', pos);
+            std::string line = out.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.compare(0, lead.size(), lead) != 0) continue;
+            size_t mark = line.find("| ");
+            size_t last = line.find_last_not_of(' ', mark - 1);
+            found.emplace_back(line.substr(0, last + 1), line.substr(mark + 2));
+        }
+        return found;
+    };
+    for (const Row& row : rows) {
+        const std::string at = std::to_string(row.chapter) + " " + std::to_string(row.verse);
+        const std::string place = std::to_string(row.chapter) + ":" + std::to_string(row.verse);
+        RunResult r = run_tool("", "mildon", {"--with=kjv,lat", "esther", std::to_string(row.chapter),
+                                              std::to_string(row.verse)},
+                               "", texts);
+        ASSERT_EQ(r.err, "") << at;
+        EXPECT_NE(r.out.find(row.drv_words), std::string::npos) << at << "\n" << r.out;
+        // The Vulgate verse for verse, the King James by the table.
+        auto lat = parallels(r.out, "Corvane");
+        ASSERT_EQ(lat.size(), 1u) << at << "\n" << r.out;
+        EXPECT_EQ(lat[0].first, "Corvane Esther " + place);
+        auto kjv = parallels(r.out, "Pikrel");
+        std::vector<std::string> names, want;
+        for (const auto& k : kjv) names.push_back(k.first);
+        for (const auto& k : row.kjv)
+            want.push_back(std::string(row.chapter == 10 && row.verse == 3 ? "Pikrel Esther "
+                                                                            : "Pikrel GrkEs ") +
+                           std::to_string(k.first) + ":" + std::to_string(k.second));
+        EXPECT_EQ(names, want) << at << "\n" << r.out;
+        if (!kjv.empty()) {
+            std::string all;
+            for (const auto& k : kjv) all += k.second + " ";
+            EXPECT_NE(all.find(row.kjv_words), std::string::npos) << at << "\n" << r.out;
+        }
+        // And back: each King James verse shows the Douay-Rheims verses of
+        // every row that names it.
+        for (const auto& k : row.kjv) {
+            if (row.chapter == 10 && row.verse == 3) continue;
+            RunResult b = run_tool("", "pikrel", {"--with=drv", "grkes", std::to_string(k.first),
+                                                  std::to_string(k.second)},
+                                   "", texts);
+            std::vector<std::string> back, expected;
+            for (const auto& d : parallels(b.out, "Mildon")) back.push_back(d.first);
+            for (const Row& other : rows)
+                for (const auto& o : other.kjv)
+                    if (o == k)
+                        expected.push_back("Mildon esther " + std::to_string(other.chapter) + ":" +
+                                           std::to_string(other.verse));
+            EXPECT_EQ(back, expected) << "GrkEs " << k.first << ":" << k.second << "\n" << b.out;
+        }
+    }
+    // The King James leaves Additions 10:1-3 empty: nothing pairs with them.
+    RunResult empty = run_tool("", "pikrel", {"--with=drv,lat", "grkes", "10", "1", "3"}, "", texts);
+    EXPECT_EQ(empty.out, "Looking for GrkEs \n10:1     | \n10:2     | \n10:3     | \n");
+}
+
+// A verse an edition leaves empty prints no parallel line: 3 John 1:15 in
+// the World English (no such module here: the Douay-Rheims, which leaves it
+// empty too), Psalm 150:6 in the Douay-Rheims.
+TEST_F(ParallelTextsTest, EmptyVersesPrintNoParallelLine) {
+    auto texts = std::vector<std::pair<std::string, std::string>>{{"LECTORAN_TEXTS", texts_->path}};
+    RunResult psalm = run_tool("", "pikrel", {"--with=drv", "psalm", "150", "6"}, "", texts);
+    EXPECT_EQ(psalm.out, "Looking for Psalm \n150:6     | Let every thing that hath breath praise "
+                         "the LORD. Praise ye the LORD.\n");
+    RunResult john = run_tool("", "pikrel", {"--with=drv", "3john", "1", "14"}, "", texts);
+    EXPECT_EQ(parallels_count(john.out, "Mildon"), 1) << john.out;
+    RunResult drv = run_tool("", "corvane", {"--with=drv", "3john", "1", "15"}, "", texts);
+    EXPECT_EQ(parallels_count(drv.out, "Mildon"), 0) << drv.out;
+    EXPECT_EQ(psalm.err + john.err + drv.err, "");
 }
 
 }  // namespace
