@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/pager.h"
 #include "front/search_request.h"
 #include "front/screens.h"
 #include "front/usage.h"
@@ -50,13 +51,15 @@ int remove_options(int argc, char** args, int& wrap_column, ScreenFit& screen) {
 
 int run_command_line(ReadingState& state, int argc, char** args) {
     argc = remove_options(argc, args, state.wrap_column, state.screen);
-    if (argc == 0) {
-        show_book_list();
-        return finish_stdout(2);
-    }
-    if (std::strcmp(args[0], "SPLIT") == 0) {
+    if (argc > 0 && std::strcmp(args[0], "SPLIT") == 0) {
         int status = split_source();
         return finish_stdout(status);
+    }
+    // Every other answer goes through a pager at a terminal.
+    start_pager(state.screen);
+    if (argc == 0) {
+        show_book_list();
+        return finish_paged(state.screen, 2);
     }
 
     PassageRequest request;
@@ -67,11 +70,12 @@ int run_command_line(ReadingState& state, int argc, char** args) {
     if (!is_book(request.book)) {
         int status;
         // As with grep, lost output is trouble (2), like an unreadable file.
-        if (answer_search_args(state, argc, args, status)) return finish_stdout(status, 2);
-        if (answer_info_option(argc, args)) return finish_stdout(0);
+        if (answer_search_args(state, argc, args, status))
+            return finish_paged(state.screen, status, 2);
+        if (answer_info_option(argc, args)) return finish_paged(state.screen, 0);
         say_no_book(args[0], Asked::CommandLine);
         show_book_list();
-        return finish_stdout(2);
+        return finish_paged(state.screen, 2);
     }
     // One request, then the end: nothing to remember the book file for.
     remember_books = false;
@@ -80,7 +84,7 @@ int run_command_line(ReadingState& state, int argc, char** args) {
     // Nothing but the "Looking for" line for a part the book lacks: say
     // which, and fail.
     if (read && !printed && !interrupted() && say_why_empty(state, request)) read = false;
-    return finish_stdout(read ? 0 : 1);
+    return finish_paged(state.screen, read ? 0 : 1);
 }
 
 }  // namespace lectoran

@@ -46,7 +46,8 @@ SearchResult run(ReadingState& state, const SearchRequest& request, const Search
                  FILE* copy) {
     SearchOutput output;
     output.screen = stdout;
-    output.highlight = highlight_wanted(stdout);
+    // Into a pager (less -R keeps colour) as on the terminal itself.
+    output.highlight = state.screen.pager >= 0 ? colour_allowed() : highlight_wanted(stdout);
     output.copy = copy;
     int first = request.book == 0 ? 1 : request.book;
     int last = request.book == 0 ? current_profile().books.count : request.book;

@@ -16,6 +16,9 @@ namespace lectoran {
 struct ScreenFit {
     // The terminal standard output shows on, or -1 when it is none.
     int terminal_fd = -1;
+    // The pager's process while standard output goes into it (to be shown
+    // on the terminal), else -1.
+    int pager = -1;
     // Set once -w or "*wrap" has set a column: then the designed lines only.
     bool column_set = false;
     // The window's width when the printing in progress began; 0: not fitted.

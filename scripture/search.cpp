@@ -379,10 +379,10 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     std::string saved_plain, buffer;
     static SearchText text;
     static PieceReader reader;
-    const bool visible = shows_controls(output.screen);
     // Without highlighting, hits are formatted straight into a block that is
     // written whole.
     OutputBlock block = start_block(output.screen, &state.screen);
+    const bool visible = block.visible;
     const std::string& fragment = pattern.required;
 
     for (int book = first; book <= last; ++book) {
@@ -487,11 +487,14 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
 }
 
 bool highlight_wanted(FILE* stream) {
+    return colour_allowed() && ::isatty(::fileno(stream)) == 1;
+}
+
+bool colour_allowed() {
     const char* no_color = std::getenv("NO_COLOR");
     if (no_color != nullptr && *no_color != '\0') return false;
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
-    return ::isatty(::fileno(stream)) == 1;
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace lectoran

@@ -77,4 +77,8 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
 // NO_COLOR is unset or empty, and TERM is set, not empty and not "dumb".
 bool highlight_wanted(FILE* stream);
 
+// True when the environment lets matches be highlighted: NO_COLOR is unset
+// or empty, and TERM is set, not empty and not "dumb".
+bool colour_allowed();
+
 }  // namespace lectoran
