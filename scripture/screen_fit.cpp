@@ -3,7 +3,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
 #include <utf8proc.h>
 
 namespace lectoran {
@@ -143,8 +142,8 @@ void fit_line(std::string_view line, int width, std::string& out) {
         return;
     }
     const int indent = hang_indent(line, width);
-    size_t row = 0;                      // where the row being laid out begins
-    int column = 0;                      // the column at position i
+    size_t row = 0;                         // where the row being laid out begins
+    int column = 0;                         // the column at position i
     size_t blank = std::string_view::npos;  // the start of the row's last run of blanks
     bool after_blank = false;
     size_t i = 0;

@@ -2,7 +2,6 @@
 // with the built reader first in PATH (its --book-names lists the books)
 // and a stand-in importer that lists two modules.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,10 +33,15 @@ std::vector<std::string> offered(const std::string& function, const std::string&
     RunOptions options;
     options.program = "/bin/bash";
     options.argv0 = "bash";
-    options.args = {"--norc", "-c",
-                    "source \"$1\"; eval \"COMP_WORDS=($2)\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
-                    "$3; printf '%s\\n' \"${COMPREPLY[@]}\"",
-                    "bash", completion_script(), words, function};
+    options.args = {
+        "--norc",
+        "-c",
+        "source \"$1\"; eval \"COMP_WORDS=($2)\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+        "$3; printf '%s\\n' \"${COMPREPLY[@]}\"",
+        "bash",
+        completion_script(),
+        words,
+        function};
     options.env = {{"PATH", path}};
     RunResult r = testing::run_program(options);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -77,8 +81,8 @@ TEST(ShellCompletion, ReaderWords) {
         {"snowler --with kjv -w40 ez", {"Ezekiel", "Ezra"}},
         {"snowler --v", {"--version"}},
         {"snowler --with=d", {"--with=drv"}},
-        {"snowler --with=drv,", {"--with=drv,drv", "--with=drv,kjv", "--with=drv,lat",
-                                 "--with=drv,web"}},
+        {"snowler --with=drv,",
+         {"--with=drv,drv", "--with=drv,kjv", "--with=drv,lat", "--with=drv,web"}},
         {"snowler --with=drv,l", {"--with=drv,lat"}},
         {"snowler --with w", {"web"}},
         // Bash splits "--with=k" at the "=".
