@@ -1,9 +1,12 @@
 #include "front/reading_on.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "scripture/book_outline.h"
+#include "scripture/diagnostics.h"
 #include "scripture/line_formatter.h"
+#include "scripture/parallel_editions.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -12,6 +15,7 @@ namespace {
 
 PassageRequest last_passage;  // book 0: none shown yet
 int passage_size = 1;         // verses in the last verse passage
+Translation last_edition = Translation::Web;  // the edition it was shown in
 
 // The first verse of a verse passage and its last (the first when there is no
 // later end verse).
@@ -111,17 +115,56 @@ PassageRequest step(const PassageRequest& last, int direction, const VerseCursor
     return verses(p.book, p.chapter, std::max(end - n + 1, 1), end);
 }
 
+// The last passage, shown in `from`, as the current edition has it, for
+// reading on in `direction`: its book by canonical identity, and the verse
+// it ends with (going on) or begins with (going back) through the
+// versification maps, the last or the first of the verses that verse is
+// there; a chapter by its first verse. Numbers are kept where the maps give
+// no verse. False, said on stderr, when the current edition has no such book.
+bool carry_over(PassageRequest& last, Translation from, int direction) {
+    const Translation to = current_translation();
+    const int book = book_in_edition(from, last.book, to);
+    if (book == 0) {
+        report_error("the %s has no %s", edition_name(to), profile_of(from).books.names[last.book]);
+        return false;
+    }
+    PassageRequest here;
+    here.book = book;
+    if (last.chapter == 0 && last.verse == 0) {
+        last = here;
+        return true;
+    }
+    long long at = last.verse == 0 ? 1 : (direction > 0 ? final_verse(last) : first_verse(last));
+    const int verse = static_cast<int>(std::min(at, max_passage_size));
+    std::vector<EditionVerse> found = verses_in_edition(from, last.book, last.chapter, verse, to);
+    EditionVerse v{book, last.chapter, verse};
+    if (!found.empty()) v = direction > 0 ? found.back() : found.front();
+    here.book = v.book;
+    here.chapter = v.chapter;
+    if (last.verse != 0) here.verse = v.verse;
+    last = here;
+    return true;
+}
+
 }  // namespace
 
 void remember_passage(const PassageRequest& request) {
     last_passage = request;
+    last_edition = current_translation();
     long long size = request.verse != 0 ? final_verse(request) - first_verse(request) + 1 : 1;
     passage_size = static_cast<int>(std::min(size, max_passage_size));
 }
 
 PassageRequest read_on(int direction, const VerseCursor& counters) {
-    PassageRequest request = step(last_passage, direction, counters);
-    if (is_book(request.book)) last_passage = request;
+    PassageRequest from = last_passage;
+    if (from.book != 0 && last_edition != current_translation() &&
+        !carry_over(from, last_edition, direction))
+        return PassageRequest();
+    PassageRequest request = step(from, direction, counters);
+    if (is_book(request.book)) {
+        last_passage = request;
+        last_edition = current_translation();
+    }
     return request;
 }
 

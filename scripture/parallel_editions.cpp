@@ -686,4 +686,26 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
     }
 }
 
+int book_in_edition(Translation from, int book, Translation to) {
+    const BookIdentity* id = book_identity(from, book);
+    if (id == nullptr) return 0;
+    const int position = book_with_identity(to, id);
+    return position != 0 ? position : book_with_identity(to, mapping_identity(id));
+}
+
+std::vector<EditionVerse> verses_in_edition(Translation from, int book, int chapter, int verse,
+                                            Translation to) {
+    std::vector<EditionVerse> out;
+    const BookIdentity* id = book_identity(from, book);
+    if (id == nullptr) return out;
+    static std::vector<VerseRef> targets;
+    corresponding_verses(from, to, VerseRef{mapping_identity(id), chapter, verse}, targets);
+    for (const VerseRef& target : targets) {
+        const int position = book_with_identity(to, target.book);
+        if (position != 0 && target.verse >= 1)
+            out.push_back({position, target.chapter, target.verse});
+    }
+    return out;
+}
+
 }  // namespace lectoran

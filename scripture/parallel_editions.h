@@ -46,4 +46,22 @@ void begin_parallel_passage(bool last);
 // it) and a verse the edition leaves empty print nothing.
 void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse);
 
+// A verse of an edition: its position in the edition's list, chapter, verse.
+struct EditionVerse {
+    int book = 0;
+    int chapter = 0;
+    int verse = 0;
+};
+
+// The book of `to`'s list that book `book` of `from` is (by canonical
+// identity; the Hebrew psalter is the psalms); 0 when `to` has none.
+int book_in_edition(Translation from, int book, Translation to);
+
+// The verses of `to` that verse `chapter`:`verse` of book `book` of `from`
+// corresponds to, in the order the maps give them, as parallel editions pair
+// them (books by identity, verses through both editions' versification
+// maps); empty when `to` has no such book or the verse is none of its.
+std::vector<EditionVerse> verses_in_edition(Translation from, int book, int chapter, int verse,
+                                            Translation to);
+
 }  // namespace lectoran

@@ -138,5 +138,81 @@ INSTANTIATE_TEST_SUITE_P(
                     "snowler: cannot open .//web.dir/4.web: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
 
+// ---- Across an edition switch: the passage is followed, not its numbers. ----
+
+// Psalms of the parallel fixture (tests/fixtures/parallel): the Douay-Rheims
+// has King James 3:1 as its 3:1 and 3:2, and King James 10:1-2 as its 9:22,
+// its 9:22-23 being King James 10:1-2; the World English goes by number.
+const std::string drv_psalms = "Looking for psalms \n";
+const std::string web_psalm = "Looking for Psalm \n";
+const std::string drv_3_2 = "3:2     | Why, O Lord, are they multiplied that afflict me?\n";
+const std::string drv_3_3 = "3:3     | Many say to my soul.\n";
+const std::string drv_9_21 = "9:21    | Verse 19.\n";
+const std::string drv_9_22 = "9:22    | Why, O Lord, hast thou retired afar off?\n";
+const std::string drv_9_23 = "9:23    | Whilst the wicked man is proud, the poor is set on fire.\n";
+const std::string web_3_1 = "3:1     | Yahweh, how my adversaries have increased!\n";
+const std::string web_3_2 = "3:2     | Many there are who say of my soul.\n";
+const std::string web_10_1 = "10:1     | Why do you stand far off, Yahweh?\n";
+const std::string web_10_2 = "10:2     | In arrogance, the wicked hunt down the weak.\n";
+
+struct SwitchCase {
+    const char* name;
+    const char* argv0;
+    std::string input;
+    std::string output;  // after the help screen
+    std::string err = "";
+};
+
+TEST(ReadingOnAcrossEditions, FollowsThePassageThroughTheMaps) {
+    const std::string mildon = running(drv);
+    const SwitchCase cases[] = {
+        // The World English 3:1 is the Douay-Rheims 3:1 and 3:2: on after
+        // the second of them; back from there, the verse before 3:3.
+        {"on_then_back", "snowler", "psalm 3 1\ndrv\n*next\n*prev\n",
+         at(web, web_psalm + web_3_1) + at(web, mildon) + at(drv, drv_psalms + drv_3_3) +
+             at(drv, drv_psalms + drv_3_2) + at(drv)},
+        // Several verses to one: 10:1 is 9:22, and so is 10:2.
+        {"into_another_chapter", "snowler", "psalm 10 1\ndrv\n*next\n*prev\n",
+         at(web, web_psalm + web_10_1) + at(web, mildon) + at(drv, drv_psalms + drv_9_23) +
+             at(drv, drv_psalms + drv_9_22) + at(drv)},
+        {"back_from_the_first", "snowler", "psalm 10 1 2\ndrv\n*prev\n",
+         at(web, web_psalm + web_10_1 + web_10_2) + at(web, mildon) +
+             at(drv, drv_psalms + "9:20    | Verse 18.\n" + drv_9_21) + at(drv)},
+        {"and_out_again", "mildon", "psalms 9 22\nweb\n*next\n*prev\n",
+         at(drv, drv_psalms + drv_9_22) + at(drv, running(web)) + at(web, web_psalm + web_10_2) +
+             at(web, web_psalm + web_10_1) + at(web)},
+        // A chapter goes by its first verse: 10 is in the Douay-Rheims 9, and
+        // after the psalms' last chapter comes the next book of its list.
+        {"a_chapter", "snowler", "psalm 10\ndrv\n*prev\n",
+         at(web, web_psalm + "10:0     \n" + web_10_1 + web_10_2) + at(web, mildon) +
+             at(drv, drv_psalms + "8:0     \n") + at(drv)},
+        // Back in the edition it was shown in, the numbers are its own.
+        {"switched_back", "snowler", "psalm 3 1\ndrv\nweb\n*next\n",
+         at(web, web_psalm + web_3_1) + at(web, mildon) + at(drv, running(web)) +
+             at(web, web_psalm + web_3_2) + at(web)},
+        // A book the edition does not have: said, and nothing is shown.
+        {"no_such_book", "pikrel", "sirach 1 1\nweb\n*next\n",
+         at(kjv, "Looking for Sirach \n1:1     | All wisdom cometh from the Lord.\n") +
+             at(kjv, running(web)) + at(web) + at(web),
+         "pikrel: the World English Bible has no Sirach\n"},
+    };
+    for (const SwitchCase& c : cases) {
+        TempDir dir;
+        copy_fixture("parallel", dir.path);
+        RunOptions o;
+        o.argv0 = c.argv0;
+        o.input = c.input;
+        o.cwd = dir.path;
+        o.timeout_seconds = 30;
+        RunResult r = run_program(o);
+        const Edition& start = std::string(c.argv0) == "mildon" ? drv
+                               : std::string(c.argv0) == "pikrel" ? kjv
+                                                                  : web;
+        EXPECT_EQ(r.out, help_screen(start, c.argv0) + c.output + farewell) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace lectoran
