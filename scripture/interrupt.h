@@ -22,7 +22,8 @@ void request_interrupt();
 bool take_interrupt();
 
 // Makes SIGINT set the request instead of ending the program (system calls
-// under way are restarted). SIGINT stays ignored when it was ignored at
+// under way are restarted; a book file that is a FIFO is waited for in a
+// wait that the signal ends, see piece_reader.h). SIGINT stays ignored when it was ignored at
 // start (a background job). Returns whether the handler is in place.
 bool catch_interrupts();
 

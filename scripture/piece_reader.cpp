@@ -1,11 +1,15 @@
 #include "scripture/piece_reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "scripture/interrupt.h"
 
 namespace lectoran {
 
@@ -13,6 +17,33 @@ namespace {
 
 constexpr size_t block_size = 64 * 1024;
 constexpr size_t buffer_size = block_size + max_piece;
+
+// Waits until `fd` can be read; false with errno set when the wait fails,
+// and with EINTR when an interrupt was requested before or during it.
+// SIGINT is held back until the wait has begun, so one that comes between
+// the look at the request and the wait still ends it.
+bool wait_readable(int fd) {
+    sigset_t held, before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    int result = 0;
+    for (;;) {
+        if (interrupted()) {
+            result = EINTR;
+            break;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (::ppoll(&ready, 1, nullptr, &before) >= 0) break;
+        if (errno != EINTR) {
+            result = errno;
+            break;
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = result;
+    return result == 0;
+}
 
 // Reads until at least max_piece bytes are buffered or the file ends.
 void fill(PieceReader& r) {
@@ -39,8 +70,13 @@ void fill(PieceReader& r) {
         } else if (errno == EINTR) {
             continue;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A FIFO whose writer has not written: treat as the end.
-            r.at_eof = true;
+            // A FIFO whose writer has not written yet: wait for it. The wait,
+            // unlike a read, ends at any signal, so Ctrl-C ends the reading
+            // there, as at the end of the file.
+            if (!wait_readable(r.fd)) {
+                if (errno != EINTR) r.read_errno = errno;
+                r.at_eof = true;
+            }
         } else {
             r.read_errno = errno;
             r.at_eof = true;
@@ -95,11 +131,9 @@ bool open_pieces(PieceReader& reader, const char* path) {
                                    st.st_mtim.tv_nsec;
         reader.stamp.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL +
                                   st.st_ctim.tv_nsec;
-    } else {
-        // Reads block as usual; a FIFO that has no writer reads as empty.
-        int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
+    // A FIFO stays without blocking: with no writer it reads as empty, and a
+    // writer that has not written yet is waited for in fill.
     return true;
 }
 

@@ -45,7 +45,9 @@ struct PieceReader {
 
 // Opens `path` for reading; returns false with errno set when it cannot.
 // Directories are refused (EISDIR), and so are devices (ENODEV), which may
-// never end; a FIFO without a writer never blocks.
+// never end; a FIFO without a writer never blocks, and one whose writer
+// has written nothing more is waited for until it does, closes it, or an
+// interrupt is requested (which ends the reading as the end of the file does).
 bool open_pieces(PieceReader& reader, const char* path);
 
 // Starts reading from an already open descriptor, which the reader then owns.
