@@ -68,12 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (why.empty()) fail("a refused map without a reason");
         return 0;
     }
-    for (size_t i = 0; i < map.books.size(); ++i) {
-        const BookRuns& runs = *map.books[i];
+    std::vector<const BookRuns*> read;
+    for (const auto& book : map.books)
+        for (const auto& chapter : book->chapters) read.push_back(chapter.get());
+    for (const BookRuns* chapter : read) {
+        const BookRuns& runs = *chapter;
         if (runs.bad) fail("a map read whole with a bad book");
         for (const std::vector<MapRun>* list : {&runs.to_kjv, &runs.from_kjv}) {
             for (const MapRun& r : *list) {
-                if (r.from.book != runs.book) fail("a run under another book");
+                if (r.from.book != runs.book || r.from.chapter != runs.chapter)
+                    fail("a run under another chapter");
                 if (r.last - r.from.verse >= max_map_verses ||
                     (!r.nothing && r.to_last - r.to.verse >= max_map_verses))
                     fail("a line naming more verses than a chapter");

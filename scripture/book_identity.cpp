@@ -223,7 +223,7 @@ bool equal_loosely(const char* a, const char* b) {
 
 const BookIdentity* identity_of_osis(const char* osis) {
     for (const BookIdentity& id : identities) {
-        if (std::strcmp(id.osis, osis) == 0) return &id;
+        if (id.osis[0] == osis[0] && std::strcmp(id.osis, osis) == 0) return &id;
     }
     return nullptr;
 }

@@ -72,6 +72,10 @@ std::vector<Translation> editions;
 constexpr long long max_map_bytes = 4LL << 20;
 constexpr long long max_book_bytes = 64LL << 20;
 
+// What a parallel book's reader reads at a time: fewer pages than a whole
+// block of the current book's reader.
+constexpr size_t parallel_read_block = 16 * 1024;
+
 // Whether the passage being printed is the last of the process: then
 // nothing is remembered for a later one, and a parallel book is read only
 // as far as its verses reach.
@@ -248,6 +252,8 @@ ParallelBook& parallel_book(Translation t, int book) {
     b->edition = t;
     b->book = book;
     b->path = book_path(t, book, texts_folder());
+    // Most requests read a few chapters of each parallel book.
+    b->reader.block = parallel_read_block;
     if (!open_pieces(b->reader, b->path.c_str())) {
         report_book(*b, errno == EIO ? "read" : "open", std::strerror(errno));
     } else if (!b->reader.regular) {
@@ -393,12 +399,12 @@ VersificationMap* map_of(Translation t) {
 }
 
 // The runs of the chapter of `v` in the map, a malformed line of them
-// reported when they are first read.
+// reported the first time.
 const BookRuns* runs_of(VersificationMap* map, const VerseRef& v) {
     if (map == nullptr) return nullptr;
-    const size_t known = map->books.size();
-    const BookRuns* runs = book_runs(*map, v.book, v.chapter);
-    if (runs != nullptr && runs->bad && map->books.size() != known) {
+    BookRuns* runs = book_runs(*map, v.book, v.chapter);
+    if (runs != nullptr && runs->bad && !runs->reported) {
+        runs->reported = true;
         for (const auto& m : loaded_maps) {
             if (&m->map == map)
                 report_error("cannot read %s: %s", m->path.c_str(), runs->why.c_str());

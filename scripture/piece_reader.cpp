@@ -15,8 +15,6 @@ namespace lectoran {
 
 namespace {
 
-constexpr size_t block_size = 64 * 1024;
-constexpr size_t buffer_size = block_size + max_piece;
 
 // Waits until `fd` can be read; false with errno set when the wait fails,
 // and with EINTR when an interrupt was requested before or during it.
@@ -54,7 +52,7 @@ void fill(PieceReader& r) {
         r.begin = 0;
     }
     while (!r.at_eof && r.end < max_piece) {
-        size_t want = buffer_size - r.end;
+        size_t want = r.block + max_piece - r.end;
         if (r.left >= 0 && static_cast<unsigned long long>(r.left) < want)
             want = static_cast<size_t>(r.left);
         if (want == 0) {
@@ -88,7 +86,10 @@ void fill(PieceReader& r) {
 
 void attach_pieces(PieceReader& reader, int fd) {
     reader.fd = fd;
-    if (!reader.buffer) reader.buffer.reset(new char[buffer_size]);
+    if (!reader.buffer || reader.capacity != reader.block + max_piece) {
+        reader.capacity = reader.block + max_piece;
+        reader.buffer.reset(new char[reader.capacity]);
+    }
     reader.begin = reader.end = 0;
     reader.at_eof = false;
     reader.read_errno = 0;

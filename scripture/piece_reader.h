@@ -12,6 +12,9 @@ namespace lectoran {
 // this-many characters of a longer line.
 inline constexpr size_t max_piece = 1999;
 
+// The bytes a reader asks for in one read unless told otherwise.
+inline constexpr size_t default_read_block = 64 * 1024;
+
 // What identifies one version of a regular file: a file that is rewritten,
 // replaced or touched gets a different stamp.
 struct FileStamp {
@@ -36,6 +39,10 @@ struct PieceReader {
     long long left = -1;  // bytes still to read before the stop, or -1 for no stop
     bool regular = false;  // the file is a regular file, described by `stamp`
     FileStamp stamp;
+    // How much one read asks for; set before the reader is opened (a smaller
+    // block touches fewer pages of memory, a larger one makes fewer reads).
+    size_t block = default_read_block;
+    size_t capacity = 0;  // of `buffer`: block + max_piece
 
     PieceReader() = default;
     PieceReader(const PieceReader&) = delete;

@@ -199,15 +199,65 @@ bool read_lines(std::string_view text, int line_number, const BookIdentity* book
     return true;
 }
 
-// Reads every span of the chapter into a new entry of the map's chapters.
-BookRuns* read_book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
-    auto runs = std::make_unique<BookRuns>();
-    runs->book = book;
-    runs->chapter = chapter;
+// The chapter of a left side "C:V...", -1 when it does not begin with one.
+int chapter_of(std::string_view place) {
+    int chapter = 0;
+    if (!take_number(place, chapter) || place.empty() || place[0] != ':') return -1;
+    return chapter;
+}
+
+bool line_less(const MapLine& a, const MapLine& b) {
+    return a.chapter < b.chapter;
+}
+
+// Sorts the lines of every span of `book` by chapter, into a new entry.
+BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
+    auto entry = std::make_unique<BookLines>();
+    entry->book = book;
+    const char* const base = map.text.data();
     for (const MapLines& span : map.lines) {
-        if (span.book != book || span.chapter != chapter) continue;
-        std::string_view text(map.text.data() + span.begin, span.end - span.begin);
-        if (!read_lines(text, span.first_line, book, runs.get(), runs->why)) {
+        if (span.book != book) continue;
+        std::string_view rest(base + span.begin, span.end - span.begin);
+        for (int number = span.first_line; !rest.empty(); ++number) {
+            const size_t begin = static_cast<size_t>(rest.data() - base);
+            std::string_view words = next_line(rest);
+            std::string_view kind = next_word(words);
+            if (kind.empty() || kind[0] == '#' || kind == "versification") continue;
+            next_word(words);
+            MapLine line;
+            line.chapter = chapter_of(next_word(words));
+            line.number = number;
+            line.begin = begin;
+            line.end = static_cast<size_t>(rest.data() - base);
+            entry->lines.push_back(line);
+        }
+    }
+    // Each direction lists its chapters in order: the two sorted runs are
+    // merged; lines in any other order are sorted.
+    std::vector<MapLine>& lines = entry->lines;
+    auto first_end = std::is_sorted_until(lines.begin(), lines.end(), line_less);
+    if (first_end != lines.end()) {
+        if (std::is_sorted(first_end, lines.end(), line_less)) {
+            std::inplace_merge(lines.begin(), first_end, lines.end(), line_less);
+        } else {
+            std::stable_sort(lines.begin(), lines.end(), line_less);
+        }
+    }
+    map.books.push_back(std::move(entry));
+    return map.books.back().get();
+}
+
+// Reads the lines of a chapter into a new entry of the book's chapters.
+BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
+    auto runs = std::make_unique<BookRuns>();
+    runs->book = book.book;
+    runs->chapter = chapter;
+    MapLine key;
+    key.chapter = chapter;
+    auto range = std::equal_range(book.lines.begin(), book.lines.end(), key, line_less);
+    for (auto it = range.first; it != range.second; ++it) {
+        std::string_view text(map.text.data() + it->begin, it->end - it->begin);
+        if (!read_lines(text, it->number, book.book, runs.get(), runs->why)) {
             runs->bad = true;
             runs->to_kjv.clear();
             runs->from_kjv.clear();
@@ -216,15 +266,8 @@ BookRuns* read_book_runs(VersificationMap& map, const BookIdentity* book, int ch
     }
     settle(runs->to_kjv);
     settle(runs->from_kjv);
-    map.books.push_back(std::move(runs));
-    return map.books.back().get();
-}
-
-// The chapter of a left side "C:V...", -1 when it does not begin with one.
-int chapter_of(std::string_view place) {
-    int chapter = 0;
-    if (!take_number(place, chapter) || place.empty() || place[0] != ':') return -1;
-    return chapter;
+    book.chapters.push_back(std::move(runs));
+    return book.chapters.back().get();
 }
 
 }  // namespace
@@ -242,26 +285,28 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     const char* const base = map.text.data();
     const char* const text_end = base + map.text.size();
     std::string_view book_word;  // the book of the last span
-    // The books last found, tried before the catalogue.
-    std::string_view recent_word[2];
-    const BookIdentity* recent[2] = {};
     int line_number = 0;
     for (const char* line = base; line < text_end;) {
         const void* newline = std::memchr(line, '\n', static_cast<size_t>(text_end - line));
         const char* const line_end = newline ? static_cast<const char*>(newline) : text_end;
         const char* const next = newline ? line_end + 1 : text_end;
         const size_t begin = static_cast<size_t>(line - base);
+        const size_t end = static_cast<size_t>(next - base);
         ++line_number;
         const char* p = line;
-        while (p != line_end && is_blank(*p))
-            ++p;
-        const bool map_line =
-            p != line_end && (*p == '>' || *p == '<') && (p + 1 == line_end || is_blank(p[1]));
-        if (!map_line) {
-            std::string_view words(p, static_cast<size_t>(line_end - p));
-            std::string_view kind = next_word(words);
-            line = next;
-            if (kind.empty() || kind[0] == '#') continue;
+        line = next;
+        // The importer's lines: "> BOOK ...", of the book of the line before.
+        if (!map.lines.empty() && line_end - p > static_cast<long>(book_word.size()) + 2 &&
+            (*p == '>' || *p == '<') && p[1] == ' ' &&
+            std::memcmp(p + 2, book_word.data(), book_word.size()) == 0 &&
+            is_blank(p[2 + book_word.size()])) {
+            map.lines.back().end = end;
+            continue;
+        }
+        std::string_view words(p, static_cast<size_t>(line_end - p));
+        std::string_view kind = next_word(words);
+        if (kind.empty() || kind[0] == '#') continue;
+        if (kind.size() != 1 || (kind[0] != '>' && kind[0] != '<')) {
             if (kind == "versification") {
                 map.versification = std::string(next_word(words));
                 continue;
@@ -269,31 +314,14 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
             why = "line " + std::to_string(line_number) + ": not a map line";
             return false;
         }
-        std::string_view words(p + 1, static_cast<size_t>(line_end - p - 1));
         std::string_view word = next_word(words);
-        const int chapter = chapter_of(next_word(words));
-        line = next;
-        const size_t end = static_cast<size_t>(next - base);
-        if (!map.lines.empty() && chapter == map.lines.back().chapter && word == book_word) {
+        if (!map.lines.empty() && word == book_word) {
             map.lines.back().end = end;
             continue;
         }
-        MapLines span;
-        if (!map.lines.empty() && word == book_word) {
-            span.book = map.lines.back().book;
-        } else if (recent[0] != nullptr && word == recent_word[0]) {
-            span.book = recent[0];
-        } else if (recent[1] != nullptr && word == recent_word[1]) {
-            span.book = recent[1];
-        } else {
-            span.book = identity_of_word(word);
-            recent[1] = recent[0];
-            recent_word[1] = recent_word[0];
-            recent[0] = span.book;
-            recent_word[0] = word;
-        }
         book_word = word;
-        span.chapter = chapter;
+        MapLines span;
+        span.book = identity_of_word(word);
         span.begin = begin;
         span.end = end;
         span.first_line = line_number;
@@ -302,28 +330,45 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     return true;
 }
 
-const BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
+BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
     if (map.last != nullptr && map.last->book == book && map.last->chapter == chapter)
         return map.last;
-    for (const auto& runs : map.books) {
-        if (runs->book == book && runs->chapter == chapter) return map.last = runs.get();
-    }
     if (book == nullptr) return nullptr;
-    return map.last = read_book_runs(map, book, chapter);
+    BookLines* lines = nullptr;
+    for (const auto& known : map.books) {
+        if (known->book == book) lines = known.get();
+    }
+    if (lines == nullptr) lines = index_book(map, book);
+    for (const auto& runs : lines->chapters) {
+        if (runs->chapter == chapter) return map.last = runs.get();
+    }
+    return map.last = read_chapter(map, *lines, chapter);
 }
 
 bool parse_versification_map(std::string_view text, VersificationMap& map, std::string& why) {
     if (!index_versification_map(std::string(text), map, why)) return false;
-    for (const MapLines& span : map.lines) {
-        if (span.book == nullptr || span.chapter < 0) {
+    for (size_t i = 0; i < map.lines.size(); ++i) {
+        const MapLines& span = map.lines[i];
+        if (span.book == nullptr) {
             std::string_view lines(map.text.data() + span.begin, span.end - span.begin);
             if (!read_lines(lines, span.first_line, nullptr, nullptr, why)) return false;
             continue;
         }
-        const BookRuns* runs = book_runs(map, span.book, span.chapter);
-        if (runs->bad) {
-            why = runs->why;
-            return false;
+        bool known = false;
+        for (const auto& book : map.books) known = known || book->book == span.book;
+        if (known) continue;
+        BookLines& lines = *index_book(map, span.book);
+        for (const MapLine& line : lines.lines) {
+            if (line.chapter < 0) {
+                std::string_view one(map.text.data() + line.begin, line.end - line.begin);
+                if (!read_lines(one, line.number, nullptr, nullptr, why)) return false;
+                continue;
+            }
+            const BookRuns* runs = book_runs(map, span.book, line.chapter);
+            if (runs->bad) {
+                why = runs->why;
+                return false;
+            }
         }
     }
     return true;

@@ -10,8 +10,9 @@
 // may have a range "C':V'-W'" or "-" (nothing) on the right. Unlisted verses
 // correspond by number. No line names more verses than max_map_verses.
 //
-// A map is indexed by the book and chapter its lines begin with, and the
-// lines of a chapter are read only when a verse of it is first looked up.
+// A map is indexed by the book its lines begin with; the lines of a book are
+// sorted by chapter when a verse of it is first looked up, and those of a
+// chapter read when a verse of the chapter is.
 #pragma once
 
 #include <memory>
@@ -65,30 +66,45 @@ struct MapRun {
 struct BookRuns {
     const BookIdentity* book = nullptr;
     int chapter = 0;
-    bool bad = false;              // a line of the book is malformed: see `why`
+    bool bad = false;              // a line of the chapter is malformed: see `why`
     std::string why;               // "line 7: bad verse on the right"
+    bool reported = false;         // left for the reader: `why` was reported
     std::vector<MapRun> to_kjv;    // sorted by `from`, none overlapping
     std::vector<MapRun> from_kjv;  // sorted by `from`, none overlapping
 };
 
-// Consecutive lines whose left side names one chapter of one book (book
-// null: one outside the catalogue; chapter -1: none that can be read; no
-// lookup reads those).
+// Consecutive lines whose left side names one book (null: one outside the
+// catalogue, whose lines no lookup reads).
 struct MapLines {
     const BookIdentity* book = nullptr;
-    int chapter = 0;
     size_t begin = 0;  // offsets in the map's text
     size_t end = 0;
     int first_line = 0;  // the line number of the first
+};
+
+// One line of a book looked up: its left side's chapter (-1 when it has
+// none that can be read), its number and where it lies.
+struct MapLine {
+    int chapter = 0;
+    int number = 0;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// A book looked up: its lines by chapter (file order within one) and the
+// chapters read so far.
+struct BookLines {
+    const BookIdentity* book = nullptr;
+    std::vector<MapLine> lines;
+    std::vector<std::unique_ptr<BookRuns>> chapters;
 };
 
 struct VersificationMap {
     std::string versification;  // "Vulg"; empty when the file names none
     std::string text;           // the map file's text
     std::vector<MapLines> lines;
-    // The chapters read so far, each once; the last one looked up first.
-    std::vector<std::unique_ptr<BookRuns>> books;
-    BookRuns* last = nullptr;
+    std::vector<std::unique_ptr<BookLines>> books;  // the books looked up
+    BookRuns* last = nullptr;                       // the chapter looked up last
 };
 
 // Takes map text into `map` (emptied first) and notes where each book's
@@ -99,7 +115,7 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
 // The runs of chapter `chapter` of `book`, its lines read on first use
 // (marked bad, with the line, when one of them is malformed); empty when no
 // line names the chapter.
-const BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter);
+BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter);
 
 // Indexes the map text and reads every chapter's lines (the lines of books
 // outside the catalogue are checked and left out). Of lines that list a

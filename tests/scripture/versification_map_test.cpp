@@ -140,9 +140,10 @@ TEST(VersificationMap, BooksAreReadWhenLookedUp) {
         << why;
     EXPECT_EQ(map.versification, "Vulg");
     EXPECT_TRUE(map.books.empty());
+    ASSERT_EQ(map.lines.size(), 5u);  // Gen, Ps, Xyz, Gen, Ps
     EXPECT_EQ(to_kjv(map, "Gen", 50, 24), "Gen 50:25");
     EXPECT_EQ(to_kjv(map, "Gen", 49, 32), "Gen 49:33");
-    ASSERT_EQ(map.books.size(), 2u);
+    ASSERT_EQ(map.books.size(), 1u);  // only Genesis looked up
     EXPECT_EQ(to_kjv(map, "Ps", 4, 1), "Ps 4:2");
     const BookRuns* psalms = book_runs(map, identity_named("Ps"), 3);
     ASSERT_NE(psalms, nullptr);
