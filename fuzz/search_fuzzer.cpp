@@ -54,12 +54,8 @@ void check_origins(const FoldedText& segment, std::string_view display) {
                 fail("a blank stands for more than blanks");
             continue;
         }
-        char folded = shown.empty() ? '\0' : shown[0];
-        if (shown.size() > 1 &&
-            fold_sequence(reinterpret_cast<const unsigned char*>(shown.data()), shown.size(),
-                          folded) != shown.size())
-            fail("a folded byte stands for bytes that do not fold into it");
-        if (folded != c) fail("a byte stands for display bytes that are not it");
+        if (fold_text(shown).find(c) == std::string::npos)
+            fail("a byte stands for display bytes that do not fold into it");
     }
 }
 

@@ -74,35 +74,50 @@ size_t after_count(std::string_view p, size_t at) {
 // word marks take as the characters of a word.
 bool is_word_byte(unsigned char c) { return is_ascii_alnum(c) || c == '_'; }
 
-// The side of the literal character at text[at] (a folded sequence counts
-// as its stand-in; other bytes of 0x80 and above are no word characters to
-// the matcher).
-WordSide literal_side(std::string_view text, size_t at) {
-    char folded;
+// The length of the character at text[at], and in `out` (`written` bytes)
+// what it stands for in the engine pattern: folded when `fold` is set.
+size_t character_at(std::string_view text, size_t at, bool fold, char* out, size_t& written) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-    const size_t length = fold_sequence(p, text.size() - at, folded);
-    const unsigned char c = length ? static_cast<unsigned char>(folded) : *p;
-    return is_word_byte(c) ? WordSide::word : WordSide::non_word;
+    size_t length = fold_character(p, text.size() - at, out, written);
+    if (length != 0 && !fold) {
+        std::memcpy(out, p, length);
+        written = length;
+    }
+    if (length == 0) {
+        out[0] = static_cast<char>(*p);
+        written = length = 1;
+    }
+    return length;
+}
+
+// The side of the literal character at text[at] (by what it folds into;
+// other bytes of 0x80 and above are no word characters to the matcher, and
+// a mark, which folds into nothing, leaves the side unknown).
+WordSide literal_side(std::string_view text, size_t at, bool fold) {
+    char folded[max_fold];
+    size_t written = 0;
+    character_at(text, at, fold, folded, written);
+    if (written == 0) return WordSide::unknown;
+    return is_word_byte(static_cast<unsigned char>(folded[0])) ? WordSide::word : WordSide::non_word;
 }
 
 // The side of what the escape at text[at] (a backslash) matches.
-WordSide escape_side(std::string_view text, size_t at) {
+WordSide escape_side(std::string_view text, size_t at, bool fold) {
     const unsigned char c = static_cast<unsigned char>(text[at + 1]);
     if (c == 'w' || c == 'd') return WordSide::word;
     if (c == 'W' || c == 's') return WordSide::non_word;
     if (is_ascii_alnum(c)) return WordSide::unknown;
-    return literal_side(text, at + 1);
+    return literal_side(text, at + 1, fold);
 }
 
-// Where the atom that begins at text[at] ends, past a folded sequence or an
+// Where the atom that begins at text[at] ends, past a whole character or an
 // escape.
 size_t atom_end(std::string_view text, size_t at) {
-    char folded;
     if (text[at] == '\\') ++at;
     if (at >= text.size()) return at;
-    const size_t length = fold_sequence(reinterpret_cast<const unsigned char*>(text.data()) + at,
-                                        text.size() - at, folded);
-    return at + (length ? length : 1);
+    char folded[max_fold];
+    size_t written = 0;
+    return at + character_at(text, at, false, folded, written);
 }
 
 // The side of the character that the pattern from text[at] on must match
@@ -110,7 +125,7 @@ size_t atom_end(std::string_view text, size_t at) {
 // `unknown` where what follows does not settle it (a group, a class, any
 // character, an atom that may be left out, the end of an alternative or of
 // the pattern).
-WordSide side_at(std::string_view text, size_t at) {
+WordSide side_at(std::string_view text, size_t at, bool fold) {
     while (at < text.size()) {
         const char c = text[at];
         if (c == '\\') {
@@ -125,7 +140,7 @@ WordSide side_at(std::string_view text, size_t at) {
                    (c == '{' && after_count(text, at) != std::string_view::npos)) {
             return WordSide::unknown;
         }
-        const WordSide side = c == '\\' ? escape_side(text, at) : literal_side(text, at);
+        const WordSide side = c == '\\' ? escape_side(text, at, fold) : literal_side(text, at, fold);
         const size_t end = atom_end(text, at);
         if (end < text.size() &&
             (text[end] == '*' || text[end] == '?' ||
@@ -151,33 +166,46 @@ bool has_back_reference(const char* ere) {
     return false;
 }
 
-std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges) {
+std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges, bool fold) {
     const std::string_view text(ere);
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::string out;
     out.reserve(text.size());
     int groups = 0;                  // capturing groups opened in `out` so far
     WordSide before = WordSide::unknown;  // what the pattern matched just before here
-    // Copies text[from, to) with the folded sequences replaced.
-    auto copy_folded = [&](size_t from, size_t to) {
+    // Copies the characters of text[from, to) as the engine pattern takes
+    // them (folded when `fold` is set). Outside a class, a character that
+    // folds into other than one character is grouped when a repetition
+    // follows it, so that the repetition takes all of it.
+    auto copy_folded = [&](size_t from, size_t to, bool in_class) {
         while (from < to) {
-            char folded;
-            if (size_t length = fold_sequence(bytes + from, to - from, folded)) {
-                out.push_back(folded);
-                from += length;
-            } else {
-                out.push_back(text[from++]);
+            char folded[max_fold];
+            size_t written = 0;
+            from += character_at(text.substr(0, to), from, fold, folded, written);
+            bool repeated = !in_class && from < text.size() &&
+                            std::strchr("?*+{", text[from]) != nullptr;
+            const unsigned char lead = static_cast<unsigned char>(folded[0]);
+            const size_t first_length = written == 0 ? 0
+                                        : lead < 0x80 ? 1
+                                        : lead < 0xE0 ? 2
+                                        : lead < 0xF0 ? 3
+                                                      : 4;
+            if (written > 0 && first_length == written) repeated = false;  // one character
+            if (repeated) {
+                out.push_back('(');
+                ++groups;
             }
+            out.append(folded, written);
+            if (repeated) out.push_back(')');
         }
     };
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '[') {
             // A class is copied as it is: its '<' and '>' stand for
-            // themselves. The folded sequences hold no byte that shapes it.
+            // themselves. No folded character holds a byte that shapes it.
             size_t after = skip_engine_class(text, i + 1);
             if (after == std::string_view::npos) after = text.size();
-            copy_folded(i, after);
+            copy_folded(i, after, true);
             i = after;
             before = WordSide::unknown;
         } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>')) {
@@ -187,7 +215,7 @@ std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges) {
             // character after it; an end the other way round.
             const WordSide need_before = start ? WordSide::non_word : WordSide::word;
             const WordSide need_after = start ? WordSide::word : WordSide::non_word;
-            const WordSide after = side_at(text, i);
+            const WordSide after = side_at(text, i, fold);
             if ((before != WordSide::unknown && before != need_before) ||
                 (after != WordSide::unknown && after != need_after)) {
                 out.append("\\b\\B");  // never holds
@@ -200,14 +228,17 @@ std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges) {
                 out.append("\\b");
             }
         } else if (c == '\\' && i + 1 < text.size()) {
-            // The escaped character, whole when it is a folded sequence.
-            before = escape_side(text, i);
-            out.push_back('\\');
+            before = escape_side(text, i, fold);
             ++i;
-            char folded;
-            const size_t length = fold_sequence(bytes + i, text.size() - i, folded);
-            copy_folded(i, i + (length ? length : 1));
-            i += length ? length : 1;
+            if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                // An escaped character outside ASCII is that character.
+                const size_t end = atom_end(text, i);
+                copy_folded(i, end, false);
+                i = end;
+            } else {
+                out.push_back('\\');
+                out.push_back(text[i++]);
+            }
         } else if (c == '{' && after_count(text, i) != std::string_view::npos) {
             const size_t after = after_count(text, i);
             out.append(text.substr(i, after - i));
@@ -222,12 +253,11 @@ std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges) {
             } else if (std::strchr("()|.$*?{", c) != nullptr) {
                 before = WordSide::unknown;
             } else {
-                before = literal_side(text, i);
+                before = literal_side(text, i, fold);
             }
-            char folded;
-            const size_t length = fold_sequence(bytes + i, text.size() - i, folded);
-            copy_folded(i, i + (length ? length : 1));
-            i += length ? length : 1;
+            const size_t end = atom_end(text, i);
+            copy_folded(i, end, false);
+            i = end;
         }
     }
     return out;

@@ -31,14 +31,15 @@ struct WordEdge {
     bool start;
 };
 
-// The pattern as the matcher takes it: the apostrophes, quotes and letters
-// of search_fold.h become their ASCII stand-ins, and "\<" and "\>" (the
+// The pattern as the matcher takes it: unless `fold` is false, every
+// character is folded as search_fold.h says; "\<" and "\>" (the
 // start and end of a word, which the matcher lacks) become its word
 // boundary "\b" where a neighbouring atom of the pattern settles which side
 // the word is on, a mark that never holds ("\b\B") where a neighbour is on
 // the wrong side, and otherwise "()\b", told in `edges` (when not null) for
 // the side to be checked at each match.
-std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges = nullptr);
+std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges = nullptr,
+                           bool fold = true);
 
 // True when an engine pattern is plain ASCII without any character that has a
 // meaning in a regular expression: it then matches exactly its own text.

@@ -137,9 +137,11 @@ void add_marks(const SearchPattern& pattern, const FoldedText& text, size_t begi
             continue;
         }
         for (size_t i = begin + match.begin; i < begin + match.end; ++i) {
+            // The bytes a character folds into all stand for the whole of it.
             const Range covered = {text.from[i], text.to[i]};
-            if (!marks.empty() && marks.back().end == covered.begin) {
-                marks.back().end = covered.end;
+            if (!marks.empty() && marks.back().begin <= covered.begin &&
+                covered.begin <= marks.back().end) {
+                marks.back().end = std::max(marks.back().end, covered.end);
             } else if (covered.end > covered.begin) {
                 marks.push_back(covered);
             }
@@ -317,7 +319,8 @@ struct Unreadable {
 SearchPattern::SearchPattern() = default;
 SearchPattern::~SearchPattern() = default;
 
-bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error) {
+bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error,
+                            bool exact) {
     pattern.regex.reset();
     if (std::strlen(text) > max_pattern_length) {
         error = "pattern too long";
@@ -329,11 +332,11 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
         return false;
     }
     pattern.edges.clear();
-    const std::string engine = engine_pattern(text, &pattern.edges);
+    const std::string engine = engine_pattern(text, &pattern.edges, !exact);
     RE2::Options options;
     options.set_posix_syntax(true);
     options.set_longest_match(true);
-    options.set_case_sensitive(false);
+    options.set_case_sensitive(exact);
     options.set_perl_classes(true);  // \d \s \w, as the system's matcher has them
     options.set_word_boundary(true);
     options.set_one_line(true);
@@ -346,14 +349,15 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
     }
     pattern.groups = regex->NumberOfCapturingGroups();
     pattern.regex = std::move(regex);
-    pattern.literal = is_literal_pattern(engine);
+    pattern.exact = exact;
+    pattern.literal = !exact && is_literal_pattern(engine);
     pattern.folded.clear();
     if (pattern.literal) {
         for (char c : engine)
             pattern.folded.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
     }
     pattern.required = required_fragment(engine);
-    pattern.required_folds = has_folded_letters(pattern.required);
+    pattern.required_folds = !exact && has_folded_letters(pattern.required);
     pattern.one_word = pattern.literal && !pattern.required.empty() && pattern.folded == pattern.required;
     return true;
 }
@@ -366,7 +370,7 @@ bool segment_matches(const SearchPattern& pattern, std::string_view folded) {
 bool piece_matches(const SearchPattern& pattern, std::string_view piece) {
     static SearchText text;
     VerseCursor cursor;
-    build_search_text(piece, cursor, text, false);
+    build_search_text(piece, cursor, text, false, !pattern.exact);
     return text_matches(pattern, text);
 }
 
@@ -452,7 +456,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                     continue;
                 }
             }
-            build_search_text(piece, cursor, text, output.highlight);
+            build_search_text(piece, cursor, text, output.highlight, !pattern.exact);
             if (!text_matches(pattern, text)) continue;
 
             if (in_block) {

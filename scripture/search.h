@@ -1,7 +1,8 @@
 // Search: every piece of the current translation's books whose words or one
 // of whose notes (see search_text.h) match a POSIX extended regular
-// expression, ignoring case in all of UTF-8 and the kind of apostrophe and
-// quote.
+// expression, both folded as search_fold.h says (case, accents and marks,
+// ligatures, the kind of apostrophe and quote), or, for an exact search,
+// neither folded and case counted.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct SearchPattern {
     bool one_word = false;        // the pattern is `required`: one word of letters and digits
     std::vector<WordEdge> edges;  // word marks checked at each match of `regex`
     int groups = 0;               // capturing groups of `regex`
+    bool exact = false;           // nothing is folded and case counts
 
     SearchPattern();
     SearchPattern(const SearchPattern&) = delete;
@@ -40,8 +42,10 @@ struct SearchPattern {
     ~SearchPattern();
 };
 
-// Compiles `text`; on failure returns false and puts the reason in `error`.
-bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error);
+// Compiles `text`, for an exact search when `exact`; on failure returns
+// false and puts the reason in `error`.
+bool compile_search_pattern(SearchPattern& pattern, const char* text, std::string& error,
+                            bool exact = false);
 
 // True when `folded` (a segment of a SearchText: words or one note) holds a
 // match of `pattern`.

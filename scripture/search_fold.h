@@ -1,47 +1,42 @@
 // The folding that search applies to both the text and the pattern, beyond
-// the case that the matcher ignores: the apostrophes ’ ‘ ʼ become ', the
-// quotes “ ” become ", and the two letters that ignore case into ASCII (ſ as
-// s, the Kelvin sign as k) become those ASCII letters, so that a search for
-// plain ASCII can be answered by a direct search that ignores ASCII case.
+// the ASCII case that the matcher ignores: every character outside ASCII is
+// decomposed canonically, its marks dropped (é is e, the Greek accents and
+// breathings and the Hebrew points and cantillation go) and its case folded
+// (ß is ss, ſ is s, the Kelvin sign k); æ and œ are spelled ae and oe; the
+// apostrophes ’ ‘ ʼ become ', the quotes “ ” become ". ASCII stays as it is,
+// so a search for plain ASCII can still be answered by a direct search that
+// ignores ASCII case.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace lectoran {
 
-// When the `n` bytes at p begin with one of the folded UTF-8 sequences, puts
-// its ASCII stand-in in `folded` and returns the sequence's length; else 0.
-// Only bytes of 0x80 and above can begin one.
-inline size_t fold_sequence(const unsigned char* p, size_t n, char& folded) {
-    if (n >= 2 && p[0] == 0xCA && p[1] == 0xBC) {  // ʼ U+02BC
-        folded = '\'';
-        return 2;
-    }
-    if (n >= 2 && p[0] == 0xC5 && p[1] == 0xBF) {  // ſ U+017F
-        folded = 's';
-        return 2;
-    }
-    if (n >= 3 && p[0] == 0xE2) {
-        if (p[1] == 0x80) {
-            switch (p[2]) {
-                case 0x98:  // ‘ U+2018
-                case 0x99:  // ’ U+2019
-                    folded = '\'';
-                    return 3;
-                case 0x9C:  // “ U+201C
-                case 0x9D:  // ” U+201D
-                    folded = '"';
-                    return 3;
-                default:
-                    return 0;
-            }
-        }
-        if (p[1] == 0x84 && p[2] == 0xAA) {  // K U+212A
-            folded = 'k';
-            return 3;
-        }
-    }
-    return 0;
+// The most bytes one character folds into.
+inline constexpr size_t max_fold = 32;
+
+// When the `n` bytes at p begin with a UTF-8 character outside ASCII, puts
+// what it folds into (at most max_fold bytes, maybe none: a mark; the
+// character itself when folding leaves it) at `out`, its length in
+// `written`, and returns the character's length; else 0, as for every ASCII
+// byte and every byte that does not begin a whole UTF-8 character.
+size_t fold_character(const unsigned char* p, size_t n, char* out, size_t& written);
+
+// True when the character at p (of the `n` bytes there, p[0] of 0x80 or
+// above) folds into something that holds an ASCII letter or digit, or into
+// nothing, so that once folded it may be part of a word of them or join
+// one. Remembered per character.
+bool folds_into_ascii_word_slow(const unsigned char* p, size_t n);
+inline bool folds_into_ascii_word(const unsigned char* p, size_t n) {
+    // U+0080 to U+00BF (C2 xx: ¶ among them) and U+2000 to U+203F (E2 80
+    // xx: the quotes and dashes) hold no letter, digit or mark.
+    if (p[0] == 0xC2 || (p[0] == 0xE2 && n >= 2 && p[1] == 0x80)) return false;
+    return folds_into_ascii_word_slow(p, n);
 }
+
+// `text` with every character folded.
+std::string fold_text(std::string_view text);
 
 }  // namespace lectoran

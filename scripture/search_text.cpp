@@ -131,14 +131,28 @@ struct PendingBlank {
     }
 };
 
-// Makes room for `need` bytes (and their origins) in `segment`.
+// Makes room for `need` bytes (and their origins) in `segment`, keeping
+// the `size` bytes it holds.
 void reserve(FoldedText& segment, size_t need) {
     if (need <= segment.capacity) return;
     const size_t grown = segment.capacity * 2 > need ? segment.capacity * 2 : need;
-    segment.text.reset(new char[grown]);
-    segment.from.reset(new uint32_t[grown]);
-    segment.to.reset(new uint32_t[grown]);
+    auto text = std::make_unique<char[]>(grown);
+    auto from = std::make_unique<uint32_t[]>(grown);
+    auto to = std::make_unique<uint32_t[]>(grown);
+    if (segment.size > 0) {
+        std::memcpy(text.get(), segment.text.get(), segment.size);
+        std::memcpy(from.get(), segment.from.get(), segment.size * sizeof(uint32_t));
+        std::memcpy(to.get(), segment.to.get(), segment.size * sizeof(uint32_t));
+    }
+    segment.text = std::move(text);
+    segment.from = std::move(from);
+    segment.to = std::move(to);
     segment.capacity = grown;
+}
+
+// The pilcrow ¶ (C2 B6) that marks a paragraph at the start of a verse.
+inline bool is_pilcrow(const unsigned char* u, size_t n) {
+    return n >= 2 && u[0] == 0xC2 && u[1] == 0xB6;
 }
 
 inline bool is_ordinary(unsigned char c) {
@@ -146,15 +160,17 @@ inline bool is_ordinary(unsigned char c) {
 }
 
 // Builds a SearchText while walking the units. Both segments have room for
-// the whole display text, so nothing is checked or allocated per byte.
+// the whole display text, so nothing is checked or allocated per ASCII
+// byte; a character that folds into more bytes than it has makes room.
 struct Builder {
     SearchText& text;
     const bool origins;
+    const bool fold;
     uint32_t display = 0;  // the display offset of the next unit
     bool in_note = false;
     size_t note_start = 0;
     PendingBlank words_blank, note_blank;
-    bool split_sequence = false;  // a run ended in a byte of 0x80 or above
+    bool split_sequence = false;  // a byte of 0x80 or above began no whole character
 
     void push(FoldedText& segment, char c, uint32_t from, uint32_t to) {
         segment.text[segment.size] = c;
@@ -204,16 +220,39 @@ struct Builder {
                 ++i;
                 continue;
             }
-            char folded;
-            size_t length = c >= 0x80 ? fold_sequence(u + i, n - i, folded) : 0;
-            if (length == 0) {
-                folded = static_cast<char>(c);
-                length = 1;
+            if (!in_note && text.words.size == 0 && is_pilcrow(u + i, n - i)) {
+                // A pilcrow before the first word, and the blank after it,
+                // are no text: "^And" finds "¶ And".
+                i += 2;
+                continue;
             }
-            push(before_character(), folded, at, at + static_cast<uint32_t>(length));
+            char folded[max_fold];
+            size_t written = 0;
+            const size_t length = fold ? fold_character(u + i, n - i, folded, written) : 0;
+            if (length == 0) {
+                // Not a whole character: it may be one once the tags
+                // between its bytes are gone, which folding again sees.
+                if (fold && c >= 0x80) split_sequence = true;
+                push(before_character(), static_cast<char>(c), at, at + 1);
+                ++i;
+                continue;
+            }
+            const uint32_t to = at + static_cast<uint32_t>(length);
+            if (written == 0) {
+                // A mark: the character before it, not a blank, stands for it too.
+                FoldedText& segment = in_note ? text.notes : text.words;
+                if (origins && segment.size > (in_note ? note_start : 0) &&
+                    segment.to[segment.size - 1] == at && segment.text[segment.size - 1] != ' ')
+                    for (size_t k = segment.size; k-- > 0 && segment.to[k] == at;)
+                        segment.to[k] = to;
+            } else {
+                FoldedText& segment = before_character();
+                reserve(segment, segment.size + written + 3 * n);
+                for (size_t k = 0; k < written; ++k)
+                    push(segment, folded[k], at, to);
+            }
             i += length;
         }
-        if (u[n - 1] >= 0x80) split_sequence = true;
         display += static_cast<uint32_t>(n);
     }
 
@@ -244,46 +283,84 @@ struct Builder {
 
 }  // namespace
 
-// Folds, in place, the sequences of segment[begin, end) that a dropped tag
-// or carriage return had split across runs, writing from `out` on; returns
-// where the range now ends.
-size_t refold(FoldedText& segment, size_t begin, size_t end, size_t out, bool origins) {
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(segment.text.get());
-    for (size_t i = begin; i < end;) {
-        char folded = segment.text[i];
-        size_t length = u[i] >= 0x80 ? fold_sequence(u + i, end - i, folded) : 0;
-        if (length == 0) length = 1;
-        segment.text[out] = folded;
-        if (origins) {
-            segment.from[out] = segment.from[i];
-            segment.to[out] = segment.to[i + length - 1];
-        }
-        ++out;
-        i += length;
+// Folds again the characters of `segment` that a dropped tag or carriage
+// return had split across runs, range by range: `ends` are where its ranges
+// end (one range when empty), and are moved with them. `scratch` holds a
+// copy of what is read.
+void refold(FoldedText& segment, std::vector<size_t>* ends, bool origins, FoldedText& scratch) {
+    const size_t n = segment.size;
+    scratch.size = 0;
+    reserve(scratch, n);
+    std::memcpy(scratch.text.get(), segment.text.get(), n);
+    if (origins) {
+        std::memcpy(scratch.from.get(), segment.from.get(), n * sizeof(uint32_t));
+        std::memcpy(scratch.to.get(), segment.to.get(), n * sizeof(uint32_t));
     }
-    return out;
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(scratch.text.get());
+    segment.size = 0;
+    size_t range = 0;
+    auto range_end = [&] { return ends == nullptr || ends->empty() ? n : (*ends)[range]; };
+    size_t begin = 0;  // where the range being folded began in the segment
+    for (size_t i = 0; i < n;) {
+        const size_t end = range_end();
+        char folded[max_fold];
+        size_t written = 0;
+        size_t length = u[i] >= 0x80 ? fold_character(u + i, end - i, folded, written) : 0;
+        if (length == 0) {
+            folded[0] = scratch.text[i];
+            written = 1;
+            length = 1;
+        }
+        reserve(segment, segment.size + written + (n - i));
+        const uint32_t from = origins ? scratch.from[i] : 0;
+        const uint32_t to = origins ? scratch.to[i + length - 1] : 0;
+        if (written == 0 && origins && segment.size > begin && segment.to[segment.size - 1] == from &&
+            segment.text[segment.size - 1] != ' ') {
+            for (size_t k = segment.size; k-- > begin && segment.to[k] == from;)
+                segment.to[k] = to;
+        }
+        for (size_t k = 0; k < written; ++k) {
+            segment.text[segment.size] = folded[k];
+            if (origins) {
+                segment.from[segment.size] = from;
+                segment.to[segment.size] = to;
+            }
+            ++segment.size;
+        }
+        i += length;
+        if (ends != nullptr && !ends->empty() && i == end) {
+            (*ends)[range++] = segment.size;
+            begin = segment.size;
+        }
+    }
 }
 
 void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& text,
-                       bool with_origins) {
-    // No unit's display text is longer than three times the unit.
+                       bool with_origins, bool fold) {
+    // No unit's display text is longer than three times the unit; a
+    // character that folds into more makes room for itself.
     for (FoldedText* segment : {&text.words, &text.notes}) {
-        reserve(*segment, 3 * piece.size() + 1);
         segment->size = 0;
+        reserve(*segment, 3 * piece.size() + 1);
     }
     text.note_ends.clear();
-    Builder builder{text, with_origins, 0, false, 0, PendingBlank{}, PendingBlank{}};
+    const VerseCursor before = cursor;
+    Builder builder{text, with_origins, fold, 0, false, 0, PendingBlank{}, PendingBlank{}};
     walk_units(piece, cursor, builder);
     if (builder.in_note) builder.end_note();
     if (builder.split_sequence) {
-        text.words.size = refold(text.words, 0, text.words.size, 0, with_origins);
-        size_t begin = 0, out = 0;
-        for (size_t& end : text.note_ends) {
-            out = refold(text.notes, begin, end, out, with_origins);
-            begin = end;
-            end = out;
-        }
-        text.notes.size = out;
+        // Some bytes make a character only once the text is joined: the
+        // text is built again unfolded, and then folded whole.
+        for (FoldedText* segment : {&text.words, &text.notes})
+            segment->size = 0;
+        text.note_ends.clear();
+        VerseCursor again = before;
+        Builder raw{text, with_origins, false, 0, false, 0, PendingBlank{}, PendingBlank{}};
+        walk_units(piece, again, raw);
+        if (raw.in_note) raw.end_note();
+        static FoldedText scratch;
+        refold(text.words, nullptr, with_origins, scratch);
+        refold(text.notes, &text.note_ends, with_origins, scratch);
     }
 }
 
@@ -358,8 +435,40 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     return std::string_view::npos;
 }
 
+namespace {
+
+// Where the first character in [p, end) begins that folds into an ASCII
+// letter or digit or into nothing (folds_into_ascii_word), or `end`.
+const char* first_folding(const char* p, const char* end) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+#ifdef __SSE2__
+    // Sixteen at a time, looking only at bytes that begin a character of
+    // two bytes or more (0xC0 and above: -64 to -1 as signed bytes).
+    const __m128i below_lead = _mm_set1_epi8(-65);
+    for (; stop - u >= 16; u += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(block, below_lead), block)));
+        for (; high != 0; high &= high - 1) {
+            const unsigned char* const at = u + __builtin_ctz(high);
+            if (folds_into_ascii_word(at, static_cast<size_t>(stop - at)))
+                return reinterpret_cast<const char*>(at);
+        }
+    }
+#endif
+    for (; u < stop; ++u) {
+        if (*u >= 0xC0 && folds_into_ascii_word(u, static_cast<size_t>(stop - u)))
+            return reinterpret_cast<const char*>(u);
+    }
+    return end;
+}
+
+}  // namespace
+
 bool has_folded_letters(std::string_view fragment) {
-    return fragment.find_first_of("sk") != std::string_view::npos;
+    // A mark folds into nothing and so may join any two characters.
+    return !fragment.empty();
 }
 
 bool piece_may_hold(std::string_view piece, std::string_view fragment) {
@@ -376,16 +485,7 @@ bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_l
 bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor) {
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
-    if (folded_letters) {
-        // ſ (C5 BF) and the Kelvin sign (E2 84 AA) fold into s and k.
-        for (const char* p = begin; p < end; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == 0xC5 && end - p >= 2 && static_cast<unsigned char>(p[1]) == 0xBF) return false;
-            if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x84 &&
-                static_cast<unsigned char>(p[2]) == 0xAA)
-                return false;
-        }
-    }
+    if (folded_letters && first_folding(begin, end) != end) return false;
     // The verse tag and a note's tags count as blanks, and nothing stands
     // before a tag at the start; any other tag or a carriage return may join
     // the characters around it. The tags are counted on the way, as
@@ -404,44 +504,26 @@ bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor
 
 namespace {
 
-// Where the first ſ (C5 BF) or Kelvin sign (E2 84 AA) begins in [p, end),
-// or `end`.
-const char* first_folding(const char* p, const char* end) {
-    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char* found = reinterpret_cast<const unsigned char*>(end);
-    for (const unsigned char* q = begin; q < found;) {
-        const void* s = std::memchr(q, 0xC5, static_cast<size_t>(found - q));
-        if (s == nullptr) break;
-        q = static_cast<const unsigned char*>(s);
-        if (q + 1 < found && q[1] == 0xBF) found = q;
-        ++q;
-    }
-    for (const unsigned char* q = begin; q < found;) {
-        const void* k = std::memchr(q, 0x84, static_cast<size_t>(found - q));
-        if (k == nullptr) break;
-        q = static_cast<const unsigned char*>(k);
-        if (q > begin && q[-1] == 0xE2 && q + 1 < found && q[1] == 0xAA) found = q - 1;
-        ++q;
-    }
-    return reinterpret_cast<const char*>(found);
-}
-
 #ifdef __SSE2__
 // A bit for each of the 16 bytes at p that begins or ends a tag ('<' or '>',
 // which alone turn into '>' with 2 set) or is a control byte up to the
 // carriage return (a newline among them).
-inline unsigned line_stops(const char* p) {
+// With `leads` set, also each byte that begins a character of two bytes or
+// more (0xC0 and above: -64 to -1 as signed bytes).
+inline unsigned line_stops(const char* p, __m128i leads) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i tags = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
     const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, controls)));
+    const __m128i lead = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-65)), block), leads);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tags, controls), lead)));
 }
 #endif
 
-// skip_lines_without. The lines are taken only up to the first ſ or Kelvin
-// sign when `folded_letters` is set, which keep their line from being
-// skipped; before that, the text is looked at 32 bytes at a time, and only
-// where it holds a '<', a '>' or a control byte.
+// skip_lines_without. When `folded_letters` is set, a character that folds
+// into an ASCII letter or digit or into nothing keeps its line from being
+// skipped. The text is looked at 32 bytes at a time, and only where it
+// holds a '<', a '>', a control byte or (then) the start of a character
+// outside ASCII.
 size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& cursor) {
     const char* const begin = text.data();
     // Only whole lines can be skipped: nothing past the last newline is
@@ -449,7 +531,6 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
     const void* last_newline = memrchr(begin, '\n', text.size());
     if (last_newline == nullptr) return 0;
     const char* end = static_cast<const char*>(last_newline) + 1;
-    if (folded_letters) end = first_folding(begin, end);
     const char* line = begin;                  // where the line being read begins
     const char* line_limit = line + max_piece;  // a newline from here on ends too long a line
     VerseCursor counted = cursor;  // the counters after what was read of the line
@@ -484,14 +565,19 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
             case '\r':
                 return in_tag;
             default:
-                return true;  // another control byte, copied as it is
+                // Another control byte, copied as it is, or the start of a
+                // character, which may fold into a letter.
+                return static_cast<unsigned char>(*at) < 0x80 ||
+                       !folds_into_ascii_word(reinterpret_cast<const unsigned char*>(at),
+                                              static_cast<size_t>(end - at));
         }
     };
     const char* p = begin;
 #ifdef __SSE2__
     if (end - begin >= 32) {
+        const __m128i leads = _mm_set1_epi8(folded_letters ? -1 : 0);
         for (const char* const last = end - 32; p <= last; p += 32) {
-            unsigned stops = line_stops(p) | line_stops(p + 16) << 16;
+            unsigned stops = line_stops(p, leads) | line_stops(p + 16, leads) << 16;
             for (; stops != 0; stops &= stops - 1) {
                 if (!take(p + __builtin_ctz(stops))) return static_cast<size_t>(line - begin);
             }
@@ -502,7 +588,7 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
 #endif
     for (; p < end; ++p) {
         const unsigned char u = static_cast<unsigned char>(*p);
-        if ((u == '<' || u == '>' || u <= '\r') && !take(p)) break;
+        if ((u == '<' || u == '>' || u <= '\r' || (folded_letters && u >= 0xC0)) && !take(p)) break;
     }
     return static_cast<size_t>(line - begin);
 }

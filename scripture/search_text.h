@@ -38,10 +38,12 @@ struct SearchText {
 };
 
 // Builds the matched text of `piece` into `text` (reusing its storage; the
-// origins only when `with_origins`) and advances `cursor` by its tags
-// exactly as format_line does.
+// origins only when `with_origins`; folded as search_fold.h says unless
+// `fold` is false) and advances `cursor` by its tags exactly as format_line
+// does. A pilcrow before the first of the words, and the blank after it, are
+// left out.
 void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& text,
-                       bool with_origins);
+                       bool with_origins, bool fold = true);
 
 // Advances `cursor` by the tags of `piece` exactly as format_line does,
 // without making any text.
@@ -50,9 +52,9 @@ void count_tags(std::string_view piece, VerseCursor& cursor);
 // True only when no text built from `piece` can contain `fragment` (lower
 // case ASCII letters and digits) ignoring case: the piece holds it nowhere,
 // and holds nothing that building could join into it (a tag or a carriage
-// return that drops out between two letters, or, when the fragment holds an
-// s or a k, a letter that folds into one: `folded_letters` says whether it
-// does, see has_folded_letters). It then advances `cursor` by the piece's
+// return that drops out between two letters, or, when `folded_letters` is
+// set, a character that folds into an ASCII letter or digit or into nothing,
+// see has_folded_letters). It then advances `cursor` by the piece's
 // tags, as count_tags does; otherwise it leaves it alone.
 bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
                 VerseCursor& cursor);
@@ -80,7 +82,8 @@ bool plain_at(std::string_view piece, size_t at, VerseCursor& cursor);
 // before it. When it says so, plain_at does too.
 bool copied_as_is(std::string_view piece, size_t at);
 
-// True when `fragment` holds an s or a k, which ſ and the Kelvin sign fold into.
+// True when other characters can fold into `fragment` or join it by folding
+// into nothing: whenever it is not empty.
 bool has_folded_letters(std::string_view fragment);
 
 // The same question turned round, leaving no cursor changed.

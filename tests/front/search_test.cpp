@@ -316,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"greek_capitals", {"/\u039c\u039f\u039d\u039f\u0393\u0395\u039d\u0397"}, mt_1_1,
                  0},
         ArgsCase{"latin1_capitals", {"/NO\u00cb"}, mt_1_2, 0},
-        ArgsCase{"accent_is_not_removed", {"/noe"}, "", 1},
+        ArgsCase{"accent_is_folded", {"/noe"}, mt_1_2, 0},
+        ArgsCase{"accent_is_folded_in_the_pattern", {"/noé"}, mt_1_2, 0},
         // Whole words.
         ArgsCase{"whole_word", {"/\\<son\\>"}, mt_1_1, 0},
         ArgsCase{"word_start", {"/\\<shepherd"}, ps_1_1, 0},

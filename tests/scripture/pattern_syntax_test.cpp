@@ -23,9 +23,16 @@ TEST(EnginePattern, WordMarksAndFoldedQuotes) {
         {"[]\\<]", "[]\\<]"},      // a ']' first is a member
         {"don’t “go”", "don't \"go\""},
         {"[‘’]ʼ", "['']'"},
-        {"\\’", "\\'"},
+        {"\\’", "'"},            // an escaped character outside ASCII is itself
         {"ſ\xe2\x84\xaa", "sk"},
-        {"é", "é"},
+        {"é", "e"},
+        {"Cæsar Œ STRAẞE", "Caesar oe STRAssE"},  // ASCII keeps its case for the matcher
+        {"ß+x", "(ss)+x"},         // a repetition takes all a character folds into
+        {"[ß]+", "[ss]+"},
+        {"e\u0301*", "e()*"},       // a mark folds into nothing
+        {"ἐν ἀρχῇ", "εν αρχηι"},   // breathings and accents, the iota subscript
+        {"בְּרֵאשִׁית", "בראשית"},  // points
+        {"\\W\\S\\D", "\\W\\S\\D"},  // escapes keep their case
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine_pattern(c.ere), c.engine) << c.ere;

@@ -210,6 +210,47 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
     std::fclose(copy);
 }
 
+// Folded text is matched and highlighted by the characters it was folded
+// from: a ligature, a decomposed accent and a sharp s are marked whole; an
+// exact search folds nothing and counts case.
+TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
+    SettingsGuard guard;
+    reading = ReadingState{};
+    TempDir dir;
+    fs::create_directory(dir / "web.dir");
+    write_file(dir / "web.dir/1.web",
+               "<SB>\n<SC>\n<SV>\xc2\xb6 C\xc3\xa6sar, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n");
+    ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+    select_translation(Translation::Web);
+    reading.wrap_column = 9999;
+    struct Case {
+        const char* pattern;
+        bool exact;
+        const char* screen;
+    };
+    const std::string verse = "Genesis 1:1     | \xc2\xb6 ";
+    const Case cases[] = {
+        {"caesar", false, "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n"},
+        {"no\xc3\xa9 and", false, "C\xc3\xa6sar, \033[1mNoe\xcc\x81 and\033[0m Stra\xc3\x9f" "e.\n"},
+        {"strasse", false, "C\xc3\xa6sar, Noe\xcc\x81 and \033[1mStra\xc3\x9f" "e\033[0m.\n"},
+        {"^caesar", false, "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n"},
+        {"C\xc3\xa6sar", true, "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n"},
+        {"caesar", true, nullptr},
+        {"c\xc3\xa6sar", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SearchPattern pattern;
+        std::string error;
+        ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error, c.exact)) << error;
+        FILE* screen = std::tmpfile();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(search_books(reading, pattern, 1, 1, {screen, true, nullptr}).found, c.screen ? 1 : 0)
+            << c.pattern;
+        EXPECT_EQ(testing::stream_contents(screen), c.screen ? verse + c.screen : "") << c.pattern;
+        std::fclose(screen);
+    }
+}
+
 // Line editing at a terminal sets the user's locale; a pattern still means
 // the same UTF-8 characters there, as on the command line.
 TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {

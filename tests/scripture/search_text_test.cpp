@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Other tags drop out and join what stands around them.
         WordsCase{"<SV>fin<FI>ished<Fi>.\n", "finished.", {}},
         // Apostrophes, quotes, ſ and the Kelvin sign fold; accents stay.
-        WordsCase{"don’t ‘x’ ʼy “z” ſ \xe2\x84\xaa é\n", "don't 'x' 'y \"z\" s k é", {}},
+        WordsCase{"don’t ‘x’ ʼy “z” ſ \xe2\x84\xaa é\n", "don't 'x' 'y \"z\" s k e", {}},
+        WordsCase{"<SV>¶ And Cæsar’s ﬁg\n", "And Caesar's fig", {}},     // no pilcrow at the start
+        WordsCase{"<SV>And ¶ so\n", "And ¶ so", {}},                      // one inside stays
+        WordsCase{"<SV>e\u0301<FI>\u0301 ἀρχῇ\n", "e αρχηι", {}},       // marks split by a tag
         // An unclosed note runs to the end; a note end without a start is a blank.
         WordsCase{"<SV>a<RF>open note\n", "a", {"open note"}},
         WordsCase{"<SV>a<Rf>b\n", "a b", {}},
@@ -79,7 +82,8 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
     const std::vector<std::string> units = {"a",     "B",    " ",    "\t",   "  ",   "<SV>",
                                             "<SC>",  "<SB>", "<RF>", "<Rf>", "<FI>", "\r",
                                             "’",     "“",    "ſ",    "é",    "|",    "{",
-                                            "<SV3>", "<",    ">",    "\n",  "\xe2", "\x80\x99"};
+                                            "<SV3>", "<",    ">",    "\n",  "\xe2", "\x80\x99",
+                                            "æ",     "ß",    "\u0301", "\xc3", "ﬁ",  "¶"};
     for (int round = 0; round < 3000; ++round) {
         std::string piece;
         const size_t count = random() % 24;
@@ -108,12 +112,10 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
                     EXPECT_EQ(shown.find_first_not_of(" \t\n"), std::string::npos) << piece;
                     continue;
                 }
-                char folded = shown.empty() ? '\0' : shown[0];
-                const unsigned char* u = reinterpret_cast<const unsigned char*>(shown.data());
-                if (shown.size() > 1) {
-                    ASSERT_EQ(fold_sequence(u, shown.size(), folded), shown.size()) << piece;
-                }
-                EXPECT_EQ(folded, c) << piece;
+                // A byte stands for the whole of the characters it was
+                // folded from.
+                EXPECT_NE(fold_text(shown).find(c), std::string::npos)
+                    << testing::PrintToString(piece) << " byte " << i << " shown " << testing::PrintToString(shown);
             }
         }
     }
@@ -125,8 +127,9 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
     std::mt19937 random(12);
     const std::vector<std::string> units = {"lo", "ve", "s",    "k",    "o", " ", "<SV>",
                                             "<RF>", "<Rf>", "<FI>", "<SC>", "<SB>", "\r", "ſ",
-                                            "\xe2\x84\xaa", "L", "’", "<", ">"};
-    const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk", "v"};
+                                            "\xe2\x84\xaa", "L", "’", "<", ">", "é", "æ", "ß", "\u0301", "ﬁ"};
+    const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk", "v",
+                                                "ae", "ss", "fi", "el"};
     for (int round = 0; round < 20000; ++round) {
         std::string piece;
         const size_t count = random() % 10;
