@@ -1,6 +1,7 @@
 #include "scripture/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,12 +120,26 @@ void note_error(AtomicFile& f, int error) {
     if (f.error == 0) f.error = error_or_eio(error);
 }
 
+// Whether a process other than this one has the file of `fd` open (or
+// mapped): a write lease is granted only on a file nobody else holds. When
+// leases cannot be had (another file system, another owner), the answer is
+// yes, so that the file is not reused.
+bool held_elsewhere(int fd) {
+    // A lease broken meanwhile is said by SIGURG, which ends nothing, not by
+    // SIGIO, which would end the program.
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0) return true;
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return true;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+}
+
 // Opens the spare, emptied, for writing the contents for `d`, when it fits:
-// same folder, the old target's attributes (which the new contents keep).
-// The spare then becomes the temporary file. A spare that does not fit is
-// removed; a file that is not the spare (something took its name) is left
-// alone, and so is a spare that got another name meanwhile, which is never
-// emptied.
+// same folder, the old target's attributes (which the new contents keep),
+// and no reader has it open (a reader's book stays whole). The spare then
+// becomes the temporary file. A spare that does not fit is removed: the name
+// is this process's own, and whatever file the swap of names left there (the
+// book of another split that replaced the old one meanwhile) is not wanted.
+// A spare that got another name meanwhile is never emptied.
 int open_spare(AtomicFile& out, const Destination& d) {
     if (out.spare.empty()) return -1;
     if (!d.exists || !(out.spare_identity.attributes == attributes_of(d.old)) ||
@@ -132,17 +147,22 @@ int open_spare(AtomicFile& out, const Destination& d) {
         atomic_remove_spare(out);
         return -1;
     }
-    int fd = open(out.spare.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: what is there may be a FIFO (for a regular file it changes nothing).
+    int fd = open(out.spare.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_dev) != out.spare_identity.device ||
-        static_cast<unsigned long long>(st.st_ino) != out.spare_identity.inode) {
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) close(fd);
-        untrack(out.spare);
-        out.spare.clear();
+        if (fd < 0 && errno == ENOENT) {
+            untrack(out.spare);
+            out.spare.clear();
+        } else {
+            atomic_remove_spare(out);
+        }
         return -1;
     }
-    if (st.st_nlink != 1 || ftruncate(fd, 0) != 0) {
+    if (static_cast<unsigned long long>(st.st_dev) != out.spare_identity.device ||
+        static_cast<unsigned long long>(st.st_ino) != out.spare_identity.inode ||
+        st.st_nlink != 1 || held_elsewhere(fd) || ftruncate(fd, 0) != 0) {
         close(fd);
         atomic_remove_spare(out);
         return -1;
@@ -325,6 +345,34 @@ void atomic_remove_unfinished() {
         const char* name = slot.load();
         if (name != nullptr) unlink(name);
     }
+}
+
+namespace {
+
+void on_ending_signal(int signal) {
+    atomic_remove_unfinished();
+    // SA_RESETHAND put the default action back: raised again, the signal
+    // ends the program as soon as this handler returns.
+    raise(signal);
+}
+
+}  // namespace
+
+void remove_unfinished_on_signals() {
+    const int ending[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction action = {};
+    action.sa_handler = on_ending_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : ending) sigaddset(&action.sa_mask, signal);
+    for (int signal : ending) {
+        struct sigaction old;
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace lectoran

@@ -38,8 +38,9 @@ struct AtomicFile {
     // open): a commit swaps the new file and the old one's names, and the old
     // file, now under the temporary name, is the spare that the next open
     // truncates and writes instead of creating a file (when it sits in the
-    // same folder and has the next target's owner, group and mode). No file
-    // is created or deleted per file of the series; the spare is removed by
+    // same folder, has the next target's owner, group and mode, and no other
+    // process has it open: a reader's file stays whole). No file is created
+    // or deleted per file of the series; the spare is removed by
     // atomic_remove_spare or at the end of the AtomicFile.
     bool reuse_replaced = false;
     std::string spare;             // "" when there is none
@@ -89,5 +90,11 @@ void atomic_remove_spare(AtomicFile& f);
 // every spare (a few at most are tracked). Safe in a signal handler, for a
 // program that must end at once.
 void atomic_remove_unfinished();
+
+// For a program that writes files this way: SIGINT, SIGTERM and SIGHUP
+// (each one not ignored at the call) first remove the unfinished files, then
+// end the program as they would have; SIGXFSZ is ignored, so that a write
+// past the file size limit fails with EFBIG and is reported like a full disk.
+void remove_unfinished_on_signals();
 
 }  // namespace lectoran

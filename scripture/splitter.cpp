@@ -180,8 +180,10 @@ int split_source() {
         return 1;
     }
     make_book_folder(profile_of(made).book_folder);
+    remove_unfinished_on_signals();
 
     int book_number = 0;
+    bool read_any = false;
     BookFile book;
     // The books replace one another's old files: no file is made or removed
     // per book.
@@ -196,6 +198,7 @@ int split_source() {
             search = MarkerSearch{};
         }
         if (!next_piece(reader, piece)) break;
+        read_any = true;
         if (holds_marker(search, reader, piece)) {
             finish_book(book, pending);
             ++book_number;
@@ -209,6 +212,12 @@ int split_source() {
     bool all_written = !book.any_lost;
     if (reader.read_errno != 0) {
         report_error("cannot read %s: %s", source, std::strerror(reader.read_errno));
+        all_written = false;
+    } else if (book_number == 0) {
+        // A source that made nothing is no source of books; the folder may
+        // have older ones, which stay.
+        report_error("no book in %s: %s", source,
+                     read_any ? "it holds no book marker (<SB)" : "it is empty");
         all_written = false;
     }
     close_pieces(reader);

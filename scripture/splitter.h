@@ -17,11 +17,13 @@ int find_marker(std::string_view piece, std::string_view marker);
 // "<SB" starts book n, pieces before the first one are dropped. Prints the
 // heading and a "making" line per book, makes the folder (an existing one is
 // fine). Each book file is written under a temporary name and put in place
-// only when it was written whole; one that fails keeps its old contents.
-// Returns
-// 0 when every book file was written, 1 when the source could not be opened
-// or read or a book file could not be created or written (each reported by
-// one line on stderr; the split goes on with the later books).
+// only when it was written whole; one that fails keeps its old contents. A
+// book file that a reader has open stays whole for it: it is replaced by a
+// new file, never emptied and rewritten. SIGINT, SIGTERM and SIGHUP remove
+// the file being written before they end the program. Returns 0 when every
+// book file was written, 1 when the source could not be opened or read,
+// holds no book, or a book file could not be created or written (each
+// reported by one line on stderr; the split goes on with the later books).
 int split_source();
 
 }  // namespace lectoran

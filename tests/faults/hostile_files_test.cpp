@@ -266,8 +266,8 @@ TEST(HostileSource, FifoWithoutWriterSplitsNothingAndDoesNotHang) {
     RunResult r = run_in(dir, o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "breaking up King James Bible into Directory\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "pikrel: no book in KJV.GBF: it is empty\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::is_empty(dir / "kjv.dir"));
 }
 

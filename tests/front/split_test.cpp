@@ -1,7 +1,9 @@
 // SPLIT on the command line: the heading, the book folder, one "making"
 // line and one file per book marker, the bytes of each book file, and the
 // reports when the source or a book file cannot be used.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -210,8 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
             {{"web.dir/1.web", "<SB>a\n" + chars(1999, 'y')},
              {"web.dir/2.web", "<SB>z\n" + chars(1997, 'x') + "<SB>w\n" + chars(3998, 'v')},
              {"web.dir/3.web", "<sb>u\n"}}),
-        web("no_marker_writes_no_book", "just a preface\n", "", {}),
-        web("empty_source", "", "", {}),
         SplitCase{"kjv_current_reads_kjv_gbf",
                   "pikrel",
                   {"SPLIT"},
@@ -230,6 +230,34 @@ INSTANTIATE_TEST_SUITE_P(
         web_args("wrap_options_around", "snowler", {"-W40", "-w50", "SPLIT", "-w3"}),
         web_args("further_arguments_ignored", "snowler", {"SPLIT", "john", "3", "16"})),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+// --- Sources that hold no book -------------------------------------------------
+
+// The heading, the folder as the split makes it, and one line: books split
+// before stay as they were.
+TEST(SplitNoBook, StatusOneAndOneLine) {
+    const struct {
+        const char* what;
+        std::string source;
+        std::string err;
+    } cases[] = {
+        {"no marker", "just a preface\n<S\nB\n",
+         "snowler: no book in WEB.GBF: it holds no book marker (<SB)\n"},
+        {"a marker no piece holds", "<SB", "snowler: no book in WEB.GBF: it holds no book marker (<SB)\n"},
+        {"empty", "", "snowler: no book in WEB.GBF: it is empty\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Files before = {{"WEB.GBF", c.source}, {"web.dir/", ""}, {"web.dir/1.web", "<SB>old\n"}};
+        make_files(dir.path, before);
+        RunResult r = run_in(dir.path, "snowler", {"SPLIT"});
+        EXPECT_EQ(r.out, web_heading);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        expect_files(files_under(dir.path), before);
+    }
+}
 
 // --- SPLIT is matched exactly -------------------------------------------------
 
@@ -341,6 +369,41 @@ TEST(SplitAgain, OldBooksWithOtherNamesOrModes) {
         fs::perms mode = fs::status(dir / ("web.dir/" + std::to_string(n) + ".web")).permissions();
         EXPECT_EQ(mode, modes[n - 1]) << n;
     }
+}
+
+// A reader that has a book file open while a split replaces it goes on
+// reading the old book, whole: the file it holds is neither emptied nor
+// rewritten with another book.
+TEST(SplitAgain, BooksThatReadersHoldStayWhole) {
+    TempDir dir;
+    std::string old_source, new_source;
+    for (int n = 1; n <= 5; ++n) {
+        old_source += "<SB>old " + std::to_string(n) + "\n" + chars(100 * n, 'o') + "\n";
+        new_source += "<SB>new " + std::to_string(n) + "\n" + chars(700 - 100 * n, 'n') + "\n";
+    }
+    make_files(dir.path, {{"WEB.GBF", old_source}});
+    ASSERT_EQ(run_in(dir.path, "snowler", {"SPLIT"}).status, 0);
+    Files old_books = files_under(dir / "web.dir");
+    std::vector<int> held;
+    for (int n = 1; n <= 5; ++n) {
+        held.push_back(::open((dir / ("web.dir/" + std::to_string(n) + ".web")).c_str(), O_RDONLY));
+        ASSERT_GE(held.back(), 0);
+    }
+    write_file(dir / "WEB.GBF", new_source);
+    RunResult r = run_in(dir.path, "snowler", {"SPLIT"});
+    EXPECT_EQ(r.out, web_heading + making("web.dir", 1, 5));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    for (int n = 1; n <= 5; ++n) {
+        std::string text(2000, '\0');
+        ssize_t got = ::pread(held[n - 1], text.data(), text.size(), 0);
+        ::close(held[n - 1]);
+        text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+        EXPECT_EQ(text, old_books[std::to_string(n) + ".web"]) << n;
+        EXPECT_EQ(read_file(dir / ("web.dir/" + std::to_string(n) + ".web")),
+                  "<SB>new " + std::to_string(n) + "\n" + chars(700 - 100 * n, 'n') + "\n");
+    }
+    EXPECT_EQ(files_under(dir / "web.dir").size(), 5u) << "no other file is left";
 }
 
 // --- Sources that cannot be opened ----------------------------------------------

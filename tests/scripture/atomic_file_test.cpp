@@ -3,6 +3,7 @@
 // behind, whichever step fails.
 #include "scripture/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -288,11 +289,13 @@ std::string other_name(const std::string& folder, const std::vector<std::string>
     return found;
 }
 
-// Between two files of the series, the kept old file gets a second name, or
-// another file takes its name: neither is emptied or removed.
-TEST_P(Series, WhatBecameOfTheOldFileMeanwhileIsLeftAlone) {
-    for (bool linked : {true, false}) {
-        SCOPED_TRACE(linked ? "linked" : "replaced");
+// Between two files of the series, the kept old file gets a second name, a
+// reader opens it, or another file comes to its name (as the swap of names
+// of a second series writing the same targets leaves it there): none is
+// emptied, and the kept name goes, so nothing is left behind.
+TEST_P(Series, WhatBecameOfTheOldFileMeanwhileIsLeftWhole) {
+    for (const char* what : {"linked", "open", "replaced"}) {
+        SCOPED_TRACE(what);
         TempDir dir;
         write_file(dir / "1", "old 1\n");
         write_file(dir / "2", "old 2\n");
@@ -301,22 +304,31 @@ TEST_P(Series, WhatBecameOfTheOldFileMeanwhileIsLeftAlone) {
         ASSERT_TRUE(put(f, dir / "1", "new 1\n"));
         std::string spare = other_name(dir.path, {"1", "2"});
         ASSERT_NE(spare, "") << "the old file is kept";
-        if (linked) {
+        int held = -1;
+        if (std::string(what) == "linked") {
             fs::create_hard_link(dir / spare, dir / "linked");
+        } else if (std::string(what) == "open") {
+            held = open((dir / spare).c_str(), O_RDONLY);
+            ASSERT_GE(held, 0);
         } else {
             write_file(dir / "other", "other\n");
             fs::rename(dir / "other", dir / spare);
+            held = open((dir / spare).c_str(), O_RDONLY);
+            ASSERT_GE(held, 0);
         }
         ASSERT_TRUE(put(f, dir / "2", "new 2\n"));
         atomic_remove_spare(f);
         EXPECT_EQ(read_file(dir / "1"), "new 1\n");
         EXPECT_EQ(read_file(dir / "2"), "new 2\n");
-        if (linked) {
+        if (std::string(what) == "linked") {
             EXPECT_EQ(read_file(dir / "linked"), "old 1\n");
             EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2", "linked"}));
         } else {
-            EXPECT_EQ(read_file(dir / spare), "other\n");
-            EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{spare, "1", "2"}));
+            char text[16] = {};
+            EXPECT_EQ(pread(held, text, sizeof text - 1, 0), 6);
+            EXPECT_STREQ(text, std::string(what) == "open" ? "old 1\n" : "other\n");
+            close(held);
+            EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"1", "2"}));
         }
     }
 }
