@@ -22,7 +22,7 @@ void print_into_null(benchmark::State& state, PassageRequest request) {
     }
     ReadingState reading;
     for (auto _ : state) {
-        if (!print_passage(reading, sink, request)) {
+        if (!print_passage(reading, sink, request).ok()) {
             state.SkipWithError("print_passage failed");
             break;
         }

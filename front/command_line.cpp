@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/book_errors.h"
 #include "front/pager.h"
 #include "front/search_request.h"
 #include "front/screens.h"
@@ -78,9 +79,11 @@ int run_command_line(ReadingState& state, int argc, char** args) {
         return finish_paged(state.screen, 2);
     }
     // One request, then the end: nothing to remember the book file for.
-    remember_books = false;
+    state.books.remember = false;
     bool printed = false;
-    bool read = print_last_passage(state, stdout, request, &printed);
+    const FileStatus status = print_last_passage(state, stdout, request, &printed);
+    report_book_file(status);
+    bool read = status.ok();
     // Nothing but the "Looking for" line for a part the book lacks: say
     // which, and fail.
     if (read && !printed && !interrupted() && say_why_empty(state, request)) read = false;

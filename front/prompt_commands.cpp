@@ -91,7 +91,7 @@ Next quit(ReadingState&, char*) {
 }
 
 Next read_on_by(ReadingState& state, int direction) {
-    PassageRequest next = read_on(direction, state.cursor);
+    PassageRequest next = read_on(state, direction);
     if (is_book(next.book)) print_request(state, next);
     return Next::Prompt;
 }

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "front/book_errors.h"
 #include "front/write_file.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/parallel_editions.h"
+#include "scripture/reading_state.h"
 
 namespace lectoran {
 
@@ -64,12 +66,14 @@ void forget_output_failure() {
 bool print_request(ReadingState& state, const PassageRequest& request) {
     begin_parallel_request();
     bool printed = false;
-    const bool read = print_passage(state, stdout, request, &printed);
+    const FileStatus screen = print_passage(state, stdout, request, &printed);
+    report_book_file(screen);
+    const bool read = screen.ok();
     if (interrupted()) return true;
     if (output_file.file.stream != nullptr) {
-        book_errors_quiet = !read;
-        print_passage(state, output_file.file.stream, request);
-        book_errors_quiet = false;
+        const FileStatus copy = print_passage(state, output_file.file.stream, request);
+        // A book file that the first reading could not read is reported once.
+        if (read) report_book_file(copy);
         flush_output_file();
     }
     return printed || !read;

@@ -5,8 +5,8 @@
 
 #include "scripture/book_outline.h"
 #include "scripture/diagnostics.h"
-#include "scripture/line_formatter.h"
 #include "scripture/parallel_editions.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -39,10 +39,10 @@ struct Place {
 // The first chapter after `chapter` in `book`, else the first chapter of the
 // next book that has one. A book whose file cannot be read stops the search
 // at its chapter 1, which a request then reports. The books are counted
-// from the counters `start`, as a print of them would count.
-Place chapter_after(int book, int chapter, const VerseCursor& start) {
+// with the state's reader from its counters, as a print of them would count.
+Place chapter_after(int book, int chapter, ReadingState& state) {
     for (int b = book; is_book(b); ++b) {
-        BookOutline outline = read_book_outline(b, start);
+        BookOutline outline = read_book_outline(state, b);
         if (!outline.readable && b != book) return {b, 1, 0};
         auto it = b == book ? outline.last_verse.upper_bound(chapter) : outline.last_verse.begin();
         if (it != outline.last_verse.end()) return {b, it->first, it->second};
@@ -52,9 +52,9 @@ Place chapter_after(int book, int chapter, const VerseCursor& start) {
 
 // The last chapter before `chapter` in `book`, else the last chapter of the
 // previous book that has one; as chapter_after backwards.
-Place chapter_before(int book, int chapter, const VerseCursor& start) {
+Place chapter_before(int book, int chapter, ReadingState& state) {
     for (int b = book; is_book(b); --b) {
-        BookOutline outline = read_book_outline(b, start);
+        BookOutline outline = read_book_outline(state, b);
         if (!outline.readable && b != book) return {b, 1, 0};
         auto it = b == book ? outline.last_verse.lower_bound(chapter) : outline.last_verse.end();
         if (it != outline.last_verse.begin()) {
@@ -76,8 +76,8 @@ PassageRequest verses(int book, int chapter, int from, int to) {
 }
 
 // The passage `direction` (+1 or -1) from `last`, books counted from
-// `start`; book 0 when there is none.
-PassageRequest step(const PassageRequest& last, int direction, const VerseCursor& start) {
+// the state's counters; book 0 when there is none.
+PassageRequest step(const PassageRequest& last, int direction, ReadingState& state) {
     PassageRequest none;
     if (!is_book(last.book)) return none;
     if (last.chapter == 0 && last.verse == 0) {
@@ -86,15 +86,15 @@ PassageRequest step(const PassageRequest& last, int direction, const VerseCursor
         return is_book(r.book) ? r : none;
     }
     if (last.verse == 0) {
-        Place p = direction > 0 ? chapter_after(last.book, last.chapter, start)
-                                : chapter_before(last.book, last.chapter, start);
+        Place p = direction > 0 ? chapter_after(last.book, last.chapter, state)
+                                : chapter_before(last.book, last.chapter, state);
         PassageRequest r;
         r.book = p.book;
         r.chapter = p.chapter;
         return r;
     }
     const int n = passage_size;
-    BookOutline outline = read_book_outline(last.book, start);
+    BookOutline outline = read_book_outline(state, last.book);
     auto here = outline.last_verse.find(last.chapter);
     const bool chapter_known = here != outline.last_verse.end();
     const int count = chapter_known ? here->second : 0;
@@ -104,12 +104,12 @@ PassageRequest step(const PassageRequest& last, int direction, const VerseCursor
             int from = static_cast<int>(after);
             return verses(last.book, last.chapter, from, from + n - 1);
         }
-        Place p = chapter_after(last.book, last.chapter, start);
+        Place p = chapter_after(last.book, last.chapter, state);
         return p.book == 0 ? none : verses(p.book, p.chapter, 1, n);
     }
     int to = static_cast<int>(std::min(first_verse(last) - 1, static_cast<long long>(count)));
     if (chapter_known && to >= 1) return verses(last.book, last.chapter, std::max(to - n + 1, 1), to);
-    Place p = chapter_before(last.book, last.chapter, start);
+    Place p = chapter_before(last.book, last.chapter, state);
     if (p.book == 0) return none;
     int end = std::max(p.last_verse, 1);
     return verses(p.book, p.chapter, std::max(end - n + 1, 1), end);
@@ -155,12 +155,12 @@ void remember_passage(const PassageRequest& request) {
     passage_size = static_cast<int>(std::min(size, max_passage_size));
 }
 
-PassageRequest read_on(int direction, const VerseCursor& counters) {
+PassageRequest read_on(ReadingState& state, int direction) {
     PassageRequest from = last_passage;
     if (from.book != 0 && last_edition != current_translation() &&
         !carry_over(from, last_edition, direction))
         return PassageRequest();
-    PassageRequest request = step(from, direction, counters);
+    PassageRequest request = step(from, direction, state);
     if (is_book(request.book)) {
         last_passage = request;
         last_edition = current_translation();

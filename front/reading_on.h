@@ -10,14 +10,14 @@ namespace lectoran {
 // verses) becoming the size that "*next" and "*prev" keep.
 void remember_passage(const PassageRequest& request);
 
-struct VerseCursor;
+struct ReadingState;
 
 // The passage to show for "*next" (`direction` 1) or "*prev" (-1),
 // remembered as the last one with its size kept; book 0 when there is none:
-// no passage yet, or none left in that direction. The books are counted from
-// `counters`, the counters as they stand now, as the passage's print will
-// count them.
-PassageRequest read_on(int direction, const VerseCursor& counters);
+// no passage yet, or none left in that direction. The books are read with
+// the state's reader and counted from its counters, as the passage's print
+// will count them.
+PassageRequest read_on(ReadingState& state, int direction);
 
 // Forgets the last passage (a new session).
 void forget_passages();

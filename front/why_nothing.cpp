@@ -118,11 +118,11 @@ void say_no_book(const char* word, Asked asked) {
     }
 }
 
-bool say_why_empty(const ReadingState& state, const PassageRequest& r) {
+bool say_why_empty(ReadingState& state, const PassageRequest& r) {
     // A whole book that printed nothing is an empty book file, no request
     // for something it lacks.
     if (r.chapter == 0 && r.verse == 0) return false;
-    const BookOutline outline = read_book_outline(r.book, state.cursor);
+    const BookOutline outline = read_book_outline(state, r.book);
     if (!outline.readable) return false;
     const char* book = book_name(r.book);
     if (outline.last_verse.empty()) {

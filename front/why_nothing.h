@@ -17,9 +17,9 @@ enum class Asked { CommandLine, Prompt };
 void say_no_book(const char* word, Asked asked);
 
 // Says which part of the request the book lacks, after a reading of its file
-// that printed no piece, counting from the state's counters; true when it
-// did. Nothing for a whole book (its file is empty) or a file that cannot be
-// read again.
-bool say_why_empty(const ReadingState& state, const PassageRequest& request);
+// that printed no piece, counting from the state's counters with its reader;
+// true when it did. Nothing for a whole book (its file is empty) or a file
+// that cannot be read again.
+bool say_why_empty(ReadingState& state, const PassageRequest& request);
 
 }  // namespace lectoran

@@ -77,7 +77,7 @@ std::string model_passage(const PassageRequest& r, std::string_view file) {
 // What `print` prints for `r`; it must say that it printed a piece exactly
 // when it printed more than the "Looking for" line.
 std::string printed(const PassageRequest& r,
-                    bool (*print)(ReadingState&, FILE*, const PassageRequest&, bool*)) {
+                    FileStatus (*print)(ReadingState&, FILE*, const PassageRequest&, bool*)) {
     char* buffer = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&buffer, &length);

@@ -19,8 +19,6 @@ constexpr size_t max_books = 1024;
 // keep its stamp.
 constexpr long long settle_ns = 2000000000LL;
 
-std::vector<BookIndex> books;
-
 long long now_ns() {
     struct timespec now;
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
@@ -33,12 +31,10 @@ bool same(const VerseCursor& a, const VerseCursor& b) {
 
 }  // namespace
 
-bool remember_books = true;
-
-const BookIndex* find_book_index(const std::string& path, const FileStamp& stamp,
-                                 const VerseCursor& start) {
-    if (!remember_books) return nullptr;
-    for (const BookIndex& book : books) {
+const BookIndex* find_book_index(const BookMemory& memory, const std::string& path,
+                                 const FileStamp& stamp, const VerseCursor& start) {
+    if (!memory.remember) return nullptr;
+    for (const BookIndex& book : memory.books) {
         if (book.path != path) continue;
         if (!(book.stamp == stamp)) return nullptr;
         if (book.depends_on_start && !same(book.start, start)) return nullptr;
@@ -47,8 +43,8 @@ const BookIndex* find_book_index(const std::string& path, const FileStamp& stamp
     return nullptr;
 }
 
-void begin_index(IndexBuilder& builder, const std::string& path, const PieceReader& reader,
-                 const VerseCursor& start) {
+void begin_index(const BookMemory& memory, IndexBuilder& builder, const std::string& path,
+                 const PieceReader& reader, const VerseCursor& start) {
     builder.index.path = path;
     builder.index.stamp = reader.stamp;
     builder.index.start = start;
@@ -58,7 +54,7 @@ void begin_index(IndexBuilder& builder, const std::string& path, const PieceRead
     builder.stamped_at_ns = now_ns();
     // The change time cannot be set back: a file made or changed in the
     // last clock tick could change again and keep its stamp.
-    builder.usable = remember_books && reader.regular &&
+    builder.usable = memory.remember && reader.regular &&
                      reader.stamp.modified_ns + settle_ns < builder.stamped_at_ns &&
                      reader.stamp.changed_ns + settle_ns / 100 < builder.stamped_at_ns;
 }
@@ -88,7 +84,8 @@ void index_piece(IndexBuilder& builder, long long offset, size_t length,
     }
 }
 
-void finish_index(IndexBuilder& builder, const VerseCursor& end) {
+void finish_index(BookMemory& memory, IndexBuilder& builder, const VerseCursor& end) {
+    std::vector<BookIndex>& books = memory.books;
     if (!builder.usable || builder.bytes != builder.index.stamp.size) return;
     builder.usable = false;
     builder.index.end = end;
@@ -104,8 +101,8 @@ void finish_index(IndexBuilder& builder, const VerseCursor& end) {
     builder.index = BookIndex();
 }
 
-void forget_book_indexes() {
-    books.clear();
+void forget_book_indexes(BookMemory& memory) {
+    memory.books.clear();
 }
 
 }  // namespace lectoran

@@ -34,15 +34,19 @@ struct BookIndex {
     VerseCursor end;  // the counters after the last piece
 };
 
-// Whether book files are remembered at all (true at start); when false every
-// request reads its book file whole.
-extern bool remember_books;
+// What a session remembers of the book files it has read.
+struct BookMemory {
+    // Whether book files are remembered at all (true at start); when false
+    // every request reads its book file whole.
+    bool remember = true;
+    std::vector<BookIndex> books;
+};
 
 // The index of the book file at `path`, with `stamp`, that holds for a
 // reading that begins at `start`; none when the file is not remembered, has
 // changed, or was remembered from other counters that it depends on.
-const BookIndex* find_book_index(const std::string& path, const FileStamp& stamp,
-                                 const VerseCursor& start);
+const BookIndex* find_book_index(const BookMemory& memory, const std::string& path,
+                                 const FileStamp& stamp, const VerseCursor& start);
 
 // Builds an index piece by piece during a full reading.
 struct IndexBuilder {
@@ -53,10 +57,11 @@ struct IndexBuilder {
 };
 
 // Starts building for a reading of the regular file `reader` just opened,
-// from the counters `start`; the builder stays unusable for a file changed
-// too recently to tell a later change from it.
-void begin_index(IndexBuilder& builder, const std::string& path, const PieceReader& reader,
-                 const VerseCursor& start);
+// from the counters `start`; the builder stays unusable when `memory`
+// remembers nothing, and for a file changed too recently to tell a later
+// change from it.
+void begin_index(const BookMemory& memory, IndexBuilder& builder, const std::string& path,
+                 const PieceReader& reader, const VerseCursor& start);
 
 // Records one piece: where it begins, its length, the counters before and
 // after it and whether it took a book-start tag.
@@ -64,10 +69,10 @@ void index_piece(IndexBuilder& builder, long long offset, size_t length,
                  const VerseCursor& before, const VerseCursor& after, bool took_book_start);
 
 // Ends the reading, which reached `end` without a read error, and remembers
-// the index if the whole file, as stamped, was read.
-void finish_index(IndexBuilder& builder, const VerseCursor& end);
+// the index in `memory` if the whole file, as stamped, was read.
+void finish_index(BookMemory& memory, IndexBuilder& builder, const VerseCursor& end);
 
 // Forgets every book file (the index of each is rebuilt on its next read).
-void forget_book_indexes();
+void forget_book_indexes(BookMemory& memory);
 
 }  // namespace lectoran

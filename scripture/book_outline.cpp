@@ -6,17 +6,18 @@
 #include "scripture/book_files.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
+#include "scripture/reading_state.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
 
-BookOutline read_book_outline(int book, const VerseCursor& start) {
+BookOutline read_book_outline(ReadingState& state, int book) {
     BookOutline outline;
     if (!is_book(book)) return outline;
     std::string path = book_path(book);
-    static PieceReader reader;
+    PieceReader& reader = state.reader;
     if (!open_pieces(reader, path.c_str())) return outline;
-    VerseCursor cursor = start;
+    VerseCursor cursor = state.cursor;
     std::string_view piece;
     while (next_piece(reader, piece)) {
         count_line(piece, cursor);

@@ -11,11 +11,12 @@ struct BookOutline {
     std::map<int, int> last_verse;  // chapter (1 and above) -> its last verse
 };
 
-struct VerseCursor;
+struct ReadingState;
 
-// Reads book `book` of the current translation, counting from `start` (the
-// counters as they stand now), as a print of the book would count. Nothing
-// is printed; a file that cannot be read leaves `readable` false.
-BookOutline read_book_outline(int book, const VerseCursor& start);
+// Reads book `book` of the current translation with the state's reader,
+// counting from the state's counters (which it leaves alone), as a print of
+// the book would count. Nothing is printed; a file that cannot be read
+// leaves `readable` false.
+BookOutline read_book_outline(ReadingState& state, int book);
 
 }  // namespace lectoran

@@ -99,6 +99,7 @@ struct ParallelBook {
     Translation edition;
     int book;
     std::string path;
+    BookMemory* memory;  // the session's memory of book files
     bool readable = false;
     PieceReader reader;
     std::vector<ChapterRun> runs;  // the session's memory of the file, when it has one
@@ -172,7 +173,7 @@ bool gather_reading_on(ParallelBook& b) {
         b.reading = true;
         b.cursor = VerseCursor{};
         b.has_pending = false;
-        begin_index(b.builder, b.path, r, b.cursor);
+        begin_index(*b.memory, b.builder, b.path, r, b.cursor);
         if (passage_last) b.builder.usable = false;
     }
     const bool to_the_end = b.builder.usable || b.restarts;
@@ -213,8 +214,8 @@ bool gather_reading_on(ParallelBook& b) {
     }
     if (r.read_errno != 0) return false;
     if (b.builder.usable) {
-        finish_index(b.builder, b.cursor);
-        const BookIndex* index = find_book_index(b.path, r.stamp, VerseCursor{});
+        finish_index(*b.memory, b.builder, b.cursor);
+        const BookIndex* index = find_book_index(*b.memory, b.path, r.stamp, VerseCursor{});
         if (index != nullptr) b.runs = index->runs;
     }
     // At the end: any chapter after this is read from the start again.
@@ -244,13 +245,14 @@ void gather_chapter(ParallelBook& b, int chapter) {
 }
 
 // Book `book` of edition `t`, opened on first use in this request.
-ParallelBook& parallel_book(Translation t, int book) {
+ParallelBook& parallel_book(BookMemory& memory, Translation t, int book) {
     for (const auto& b : books) {
         if (b->edition == t && b->book == book) return *b;
     }
     auto b = std::make_unique<ParallelBook>();
     b->edition = t;
     b->book = book;
+    b->memory = &memory;
     b->path = book_path(t, book, texts_folder());
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
@@ -262,7 +264,8 @@ ParallelBook& parallel_book(Translation t, int book) {
         report_book(*b, "read", "larger than any book file");
     } else {
         b->readable = true;
-        const BookIndex* index = find_book_index(b->path, b->reader.stamp, VerseCursor{});
+        const BookIndex* index =
+            find_book_index(memory, b->path, b->reader.stamp, VerseCursor{});
         if (index != nullptr) b->runs = index->runs;
     }
     books.push_back(std::move(b));
@@ -641,7 +644,7 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             if (target.verse < 1) continue;
             int position = book_with_identity(t, target.book);
             if (position == 0) continue;
-            ParallelBook& b = parallel_book(t, position);
+            ParallelBook& b = parallel_book(state.books, t, position);
             gather_chapter(b, target.chapter);
             Piece key{target.verse, 0, 0};
             auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);

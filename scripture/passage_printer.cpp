@@ -7,20 +7,17 @@
 
 #include "scripture/book_files.h"
 #include "scripture/book_index.h"
-#include "scripture/diagnostics.h"
+#include "scripture/file_status.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/output_block.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
-#include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
 
 namespace lectoran {
-
-bool book_errors_quiet = false;
 
 namespace {
 
@@ -48,25 +45,35 @@ size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor befor
     return text_start;
 }
 
-// Whether the request being printed shows parallel editions.
-bool with_parallels = false;
+// One request being printed: the reading, the request, whether parallel
+// editions follow its verses, and, held here while the book is read and
+// handed back at its end, the counters and the block its pieces go to.
+struct Printing {
+    ReadingState& state;
+    const PassageRequest& request;
+    bool with_parallels;
+    VerseCursor cursor;
+    OutputBlock block;
+};
 
 // Parallel editions follow a printed verse piece that ends its line.
-inline void follow_with_parallels(ReadingState& state, OutputBlock& block,
-                                  const PassageRequest& request, size_t text_start) {
-    const VerseCursor& cursor = state.cursor;
-    if (!with_parallels || cursor.verse < 1) return;
+inline void follow_with_parallels(Printing& p, size_t text_start) {
+    const VerseCursor& cursor = p.cursor;
+    OutputBlock& block = p.block;
+    if (!p.with_parallels || cursor.verse < 1) return;
     if (block.used == text_start || block.data[block.used - 1] != '\n') return;
-    print_parallels(state, block, request.book, cursor.chapter, cursor.verse);
+    print_parallels(p.state, block, p.request.book, cursor.chapter, cursor.verse);
 }
 
 // Takes one piece: counts it, and formats and prints it when the counters
 // after it select it. A piece that begins inside the selection is formatted
 // at once (most of its neighbours are printed too); one that begins outside
 // is counted first and formatted only when it turns out selected.
-void take_piece(ReadingState& state, OutputBlock& block, const PassageRequest& request,
-                std::string_view piece, int column) {
-    VerseCursor& cursor = state.cursor;
+// Inlined into both readings: it runs for every piece of a book file.
+[[gnu::always_inline]] inline void take_piece(Printing& p, std::string_view piece, int column) {
+    VerseCursor& cursor = p.cursor;
+    OutputBlock& block = p.block;
+    const PassageRequest& request = p.request;
     const VerseCursor before = cursor;
     if (is_selected(request, before.chapter, before.verse)) {
         // Room first: a piece dropped after all leaves the block as it was.
@@ -77,13 +84,13 @@ void take_piece(ReadingState& state, OutputBlock& block, const PassageRequest& r
             block.used = kept;
             return;
         }
-        follow_with_parallels(state, block, request, text_start);
+        follow_with_parallels(p, text_start);
         return;
     }
     count_line(piece, cursor);
     if (is_selected(request, cursor.chapter, cursor.verse)) {
         size_t text_start = print_piece(block, piece, before, column, cursor);
-        follow_with_parallels(state, block, request, text_start);
+        follow_with_parallels(p, text_start);
     }
 }
 
@@ -120,11 +127,13 @@ bool nothing_follows(PieceReader& reader) {
 // Reads the whole book file from where it stands, remembering it on the way
 // unless it is remembered already. A last request (`last`) remembers nothing
 // and stops once nothing more can be printed.
-void read_all(ReadingState& state, OutputBlock& block, const PassageRequest& request,
-              PieceReader& reader, const std::string& path, bool remembered, bool last) {
-    static IndexBuilder builder;
-    VerseCursor& cursor = state.cursor;
-    begin_index(builder, path, reader, cursor);
+void read_all(Printing& p, const std::string& path, bool remembered, bool last) {
+    ReadingState& state = p.state;
+    PieceReader& reader = state.reader;
+    IndexBuilder& builder = state.index_builder;
+    const PassageRequest& request = p.request;
+    VerseCursor& cursor = p.cursor;
+    begin_index(state.books, builder, path, reader, cursor);
     if (remembered || last) builder.usable = false;
     // Only a file that can seek back can be read ahead for a book start.
     bool may_stop = last && reader.regular;
@@ -137,7 +146,7 @@ void read_all(ReadingState& state, OutputBlock& block, const PassageRequest& req
         if (first) column = settle_wrap_column(state);
         first = false;
         const VerseCursor before = cursor;
-        take_piece(state, block, request, piece, column);
+        take_piece(p, piece, column);
         if (builder.usable)
             index_piece(builder, piece_offset(reader, piece), piece.size(), before, cursor,
                         cursor.book_starts != before.book_starts);
@@ -147,15 +156,17 @@ void read_all(ReadingState& state, OutputBlock& block, const PassageRequest& req
             may_stop = false;
         }
     }
-    if (reader.read_errno == 0) finish_index(builder, cursor);
+    if (reader.read_errno == 0) finish_index(state.books, builder, cursor);
 }
 
 // Reads only the runs of the requested chapter, each from its first piece to
 // its last or to the last verse selected, and leaves the counters as a full
 // reading would.
-bool read_indexed(ReadingState& state, OutputBlock& block, const PassageRequest& request,
-                  PieceReader& reader, const BookIndex& index) {
-    VerseCursor& cursor = state.cursor;
+bool read_indexed(Printing& p, const BookIndex& index) {
+    ReadingState& state = p.state;
+    PieceReader& reader = state.reader;
+    const PassageRequest& request = p.request;
+    VerseCursor& cursor = p.cursor;
     const int column = index.stamp.size > 0 ? settle_wrap_column(state) : 0;
     const size_t count = index.runs.size();
     for (size_t i = 0; i < count && reader.read_errno == 0; ++i) {
@@ -172,7 +183,7 @@ bool read_indexed(ReadingState& state, OutputBlock& block, const PassageRequest&
         while (next_piece(reader, piece)) {
             // An interrupted reading leaves the counters where it stopped.
             if (interrupted()) return true;
-            take_piece(state, block, request, piece, column);
+            take_piece(p, piece, column);
             if (stops_early && cursor.verse > last_selected_verse(request)) break;
         }
     }
@@ -182,55 +193,51 @@ bool read_indexed(ReadingState& state, OutputBlock& block, const PassageRequest&
 }
 
 // Prints one request; see print_passage and print_last_passage.
-bool print_request(ReadingState& state, FILE* out, const PassageRequest& request, bool last,
-                   bool* printed) {
+FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& request,
+                         bool last, bool* printed) {
     if (printed != nullptr) *printed = false;
-    if (!is_book(request.book)) return true;
+    if (!is_book(request.book)) return {};
     std::fprintf(out, "Looking for %s \n", book_name(request.book));
 
     std::string path = book_path(request.book);
-    static PieceReader reader;
-    if (!open_pieces(reader, path.c_str())) {
-        int error = errno;
-        if (!book_errors_quiet)
-            report_error("cannot open %s: %s%s", path.c_str(), std::strerror(error), texts_hint());
-        return false;
-    }
+    PieceReader& reader = state.reader;
+    if (!open_pieces(reader, path.c_str())) return file_failure("open", std::move(path), errno);
     // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
     // into a block that is written whole: a stdio call per piece costs more
     // than formatting the piece.
-    OutputBlock block = start_block(out, &state.screen);
-    with_parallels = parallels_on();
+    const bool with_parallels = parallels_on();
     if (with_parallels) begin_parallel_passage(last);
+    Printing printing{state, request, with_parallels, state.cursor,
+                      start_block(out, &state.screen)};
     const bool whole_book = request.chapter == 0 && request.verse == 0;
-    const BookIndex* index =
-        reader.regular && !last ? find_book_index(path, reader.stamp, state.cursor) : nullptr;
+    const BookIndex* index = reader.regular && !last
+                                 ? find_book_index(state.books, path, reader.stamp, state.cursor)
+                                 : nullptr;
     if (index != nullptr && !whole_book) {
-        read_indexed(state, block, request, reader, *index);
+        read_indexed(printing, *index);
     } else {
         // A whole book is printed from its every piece.
-        read_all(state, block, request, reader, path, index != nullptr, last);
+        read_all(printing, path, index != nullptr, last);
     }
-    if (printed != nullptr) *printed = block.written_out > 0 || block.used > 0;
-    finish_block(block);
+    state.cursor = printing.cursor;
+    if (printed != nullptr)
+        *printed = printing.block.written_out > 0 || printing.block.used > 0;
+    finish_block(printing.block);
     int read_errno = reader.read_errno;
     close_pieces(reader);
-    if (read_errno != 0) {
-        if (!book_errors_quiet)
-            report_error("cannot read %s: %s", path.c_str(), std::strerror(read_errno));
-        return false;
-    }
-    return true;
+    if (read_errno != 0) return file_failure("read", std::move(path), read_errno);
+    return {};
 }
 
 }  // namespace
 
-bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request, bool* printed) {
+FileStatus print_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                         bool* printed) {
     return print_request(state, out, request, false, printed);
 }
 
-bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
-                        bool* printed) {
+FileStatus print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                              bool* printed) {
     return print_request(state, out, request, true, printed);
 }
 

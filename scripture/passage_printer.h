@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "scripture/file_status.h"
+
 namespace lectoran {
 
 struct ReadingState;
@@ -16,11 +18,6 @@ struct PassageRequest {
     int end_verse = 0;
 };
 
-// When set, a book file that cannot be opened or read is not reported (the
-// printers still return false): a second reading of a book that the first
-// could not read says nothing more.
-extern bool book_errors_quiet;
-
 // True when a piece counted at `chapter`:`verse` is selected by `request`.
 inline bool is_selected(const PassageRequest& r, int chapter, int verse) {
     if (r.chapter == 0 && r.verse == 0) return true;
@@ -32,18 +29,18 @@ inline bool is_selected(const PassageRequest& r, int chapter, int verse) {
 
 // Prints "Looking for" and every selected piece of the requested book to
 // `out`, counting on from the state's counters and formatting at its column;
-// nothing for a book outside the current list. A book file that cannot be
-// read is reported on stderr; returns false then, true otherwise. When
-// `printed` is given, it says whether any piece was printed.
-bool print_passage(ReadingState& state, FILE* out, const PassageRequest& request,
-                   bool* printed = nullptr);
+// nothing for a book outside the current list. Returns what went wrong with
+// the book file (it cannot be opened, or a read failed); nothing is reported
+// here. When `printed` is given, it says whether any piece was printed.
+FileStatus print_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                         bool* printed = nullptr);
 
 // Prints as print_passage does, for the last request of the process, after
 // which nothing reads the counters: once no later piece can be selected, the
 // rest of the book file is only read through for a book-start tag (which
 // would start the counting afresh), and the state's counters are left where the
 // printing stopped.
-bool print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
-                        bool* printed = nullptr);
+FileStatus print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
+                              bool* printed = nullptr);
 
 }  // namespace lectoran

@@ -3,14 +3,19 @@
 // and the parallel printer; nothing in scripture/ keeps a setting of its own.
 #pragma once
 
+#include "scripture/book_index.h"
 #include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
 #include "scripture/screen_fit.h"
+#include "scripture/search_text.h"
 
 namespace lectoran {
 
 struct ReadingState {
     // The chapter and verse counters. They are not reset between requests:
-    // a request counts on from where the last one left them.
+    // a request counts on from where the last one left them (and the copy
+    // for a ">" file, read a second time, from where the first reading left
+    // them).
     VerseCursor cursor;
     // The column past which a blank becomes a line break; 9999 at start, set
     // by -w and "*wrap" (which shows it as it is, 999999 once a reading has
@@ -18,6 +23,16 @@ struct ReadingState {
     int wrap_column = 9999;
     // The terminal standard output shows on, and how lines are fitted to it.
     ScreenFit screen;
+    // What the session remembers of the book files it has read.
+    BookMemory books;
+
+    // Room that readings reuse, so that a request allocates nothing anew:
+    // the reader of book files (the passage printer, the search and the
+    // outline of a book take turns with it), the index being built of a book
+    // read whole, and the words and notes of a piece being searched.
+    PieceReader reader;
+    IndexBuilder index_builder;
+    SearchText search_text;
 };
 
 // The column a piece read now is formatted with: the state's wrap_column,

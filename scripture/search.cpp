@@ -368,7 +368,7 @@ bool segment_matches(const SearchPattern& pattern, std::string_view folded) {
 }
 
 bool piece_matches(const SearchPattern& pattern, std::string_view piece) {
-    static SearchText text;
+    SearchText text;
     VerseCursor cursor;
     build_search_text(piece, cursor, text, false, !pattern.exact);
     return text_matches(pattern, text);
@@ -381,8 +381,8 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     Unreadable unreadable;
     std::vector<Range> marks;
     std::string saved_plain, buffer;
-    static SearchText text;
-    static PieceReader reader;
+    SearchText& text = state.search_text;
+    PieceReader& reader = state.reader;
     // Without highlighting, hits are formatted straight into a block that is
     // written whole.
     OutputBlock block = start_block(output.screen, &state.screen);

@@ -6,6 +6,9 @@ namespace lectoran {
 
 enum class Translation { Web, Kjv, Drv, Lat };
 
+// How many editions there are; every per-edition array is sized by it.
+inline constexpr int edition_count = 4;
+
 // Whether book files are named by book number (Web, Kjv) or book name (Drv, Lat).
 enum class BookFileKey { Number, Name };
 

@@ -76,7 +76,7 @@ void age(const std::string& path) {
 const BookIndex* index_of(int book) {
     PieceReader reader;
     if (!open_pieces(reader, book_path(book).c_str())) return nullptr;
-    return find_book_index(book_path(book), reader.stamp, reading.cursor);
+    return find_book_index(reading.books, book_path(book), reader.stamp, reading.cursor);
 }
 
 class BookIndexFiles : public ::testing::Test {
@@ -87,12 +87,12 @@ class BookIndexFiles : public ::testing::Test {
         select_translation(Translation::Web);
         reading.cursor = {};
         reading.wrap_column = 9999;
-        forget_book_indexes();
-        remember_books = true;
+        forget_book_indexes(reading.books);
+        reading.books.remember = true;
     }
     void TearDown() override {
-        forget_book_indexes();
-        remember_books = true;
+        forget_book_indexes(reading.books);
+        reading.books.remember = true;
     }
     // Writes the books, aged, and waits out the clock tick of their change.
     void write_books(std::mt19937& rng) {
@@ -116,9 +116,9 @@ class BookIndexFiles : public ::testing::Test {
         const int column_after = reading.wrap_column;
         reading.cursor = before;
         reading.wrap_column = column;
-        remember_books = false;
+        reading.books.remember = false;
         const std::string full = printed(request);
-        remember_books = true;
+        reading.books.remember = true;
         if (remembered == full && after.chapter == reading.cursor.chapter &&
             after.verse == reading.cursor.verse && column_after == reading.wrap_column)
             return ::testing::AssertionSuccess();

@@ -41,7 +41,7 @@ class Interrupt : public ::testing::Test {
     // What print_passage writes for the whole of Genesis.
     std::string print_genesis() {
         FILE* out = std::tmpfile();
-        EXPECT_TRUE(print_passage(reading, out, PassageRequest{1, 0, 0, 0}));
+        EXPECT_TRUE(print_passage(reading, out, PassageRequest{1, 0, 0, 0}).ok());
         std::string text = testing::stream_contents(out);
         std::fclose(out);
         return text;

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatLineColumn, ZeroOrBelowBecomes999999ForGood) {
     testing::SettingsGuard guard;
-    reading = ReadingState{};
+    reading.cursor = {};
+    reading.wrap_column = 9999;
     for (int column : {0, -1}) {
         reading.wrap_column = column;
         EXPECT_EQ(settle_wrap_column(reading), 999999);

@@ -83,7 +83,7 @@ TEST(PassagePrinter, SelectionRules) {
     }
 }
 
-using Printer = bool (*)(ReadingState&, FILE*, const PassageRequest&, bool*);
+using Printer = FileStatus (*)(ReadingState&, FILE*, const PassageRequest&, bool*);
 
 // Runs print_passage (or `print`) into a temporary stream and returns what
 // it printed. Whether it says that it printed a piece is checked against
@@ -93,7 +93,7 @@ std::string printed(const PassageRequest& request, bool* read = nullptr,
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
     bool any = true;
-    bool ok = print(reading, out, request, &any);
+    bool ok = print(reading, out, request, &any).ok();
     if (read) *read = ok;
     std::string text = testing::stream_contents(out);
     std::fclose(out);
@@ -247,7 +247,7 @@ TEST_F(PassagePrinterFiles, MissingBookFilePrintsOnlyTheHeading) {
 // the end of a piece), long lines and files without a book start, from any
 // counters.
 TEST_F(PassagePrinterFiles, LastRequestPrintsWhatAFullReadingPrints) {
-    remember_books = false;
+    reading.books.remember = false;
     std::mt19937 rng(2612);
     std::uniform_int_distribution<int> percent(0, 99), chapter(-1, 10), verse(-2, 14);
     for (int book = 1; book <= 40; ++book) {

@@ -74,7 +74,8 @@ TEST(SearchPatternLiteral, AgreesWithTheMatcher) {
 // The counters and the column end as a reading of the same book leaves them.
 TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     SettingsGuard guard;
-    reading = ReadingState{};
+    reading.cursor = {};
+    reading.wrap_column = 9999;
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
@@ -137,7 +138,8 @@ std::string model_search(const SearchPattern& pattern, const char* name, const s
 // the output block change nothing.
 TEST(SearchBooks, PrintsWhatThePiecesMatch) {
     SettingsGuard guard;
-    reading = ReadingState{};
+    reading.cursor = {};
+    reading.wrap_column = 9999;
     TempDir dir;
     fs::create_directory(dir / "web.dir");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
@@ -189,7 +191,8 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
 // At a terminal prompt the screen is highlighted and the ">" file is not.
 TEST(SearchBooks, CopyIsNeverHighlighted) {
     SettingsGuard guard;
-    reading = ReadingState{};
+    reading.cursor = {};
+    reading.wrap_column = 9999;
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
@@ -256,7 +259,8 @@ TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
 TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
     SettingsGuard guard;
-    reading = ReadingState{};
+    reading.cursor = {};
+    reading.wrap_column = 9999;
     struct CLocaleAgain {
         ~CLocaleAgain() { std::setlocale(LC_ALL, "C"); }
     } c_locale_again;
