@@ -218,7 +218,8 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
 // exact search folds nothing and counts case.
 TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
     SettingsGuard guard;
-    reading = ReadingState{};
+    reading.cursor = {};
+    reading.wrap_column = 9999;
     TempDir dir;
     fs::create_directory(dir / "web.dir");
     write_file(dir / "web.dir/1.web",
