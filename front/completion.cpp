@@ -11,6 +11,7 @@
 #include "front/prompt_commands.h"
 #include "scripture/ascii.h"
 #include "scripture/translation.h"
+#include "scripture/visible_controls.h"
 
 namespace lectoran {
 
@@ -36,6 +37,26 @@ char* next_choice(const char* text, int state) {
     }
     if (next >= choices.size()) return nullptr;
     return ::strdup(choices[next++].c_str());
+}
+
+// When several names match, libedit lists matches[1] on and puts matches[0]
+// (what they all begin with) into the line: the listed names are shown with
+// their controls visible, as a book's text is, and the line gets the name as
+// it is, to be opened exactly. A single match (matches[2] null) is put into
+// the line whole and left alone.
+void show_listed_controls(char** matches) {
+    if (matches == nullptr || matches[0] == nullptr || matches[1] == nullptr ||
+        matches[2] == nullptr)
+        return;
+    for (char** name = matches + 1; *name != nullptr; ++name) {
+        std::string shown;
+        append_text(shown, *name, true);
+        if (shown == *name) continue;
+        char* copy = ::strdup(shown.c_str());
+        if (copy == nullptr) continue;
+        std::free(*name);
+        *name = copy;
+    }
 }
 #endif
 
@@ -79,7 +100,9 @@ char** complete_line(const char* text, int start, int end) {
     if (line[0] == '>') {
         // The name is opened exactly as typed: nothing may follow it.
         rl_completion_append_character = '\0';
-        return rl_completion_matches(text, rl_filename_completion_function);
+        char** matches = rl_completion_matches(text, rl_filename_completion_function);
+        show_listed_controls(matches);
+        return matches;
     }
 #else
     (void)text;

@@ -28,6 +28,7 @@
 #include "scripture/program_name.h"
 #include "scripture/standard_streams.h"
 #include "scripture/translation.h"
+#include "scripture/visible_controls.h"
 
 using lectoran::report_error;
 using lectoran::Translation;
@@ -282,6 +283,21 @@ int print_module_list(imp::SwordLibrary& library) {
     if (modules.empty())
         report_error("the SWORD library %s has no Bible modules",
                      imp::library_places(library).c_str());
+    if (lectoran::shows_controls(stdout)) {
+        // The texts come from the modules' .conf files: on a terminal their
+        // controls are shown, as the reader shows those of a book file.
+        auto show = [](std::string& text) {
+            std::string shown;
+            lectoran::append_text(shown, text, true);
+            text = std::move(shown);
+        };
+        for (imp::ModuleSummary& m : modules) {
+            show(m.name);
+            show(m.versification);
+            show(m.description);
+            show(m.unreadable);
+        }
+    }
     int name_width = 0;
     int versification_width = 0;
     for (const imp::ModuleSummary& m : modules) {

@@ -16,6 +16,7 @@
 
 #include "scripture/translation.h"
 #include "support/run_program.h"
+#include "support/terminal.h"
 
 namespace lectoran::testing {
 namespace {
@@ -432,6 +433,30 @@ TEST_F(ImporterTest, ListsTheBibleModulesOfALibrary) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lectoran-import: the SWORD library at " + (dir / "empty") +
                          " has no Bible modules\n");
+}
+
+// A module's .conf is not ours: on a terminal the list shows its controls as
+// the reader shows those of a book file; in a pipe every byte is as it is.
+TEST_F(ImporterTest, TheListShowsTheControlsOfADescriptionOnATerminal) {
+    TempDir dir;
+    const std::string lib = case_library(
+        dir, "DataPath=./fixture/\nModDrv=RawText\nDescription=Bad \x1b]2;owned\x07 \x9b"
+             "31mred\xc2\x9d \xe2\x80\x9cquoted\xe2\x80\x9d\n");
+    RunOptions o;
+    o.program = LECTORAN_IMPORTER;
+    o.argv0 = "lectoran-import";
+    o.args = {"--sword-path", lib, "--list"};
+    o.cwd = dir.path;
+    o.unset_env.push_back("SWORD_PATH");
+    const RunResult shown = run_on_terminal(o);
+    EXPECT_EQ(shown.out,
+              "Case  KJV    3 books  Bad ^[]2;owned^G <9B>31mred<U+009D> "
+              "\xe2\x80\x9cquoted\xe2\x80\x9d\n");
+    EXPECT_EQ(shown.status, 0);
+    const RunResult piped = run_program(o);
+    EXPECT_EQ(piped.out, "Case  KJV    3 books  Bad \x1b]2;owned\x07 \x9b"
+                         "31mred\xc2\x9d \xe2\x80\x9cquoted\xe2\x80\x9d\n");
+    EXPECT_EQ(piped.status, 0);
 }
 
 // The library read: --sword-path, else SWORD_PATH, else libsword's own order,

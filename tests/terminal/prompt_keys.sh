@@ -1,7 +1,8 @@
 #!/bin/sh
 # The keys of the prompt at a real terminal (a detached tmux pane), the
 # reader running under LANG=C: Tab completes a book name, a command and a
-# file name after ">", two Tabs list the choices; Ctrl-C drops a half-typed
+# file name after ">", two Tabs list the choices (file names with their
+# controls shown); Ctrl-C drops a half-typed
 # line, and stops a whole-book print (its book file a FIFO held open, so the
 # print is under way when the key comes); letters outside ASCII reach the
 # reader unchanged; Ctrl-D on an empty line ends the session.
@@ -122,9 +123,26 @@ expected_tail='Pikrel> exo
 Pikrel>'
 [ "$(screen | tail -n 5)" = "$expected_tail" ] || fail "Ctrl-C did not stop the print"
 
+# File names after ">" are listed with their controls shown, as a book's
+# text is (an escape that would colour the list, a CSI byte of an 8-bit
+# terminal); the line keeps what was typed.
+: >"$work/run/ctl-$(printf '\033')[31mred"
+: >"$work/run/ctl-$(printf '\233')x"
+tm send-keys '>ctl-' Tab
+wait_for 9 'Pikrel> >ctl-'
+tm send-keys Tab
+tries=0
+until screen | grep -q 'ctl-<9B>x' && screen | grep -q 'ctl-\^\[\[31mred'; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 200 ] && fail "the file names were not listed with their controls shown"
+    sleep 0.05
+done
+wait_for 10 'Pikrel> >ctl-'
+tm send-keys C-u
+
 # The next request is answered as ever; Ctrl-D on an empty line ends.
 tm send-keys 'gen 1 1' Enter
-wait_for 10
+wait_for 11
 tm send-keys C-d
 tries=0
 until screen | grep -q '^\[exit '; do
