@@ -133,14 +133,15 @@ TEST(FifoBook, WithSlowWriterReadsEverything) {
     ASSERT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::thread late([&] {
         // Once the reader has taken the first part, it waits for more; a
-        // read that did not block would end the book here.
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // read that did not block would end the book here, and the reader
+        // with it, without waiting.
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         int buffered = 1;
         while (::ioctl(fd, FIONREAD, &buffered) == 0 && buffered > 0 &&
                std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        testing::wait_until_asleep_on(fifo);
         (void)!::write(fd, second.data(), second.size());
         ::close(fd);
     });

@@ -342,7 +342,7 @@ TEST(CommandLine, InvocationNamePicksTheEdition) {
         {"CORVANE", "lat"},
         {"/usr/bin/pikrel", "kjv"},
         {"/home/dw/pikrel", "web"},
-        {"/work/bin/mildon", "web"},
+        {"/srv/www/mildon", "web"},
         {"./bin/corvane", "lat"},
         {"/opt/lat/mildon", "lat"},
         {"kad", "lat"},

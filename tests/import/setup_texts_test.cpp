@@ -176,7 +176,10 @@ TEST_F(SetupTextsTest, AllFourEditionsFromALocalLibraryAndASecondRunChangesNothi
         expected += "setup: installing " + texts() + "/" + folder + "\n";
     expected += done_line();
     EXPECT_EQ(setup_lines(r.out), expected);
-    EXPECT_EQ(r.err, "");
+    // Neither the step nor the importer said anything went wrong; what
+    // libsword may print there is its own.
+    EXPECT_EQ(setup_lines(r.err), "") << r.err;
+    EXPECT_EQ(lines_starting(r.err, "lectoran-import:"), std::vector<std::string>{}) << r.err;
 
     for (int i = 0; i < 4; ++i) {
         RunResult john = read(editions[i], {"john", "3", "16"});

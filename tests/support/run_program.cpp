@@ -78,6 +78,44 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
 
 namespace {
 
+// The process that has `path` open, other than this one; 0 when there is none.
+pid_t holder_of(const fs::path& path) {
+    std::error_code error;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ignored;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", ignored)) {
+            if (fs::read_symlink(fd.path(), ignored) == path) return std::stoi(pid);
+        }
+    }
+    return 0;
+}
+
+// The state letter in /proc/PID/stat ('R', 'S', ...); 0 when it cannot be read.
+char state_of(pid_t pid) {
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(") ");
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+}  // namespace
+
+bool wait_until_asleep_on(const std::string& path) {
+    const fs::path wanted = fs::absolute(path);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < give_up) {
+        pid_t pid = holder_of(wanted);
+        if (pid == 0) return false;
+        if (state_of(pid) == 'S') return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+namespace {
+
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // When LECTORAN_TEST_WRAPPER is set (say "valgrind -q --error-exitcode=99"),

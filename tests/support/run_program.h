@@ -58,6 +58,13 @@ std::string read_file(const std::string& path);
 std::string stream_contents(FILE* stream);
 void write_file(const std::string& path, const std::string& content);
 
+// Once a process other than this one has opened the file `path` (a FIFO),
+// waits until it sleeps, which with nothing else to wait for means it waits
+// in a read or write on it. False as soon as no other process has the file
+// open (the one that had it ended or closed it without waiting), or after a
+// minute: the bound only keeps a broken program from hanging the test.
+bool wait_until_asleep_on(const std::string& path);
+
 // The lines of `text` (each with its newline) that begin with `prefix`, such
 // as the ones our program prints ("lectoran-import: ") among the messages of
 // a library or another program, which come and go as a limit or signal falls.

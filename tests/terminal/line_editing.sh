@@ -36,21 +36,17 @@ wait_for 4
 # Two lines back, edited: the last character becomes 2.
 tm send-keys Up Up BSpace 2 Enter
 wait_for 5
-# Incremental search backwards for "wr".
+# Incremental search backwards for "wr": once both letters are taken, the
+# line found is shown and the search below it.
 tm send-keys C-r w r
-sleep 0.2
+wait_for 5 'bck:wr'
 tm send-keys Enter
 wait_for 6
 # Letters outside ASCII reach the reader (here the shell) unchanged.
 tm send-keys '!echo café' Enter
 wait_for 7
 tm send-keys '*quit' Enter
-tries=0
-until screen | grep -q '^\[exit '; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && fail "the reader did not end"
-    sleep 0.05
-done
+wait_for_exit
 
 # What the same lines print through a pipe, with each line echoed after its
 # prompt as the terminal shows it, tabs expanded.

@@ -25,7 +25,7 @@ exec 3<>"$fifo"
 
 # Fails unless the screen has a row that matches the extended expression.
 has_row() {
-    screen | grep -Eq "$1" || fail "no row matching '$1'"
+    shows_row "$1" || fail "no row matching '$1'"
 }
 
 if ! started=$(tm new-session -d -x 100 -y 200 -c "$work/run" \
@@ -45,8 +45,7 @@ has_row '^1:1     \| Kjv Genesis one, verse one\.$'
 tm send-keys 'jo' Tab
 wait_for 2 'Pikrel> Jo'
 tm send-keys Tab
-sleep 0.3
-has_row '^Job +Joel +John +Jonah +Joshua$'
+wait_until "the list of choices" shows_row '^Job +Joel +John +Jonah +Joshua$'
 tm send-keys C-u
 # A command: nothing follows it, so the whole line is the command.
 tm send-keys '*bo' Tab
@@ -88,23 +87,25 @@ Pikrel>'
 # part and waits for more; Ctrl-C, then the rest, of which nothing shows.
 printf '<SB>Exodus\n<SC1>\n<SV>first part\n' >&3
 tm send-keys 'exo' Enter
-# Waits until a process other than this shell has the FIFO open.
-opened_by_reader() {
+# Whether a process other than this shell has the FIFO open and sleeps: it
+# has read the first part and waits in its read for more (nothing else there
+# makes it wait).
+waits_on_fifo() {
     for fd in /proc/[0-9]*/fd/*; do
         case $fd in /proc/$$/*) continue ;; esac
-        [ "$(readlink "$fd" 2>/dev/null)" = "$fifo" ] && return 0
+        [ "$(readlink "$fd" 2>/dev/null)" = "$fifo" ] || continue
+        pid=${fd#/proc/}
+        pid=${pid%%/*}
+        state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
+        [ "$state" = S ] && return 0
     done
     return 1
 }
-tries=0
-until opened_by_reader; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && fail "the reader did not open the FIFO"
-    sleep 0.05
-done
-sleep 0.3
+wait_until "the reader to wait on the FIFO" waits_on_fifo
 tm send-keys C-c
-sleep 0.3
+# The terminal echoes ^C as it sends SIGINT: from then on the signal is the
+# reader's, and comes before the rest of the text can.
+wait_until "the terminal's ^C" shows_row '^\^C'
 i=0
 while [ $i -lt 200 ]; do
     printf '<SV>second part\n' >&3
@@ -144,12 +145,7 @@ tm send-keys C-u
 tm send-keys 'gen 1 1' Enter
 wait_for 11
 tm send-keys C-d
-tries=0
-until screen | grep -q '^\[exit '; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && fail "the reader did not end"
-    sleep 0.05
-done
+wait_for_exit
 expected_tail='Pikrel> gen 1 1
 Looking for Genesis
 1:1     | Kjv Genesis one, verse one.

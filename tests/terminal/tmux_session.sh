@@ -2,7 +2,9 @@
 # without tmux or line editing, makes a run folder holding the fixture books
 # and the reader linked as ./pikrel (the King James edition whatever the
 # folder is called), and defines tm (tmux on a private socket), fail, screen
-# and wait_for. Expects reader, books and editing to be set.
+# and the waits for what the screen shows (wait_until, wait_for, shows_row,
+# wait_for_exit); a test waits for a state of the screen or the reader, never
+# for a time. Expects reader, books and editing to be set.
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
@@ -43,21 +45,42 @@ screen() {
     tm capture-pane -p -J -S - | sed 's/ *$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
 }
 
+# Waits until COMMAND... succeeds, trying again every 50 ms; fails with
+# "waited for WHAT" when it has not after 1200 tries (a minute at the least:
+# the bound only keeps a broken reader from hanging the test, and a busy
+# machine must not reach it).
+wait_until() {
+    what=$1
+    shift
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        [ "$tries" -gt 1200 ] && fail "waited for $what"
+        sleep 0.05
+    done
+}
+
+# Whether the screen holds COUNT prompts; with TEXT, whether its last
+# non-empty row is TEXT as well.
+shows_prompt() {
+    shown=$(screen)
+    n=$(printf '%s\n' "$shown" | grep -c '^Pikrel>')
+    last=$(printf '%s\n' "$shown" | sed '/^$/d' | tail -n 1)
+    [ "$n" -ge "$1" ] && { [ -z "${2-}" ] || [ "$last" = "$2" ]; }
+}
+
 # Waits until the screen holds COUNT prompts; with TEXT, until its last
 # non-empty row is TEXT as well.
 wait_for() {
-    count=$1
-    text=${2-}
-    tries=0
-    while :; do
-        shown=$(screen)
-        n=$(printf '%s\n' "$shown" | grep -c '^Pikrel>')
-        last=$(printf '%s\n' "$shown" | sed '/^$/d' | tail -n 1)
-        if [ "$n" -ge "$count" ] && { [ -z "$text" ] || [ "$last" = "$text" ]; }; then
-            return 0
-        fi
-        tries=$((tries + 1))
-        [ "$tries" -gt 200 ] && fail "waited for prompt $count${text:+ showing '$text'}"
-        sleep 0.05
-    done
+    wait_until "prompt $1${2:+ showing '$2'}" shows_prompt "$@"
+}
+
+# Whether the screen has a row that matches the extended expression.
+shows_row() {
+    screen | grep -Eq "$1"
+}
+
+# Waits until the reader has ended and the pane's shell said its status.
+wait_for_exit() {
+    wait_until "the reader to end" shows_row '^\[exit '
 }
