@@ -4,8 +4,11 @@
 // milliseconds and the median of the ratios A/B of the pairs.
 //
 // Usage: pair_time RUNS A-ARGV... --vs B-ARGV...
-// Each command runs without a shell, its stdout and stderr on /dev/null;
-// three pairs are run first and not counted.
+// Each command runs without a shell, its stdout into a pipe that pair_time
+// drains (as a user's pipe or terminal takes it: some programs, GNU grep
+// among them, do less when stdout is /dev/null), its stderr on /dev/null; a
+// run lasts until the command has ended and its output is drained. Three
+// pairs are run first and not counted.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,15 +32,38 @@ double now_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Runs the command to its end and returns its wall time; exits the program
-// when it cannot start or does not succeed, as a failed row means nothing.
-double run_once(const std::vector<char*>& argv, const posix_spawn_file_actions_t& actions) {
+// Runs the command to its end, draining its stdout, and returns its wall
+// time; exits the program when it cannot start or does not succeed, as a
+// failed row means nothing.
+double run_once(const std::vector<char*>& argv) {
+    static char drain[64 * 1024];
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        std::perror("pair_time: pipe");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double start = now_ms();
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::fprintf(stderr, "pair_time: cannot start %s: %s\n", argv[0], std::strerror(errno));
         std::exit(2);
     }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    for (;;) {
+        const ssize_t got = ::read(out[0], drain, sizeof drain);
+        if (got > 0) continue;
+        if (got == 0) break;
+        if (errno != EINTR) {
+            std::perror("pair_time: read");
+            std::exit(2);
+        }
+    }
+    ::close(out[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -83,27 +109,21 @@ int main(int argc, char** argv) {
     a.push_back(nullptr);
     b.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
     std::vector<double> times_a, times_b, ratios;
     for (int i = -3; i < runs; ++i) {
         double ta, tb;
         if (i % 2 == 0) {
-            ta = run_once(a, actions);
-            tb = run_once(b, actions);
+            ta = run_once(a);
+            tb = run_once(b);
         } else {
-            tb = run_once(b, actions);
-            ta = run_once(a, actions);
+            tb = run_once(b);
+            ta = run_once(a);
         }
         if (i < 0) continue;
         times_a.push_back(ta);
         times_b.push_back(tb);
         ratios.push_back(ta / tb);
     }
-    posix_spawn_file_actions_destroy(&actions);
     std::printf("%.3f %.3f %.3f\n", median(times_a), median(times_b), median(ratios));
     return 0;
 }
