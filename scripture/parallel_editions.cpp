@@ -114,11 +114,28 @@ struct ParallelBook {
     bool rest_checked = false;
     bool restarts = false;  // a book start after the first piece: chapters may come again
     IndexBuilder builder;
-    // The chapter gathered, its pieces' text and the pieces by verse.
+    // The chapter gathered, the display text of its pieces at `column`
+    // (grown without being filled first) and the pieces by verse.
     int chapter = -1;
-    std::string text;
+    int column = 0;
+    std::unique_ptr<char[]> text;
+    size_t text_size = 0;
+    size_t text_capacity = 0;
     std::vector<Piece> pieces;
 };
+
+// Room for `more` bytes at the end of the chapter's text.
+char* text_room(ParallelBook& b, size_t more) {
+    if (b.text_size + more > b.text_capacity) {
+        size_t grown = b.text_capacity < 16384 ? 16384 : b.text_capacity * 2;
+        while (grown < b.text_size + more) grown *= 2;
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        if (b.text_size > 0) std::memcpy(bigger.get(), b.text.get(), b.text_size);
+        b.text = std::move(bigger);
+        b.text_capacity = grown;
+    }
+    return b.text.get() + b.text_size;
+}
 
 std::vector<std::unique_ptr<ParallelBook>> books;
 bool reported[4] = {};
@@ -132,12 +149,27 @@ void report_book(const ParallelBook& b, const char* what, const char* why) {
     done = true;
 }
 
-// Takes a piece just counted (b.cursor is after it) into the chapter being
-// gathered when it counts as one of its verses.
-void gather(ParallelBook& b, std::string_view piece) {
+// Takes the next piece (b.cursor the counters before it): counts it, and
+// keeps its display text when it counts as a verse of the chapter being
+// gathered. One that begins in the chapter is formatted at once (its
+// neighbours are nearly all kept); another is counted first.
+void take(ParallelBook& b, std::string_view piece) {
+    const VerseCursor before = b.cursor;
+    if (before.chapter != b.chapter) {
+        count_line(piece, b.cursor);
+        if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
+        VerseCursor scratch = before;
+        const size_t length = format_line_into(text_room(b, format_room(piece.size())), piece,
+                                               b.column, scratch);
+        b.pieces.push_back(Piece{b.cursor.verse, b.text_size, length});
+        b.text_size += length;
+        return;
+    }
+    const size_t length =
+        format_line_into(text_room(b, format_room(piece.size())), piece, b.column, b.cursor);
     if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
-    b.pieces.push_back(Piece{b.cursor.verse, b.text.size(), piece.size()});
-    b.text.append(piece);
+    b.pieces.push_back(Piece{b.cursor.verse, b.text_size, length});
+    b.text_size += length;
 }
 
 // Reads the runs of the chapter that the session's memory of the file
@@ -153,8 +185,7 @@ bool gather_indexed(ParallelBook& b) {
         std::string_view piece;
         while (next_piece(b.reader, piece)) {
             if (interrupted()) return true;
-            count_line(piece, b.cursor);
-            gather(b, piece);
+            take(b, piece);
         }
         if (b.reader.read_errno != 0) return false;
     }
@@ -179,7 +210,8 @@ bool gather_reading_on(ParallelBook& b) {
     const bool to_the_end = b.builder.usable || b.restarts;
     if (b.has_pending) {
         b.has_pending = false;
-        gather(b, b.pending);
+        b.cursor = b.pending_before;
+        take(b, b.pending);
     }
     std::string_view piece;
     while (next_piece(r, piece)) {
@@ -187,15 +219,12 @@ bool gather_reading_on(ParallelBook& b) {
         const long long offset = piece_offset(r, piece);
         if (offset >= max_book_bytes) break;
         const VerseCursor before = b.cursor;
-        count_line(piece, b.cursor);
+        take(b, piece);
         const bool took_book_start = b.cursor.book_starts != before.book_starts;
         if (took_book_start && offset > 0) b.restarts = true;
         if (b.builder.usable)
             index_piece(b.builder, offset, piece.size(), before, b.cursor, took_book_start);
-        if (b.cursor.chapter <= b.chapter || to_the_end || b.restarts) {
-            gather(b, piece);
-            continue;
-        }
+        if (b.cursor.chapter <= b.chapter || to_the_end || b.restarts) continue;
         // Past the chapter: the counters only rise unless a book start follows.
         b.pending.assign(piece);
         b.pending_before = before;
@@ -210,7 +239,6 @@ bool gather_reading_on(ParallelBook& b) {
         // A later book start: the whole file is read for each chapter.
         b.restarts = true;
         b.has_pending = false;
-        gather(b, b.pending);
     }
     if (r.read_errno != 0) return false;
     if (b.builder.usable) {
@@ -225,10 +253,12 @@ bool gather_reading_on(ParallelBook& b) {
 }
 
 // Gathers chapter `chapter` of the book, unless it is the one gathered.
-void gather_chapter(ParallelBook& b, int chapter) {
-    if (!b.readable || b.chapter == chapter) return;
+void gather_chapter(ParallelBook& b, int chapter, int column) {
+    if (!b.readable || (b.chapter == chapter && b.column == column)) return;
+    if (b.column != column && b.chapter == chapter) b.reading = false;  // read it again
     b.chapter = chapter;
-    b.text.clear();
+    b.column = column;
+    b.text_size = 0;
     b.pieces.clear();
     errno = 0;
     const bool read = b.runs.empty() ? gather_reading_on(b) : gather_indexed(b);
@@ -645,7 +675,7 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             int position = book_with_identity(t, target.book);
             if (position == 0) continue;
             ParallelBook& b = parallel_book(state.books, t, position);
-            gather_chapter(b, target.chapter);
+            gather_chapter(b, target.chapter, column);
             Piece key{target.verse, 0, 0};
             auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);
             if (range.first == range.second) continue;
@@ -656,8 +686,7 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             // Room for the whole verse at once, so that an empty one can be
             // taken back (a verse too long for one block is never empty).
             size_t need = 1;
-            for (auto it = range.first; it != range.second; ++it)
-                need += line_room + format_room(it->length);
+            for (auto it = range.first; it != range.second; ++it) need += line_room + it->length;
             const bool whole = need <= output_block_size;
             if (whole) block_room(block, need);
             const size_t verse_start = block.used;
@@ -665,7 +694,7 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             bool blank = true;
             for (auto it = range.first; it != range.second; ++it) {
                 // "%s %s %d:%-6d%s", built in place.
-                char* const start = block_room(block, line_room + format_room(it->length));
+                char* const start = block_room(block, line_room + it->length);
                 char* p = start;
                 std::memcpy(p, short_name.data(), short_name.size());
                 p += short_name.size();
@@ -674,9 +703,8 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
                 p += name.size();
                 *p++ = ' ';
                 p += format_verse_prefix(p, target.chapter, it->verse);
-                VerseCursor scratch;
-                const size_t length = format_line_into(
-                    p, std::string_view(b.text).substr(it->offset, it->length), column, scratch);
+                const size_t length = it->length;
+                std::memcpy(p, b.text.get() + it->offset, length);
                 line_open = length == 0 || p[length - 1] != '\n';
                 blank = blank && shows_nothing(p, p + length);
                 p += length;
