@@ -48,17 +48,15 @@ Next switch_to(Translation t) {
     return Next::RequestStage;
 }
 
-Next switch_to_lat(ReadingState&, char*) {
-    return switch_to(Translation::Lat);
-}
-Next switch_to_kjv(ReadingState&, char*) {
-    return switch_to(Translation::Kjv);
-}
-Next switch_to_drv(ReadingState&, char*) {
-    return switch_to(Translation::Drv);
-}
-Next switch_to_web(ReadingState&, char*) {
-    return switch_to(Translation::Web);
+// An edition's row: the line begins with the edition's command word (its row
+// matched), which names the edition in the edition table.
+Next switch_edition(ReadingState&, char* line) {
+    char word[4] = {};
+    for (int i = 0; i < 3 && line[i] != '\0'; ++i)
+        word[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(line[i])));
+    Translation t;
+    if (!translation_of_word(word, t)) return Next::RequestStage;
+    return switch_to(t);
 }
 
 Next help_screen(ReadingState&, char*) {
@@ -118,13 +116,13 @@ const PromptCommand commands[] = {
      "run a shell command (closes the > file)", false},
     {">", Match::Prefix, Stage::Command, "file", open_copy,
      "copy the passages that follow into file", false},
-    {"lat", Match::Prefix, Stage::Command, nullptr, switch_to_lat,
+    {"lat", Match::Prefix, Stage::Command, nullptr, switch_edition,
      "switch to the Latin Vulgate (so does latin)", true},
-    {"kjv", Match::WholeLine, Stage::Command, nullptr, switch_to_kjv,
+    {"kjv", Match::WholeLine, Stage::Command, nullptr, switch_edition,
      "switch to the King James Bible", true},
-    {"drv", Match::WholeLine, Stage::Command, nullptr, switch_to_drv,
+    {"drv", Match::WholeLine, Stage::Command, nullptr, switch_edition,
      "switch to the Douay Rheims Bible", true},
-    {"web", Match::WholeLine, Stage::Command, nullptr, switch_to_web,
+    {"web", Match::WholeLine, Stage::Command, nullptr, switch_edition,
      "switch to the World English Bible", true},
     {"?", Match::Prefix, Stage::Command, nullptr, help_screen, "the help screen", false},
     {"*books", Match::WholeLine, Stage::Command, nullptr, book_list, "the book list", true},

@@ -60,7 +60,7 @@ bool is_number_word(const char* word) {
 // it"; empty when none has.
 std::string editions_having(const char* word) {
     std::vector<const char*> names;
-    for (Translation t : {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat}) {
+    for (Translation t : all_editions) {
         if (t != current_translation() && book_named(t, word) != 0) names.push_back(edition_name(t));
     }
     std::string text;

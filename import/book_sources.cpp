@@ -215,26 +215,28 @@ const BookSource lat_sources[] = {
 #undef OLD_TESTAMENT
 #undef NEW_TESTAMENT
 
+// One edition's sources: the book list's positions 1 to `count`.
+struct SourceList {
+    const BookSource* sources;
+    int count;
+};
+
 template <int N>
-const BookSource* table(const BookSource (&sources)[N], int& count) {
-    count = N - 1;
-    return sources;
+constexpr SourceList list_of(const BookSource (&sources)[N]) {
+    return SourceList{sources, N - 1};
 }
+
+// The sources of every edition, in the order of the edition table.
+const SourceList lists[] = {list_of(web_sources), list_of(kjv_sources), list_of(drv_sources),
+                            list_of(lat_sources)};
+static_assert(sizeof lists / sizeof lists[0] == edition_count, "one source list per edition");
 
 }  // namespace
 
 const BookSource* book_sources(Translation t, int& count) {
-    switch (t) {
-        case Translation::Web:
-            return table(web_sources, count);
-        case Translation::Kjv:
-            return table(kjv_sources, count);
-        case Translation::Drv:
-            return table(drv_sources, count);
-        case Translation::Lat:
-            break;
-    }
-    return table(lat_sources, count);
+    const SourceList& list = lists[static_cast<int>(t)];
+    count = list.count;
+    return list.sources;
 }
 
 }  // namespace lectoran::import

@@ -80,7 +80,7 @@ struct Arguments {
 // The edition's command words, "web, kjv, drv, lat".
 std::string edition_words() {
     std::string words;
-    for (Translation t : {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat}) {
+    for (Translation t : lectoran::all_editions) {
         if (!words.empty()) words += ", ";
         words += lectoran::profile_of(t).command_word;
     }

@@ -35,11 +35,11 @@ std::string book_path(int book) {
 }
 
 const char* single_source_name(Translation t) {
-    return t == Translation::Kjv ? "KJV.GBF" : "WEB.GBF";
+    return profile_of(t).single_source;
 }
 
 Translation split_translation(Translation t) {
-    return t == Translation::Kjv ? Translation::Kjv : Translation::Web;
+    return profile_of(t).split_into;
 }
 
 }  // namespace lectoran

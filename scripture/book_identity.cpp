@@ -199,6 +199,7 @@ constexpr ResolvedList resolve(const char* const (&osis)[N]) {
 
 constexpr ResolvedList lists[] = {resolve(web_ids), resolve(kjv_ids), resolve(drv_ids),
                                   resolve(lat_ids)};
+static_assert(sizeof lists / sizeof lists[0] == edition_count, "one list per edition");
 static_assert(lists[0].complete && lists[1].complete && lists[2].complete && lists[3].complete,
               "every book of every list has an identity");
 

@@ -31,17 +31,7 @@ namespace {
 
 // The name of an edition's text in messages: "no Douay-Rheims text: ...".
 const char* text_name(Translation t) {
-    switch (t) {
-        case Translation::Web:
-            return "World English";
-        case Translation::Kjv:
-            return "King James";
-        case Translation::Drv:
-            return "Douay-Rheims";
-        case Translation::Lat:
-            break;
-    }
-    return "Latin Vulgate";
+    return edition_adjective(t);
 }
 
 // Opens the regular file at `path`; -1 with errno set when it cannot be
@@ -138,7 +128,7 @@ char* text_room(ParallelBook& b, size_t more) {
 }
 
 std::vector<std::unique_ptr<ParallelBook>> books;
-bool reported[4] = {};
+bool reported[edition_count] = {};
 
 // Reports, once a request for each edition, that a book cannot be read.
 void report_book(const ParallelBook& b, const char* what, const char* why) {
@@ -419,8 +409,8 @@ VersificationMap* find_map(Translation t) {
 }
 
 // The maps as found for this request.
-VersificationMap* request_maps[4] = {};
-bool request_maps_found[4] = {};
+VersificationMap* request_maps[edition_count] = {};
+bool request_maps_found[edition_count] = {};
 
 VersificationMap* map_of(Translation t) {
     int i = static_cast<int>(t);

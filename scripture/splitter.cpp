@@ -18,10 +18,10 @@ namespace lectoran {
 
 namespace {
 
-// The heading the split prints for the translation whose files it makes.
-const char* heading_of(Translation made) {
-    return made == Translation::Kjv ? "breaking up King James Bible into Directory\n"
-                                    : "breaking up World English Bible into Directory\n";
+// Prints the heading of a split that makes the book files of `made`:
+// "breaking up World English Bible into Directory".
+void print_heading(Translation made) {
+    std::printf("breaking up %s into Directory\n", profile_of(made).name);
 }
 
 // The book file being written, under a temporary name until it is complete
@@ -171,7 +171,7 @@ int find_marker(std::string_view piece, std::string_view marker) {
 int split_source() {
     const Translation made = split_translation(current_translation());
     const char* source = single_source_name(current_translation());
-    std::fputs(heading_of(made), stdout);
+    print_heading(made);
 
     PieceReader reader;
     if (!open_pieces(reader, source)) {

@@ -80,32 +80,46 @@ static_assert(sizeof(kjv_names) / sizeof(kjv_names[0]) == 82);
 static_assert(sizeof(drv_names) / sizeof(drv_names[0]) == 74);
 static_assert(sizeof(lat_names) / sizeof(lat_names[0]) == 79);
 
-const TranslationProfile profiles[] = {
-    {"web", "Snowler", "Snowler : World English Bible Lectoran",
+// The edition table: one row per edition, in the order of Translation.
+constexpr TranslationProfile profiles[] = {
+    {Translation::Web, "web", "Snowler", "Snowler : World English Bible Lectoran",
      "\n\n%s - print portions of the WEB Bible\n", "web.dir", "web", BookFileKey::Number,
      "Snowler %s.%s, a console reader of the World English Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
-     list_of(web_names)},
-    {"kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
+     list_of(web_names), "World English Bible", "World English", "WEB.GBF", Translation::Web,
+     "WEB.map"},
+    {Translation::Kjv, "kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
      "\n\n%s - print portions of the KJV Bible\n", "kjv.dir", "kjv", BookFileKey::Number,
      "Pikrel %s.%s, a console reader of the King James Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
-     list_of(kjv_names)},
-    {"drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
+     list_of(kjv_names), "King James Bible", "King James", "KJV.GBF", Translation::Kjv,
+     "KJV.map"},
+    {Translation::Drv, "drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
      "\n\n%s - print portions of the Douay Rheims Bible\n", "drv.dir", "gbf", BookFileKey::Name,
      "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
-     list_of(drv_names)},
-    {"lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
+     list_of(drv_names), "Douay-Rheims Bible", "Douay-Rheims", "WEB.GBF", Translation::Web,
+     "drv.dir/versification.map"},
+    {Translation::Lat, "lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
      "\n\n%s - print portions of the Latin Vulgate Bible\n", "vul.dir", "gbf", BookFileKey::Name,
      "Corvane %s.%s, a console reader of the Latin Vulgate\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
-     list_of(lat_names)},
+     list_of(lat_names), "Latin Vulgate", "Latin Vulgate", "WEB.GBF", Translation::Web,
+     "vul.dir/versification.map"},
 };
+
+constexpr bool rows_in_place() {
+    for (int i = 0; i < edition_count; ++i)
+        if (static_cast<int>(profiles[i].edition) != i) return false;
+    return true;
+}
+static_assert(sizeof profiles / sizeof profiles[0] == edition_count,
+              "one row of the edition table per edition");
+static_assert(rows_in_place(), "each row of the edition table at its edition's place");
 
 Translation current = Translation::Web;
 
@@ -128,8 +142,7 @@ void select_translation(Translation t) {
 }
 
 bool translation_of_word(const char* word, Translation& t) {
-    for (Translation candidate :
-         {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat}) {
+    for (Translation candidate : all_editions) {
         if (std::strcmp(word, profile_of(candidate).command_word) == 0) {
             t = candidate;
             return true;
@@ -164,31 +177,11 @@ int resolve_book(const char* word) {
 }
 
 const char* edition_name(Translation t) {
-    switch (t) {
-        case Translation::Web:
-            return "World English Bible";
-        case Translation::Kjv:
-            return "King James Bible";
-        case Translation::Drv:
-            return "Douay-Rheims Bible";
-        case Translation::Lat:
-            break;
-    }
-    return "Latin Vulgate";
+    return profile_of(t).name;
 }
 
 const char* edition_adjective(Translation t) {
-    switch (t) {
-        case Translation::Web:
-            return "World English";
-        case Translation::Kjv:
-            return "King James";
-        case Translation::Drv:
-            return "Douay-Rheims";
-        case Translation::Lat:
-            break;
-    }
-    return "Latin Vulgate";
+    return profile_of(t).adjective;
 }
 
 }  // namespace lectoran

@@ -1,13 +1,18 @@
-// The four translations the reader serves: their constant profiles and book
-// lists, the current translation and book lookup. Nothing here prints.
+// The editions the reader serves: the edition table (one row, a profile, per
+// edition, with its book list), the current translation and book lookup.
+// Nothing here prints.
 #pragma once
 
 namespace lectoran {
 
+// The editions, in the order of the edition table's rows.
 enum class Translation { Web, Kjv, Drv, Lat };
 
-// How many editions there are; every per-edition array is sized by it.
-inline constexpr int edition_count = 4;
+// Every edition, in table order; edition_count sizes every per-edition array
+// (the table itself is checked to have as many rows, each at its place).
+inline constexpr Translation all_editions[] = {Translation::Web, Translation::Kjv,
+                                               Translation::Drv, Translation::Lat};
+inline constexpr int edition_count = static_cast<int>(sizeof all_editions / sizeof all_editions[0]);
 
 // Whether book files are named by book number (Web, Kjv) or book name (Drv, Lat).
 enum class BookFileKey { Number, Name };
@@ -19,9 +24,12 @@ struct BookList {
     int count;
 };
 
+// One row of the edition table: everything that differs from one edition to
+// the next.
 struct TranslationProfile {
+    Translation edition;           // the row's own edition (the row's place)
     const char* command_word;      // "web", "kjv", "drv", "lat"
-    const char* short_name;        // shown at the prompt
+    const char* short_name;        // shown at the prompt and before parallel verses
     const char* title;             // headings and the "[Running %s ]" line
     const char* help_subtitle;     // format taking the program name
     const char* book_folder;     // "web.dir": the folder of the book files
@@ -29,6 +37,16 @@ struct TranslationProfile {
     BookFileKey book_file_key;
     const char* banner_format;  // format taking major, minor and release date
     BookList books;
+    const char* name;       // in messages: "World English Bible"
+    const char* adjective;  // before a noun: "World English"
+    // The single-file source SPLIT reads with this edition current, and the
+    // edition whose book files it makes from it.
+    const char* single_source;  // "WEB.GBF"
+    Translation split_into;
+    // Where the importer writes the edition's versification map, relative to
+    // the texts folder ("WEB.map" beside a single-file source, else in the
+    // book folder).
+    const char* map_path;
 };
 
 extern const char* const version_major;

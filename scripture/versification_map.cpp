@@ -273,10 +273,7 @@ BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
 }  // namespace
 
 std::string relative_versification_map_path(Translation t) {
-    const TranslationProfile& p = profile_of(t);
-    if (p.book_file_key == BookFileKey::Name) return std::string(p.book_folder) + "/" + versification_map_file;
-    std::string source = single_source_name(t);
-    return source.substr(0, source.rfind('.')) + ".map";
+    return profile_of(t).map_path;
 }
 
 bool index_versification_map(std::string text, VersificationMap& map, std::string& why) {
