@@ -78,7 +78,9 @@ int close_fd(void* cookie) {
 }  // namespace
 
 bool open_write_file(WriteFile& file, const char* name) {
-    file = WriteFile();
+    // One still open is closed first: the stream's cookie is this file.
+    close_write_file(file);
+    file.first_error = 0;
     file.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (file.fd < 0) return false;
     cookie_io_functions_t functions = {nullptr, write_all, nullptr, close_fd};
@@ -95,6 +97,10 @@ bool open_write_file(WriteFile& file, const char* name) {
 
 bool write_failed(const WriteFile& file) {
     return file.first_error != 0 || (file.stream != nullptr && std::ferror(file.stream));
+}
+
+WriteFile::~WriteFile() {
+    close_write_file(*this);
 }
 
 bool close_write_file(WriteFile& file) {

@@ -9,10 +9,18 @@
 
 namespace lectoran {
 
+// The stream's cookie is the WriteFile itself, so it is neither copied nor
+// moved; one still open when it goes is closed then (a failure there can no
+// longer be told: close_write_file first to hear of it).
 struct WriteFile {
     FILE* stream = nullptr;  // null when not open
     int fd = -1;
     int first_error = 0;  // errno of the first failed write or close; 0 if none
+
+    WriteFile() = default;
+    WriteFile(const WriteFile&) = delete;
+    WriteFile& operator=(const WriteFile&) = delete;
+    ~WriteFile();
 };
 
 // Opens `name` as fopen(name, "w") would (created or truncated). Returns

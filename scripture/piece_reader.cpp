@@ -85,6 +85,8 @@ void fill(PieceReader& r) {
 }  // namespace
 
 void attach_pieces(PieceReader& reader, int fd) {
+    // A reader opened again lets go of the file it held.
+    if (reader.fd >= 0 && reader.fd != fd) ::close(reader.fd);
     reader.fd = fd;
     if (!reader.buffer || reader.capacity != reader.block + max_piece) {
         reader.capacity = reader.block + max_piece;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +63,37 @@ struct PieceCase {
     std::string content;
     std::vector<std::string> pieces;
 };
+
+// How many descriptors the process has open.
+int open_descriptors() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (::readdir(dir) != nullptr)
+        ++count;
+    ::closedir(dir);
+    return count;
+}
+
+// A reader opened again, without a close between, holds one descriptor, not
+// one more for each opening; its destructor closes the last.
+TEST(PieceReader, ReopeningClosesTheFileItHeld) {
+    TempDir dir;
+    write_file(dir / "a", "one\n");
+    write_file(dir / "b", "two\n");
+    const int before = open_descriptors();
+    ASSERT_GT(before, 0);
+    {
+        PieceReader reader;
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(open_pieces(reader, (dir / (i % 2 ? "a" : "b")).c_str()));
+        EXPECT_EQ(open_descriptors(), before + 1);
+        std::string_view piece;
+        ASSERT_TRUE(next_piece(reader, piece));
+        EXPECT_EQ(piece, "two\n");
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
 
 TEST(PieceReader, CutsLinesAndLongLines) {
     const std::string a1999(1999, 'a');
