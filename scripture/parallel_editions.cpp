@@ -321,22 +321,35 @@ FileStamp stamp_of(const struct stat& st) {
     return s;
 }
 
-// Reads the map file at `path` into `m`; false when there is no such file.
-// A file that cannot be read or indexed, or is larger than any map, is
+// The map file at `path` as remembered, or read afresh when it changed or
+// had changed just before it was read; null when there is no such file. A
+// file that cannot be read or indexed, or is larger than any map, is
 // reported and counts as no map.
-bool read_map(const std::string& path, LoadedMap& m) {
-    m.path = path;
-    m.present = false;
-    m.stamp = FileStamp{};
-    m.map = VersificationMap{};
+LoadedMap* map_at(const std::string& path) {
     struct stat st;
     int fd = open_regular(path, st);
-    if (fd < 0) {
-        if (errno == ENOENT) return false;
-        report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
-        return true;
+    if (fd < 0 && errno == ENOENT) return nullptr;
+    LoadedMap* m = nullptr;
+    for (const auto& known : loaded_maps) {
+        if (known->path == path) m = known.get();
     }
-    m.stamp = stamp_of(st);
+    if (m != nullptr && fd >= 0 && m->stamp == stamp_of(st)) {
+        ::close(fd);
+        return m;
+    }
+    if (m == nullptr) {
+        loaded_maps.push_back(std::make_unique<LoadedMap>());
+        m = loaded_maps.back().get();
+    }
+    const long long read_at = now_ns();
+    m->path = path;
+    m->present = false;
+    m->stamp = FileStamp{};
+    m->map = VersificationMap{};
+    if (fd < 0) {
+        report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return m;
+    }
     std::string text;
     // One byte past the size it had, to see the end (or that it grew).
     text.resize(static_cast<size_t>(std::min<long long>(st.st_size, max_map_bytes)) + 1);
@@ -355,45 +368,25 @@ bool read_map(const std::string& path, LoadedMap& m) {
             int error = errno;
             ::close(fd);
             report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
-            return true;
+            return m;
         }
     }
     ::close(fd);
     if (static_cast<long long>(size) > max_map_bytes) {
         report_error("cannot read %s: larger than any versification map", path.c_str());
-        return true;
+        return m;
     }
     text.resize(size);
     std::string why;
-    if (!index_versification_map(std::move(text), m.map, why)) {
+    if (!index_versification_map(std::move(text), m->map, why)) {
         report_error("cannot read %s: %s", path.c_str(), why.c_str());
-    } else {
-        m.present = true;
+        return m;
     }
-    return true;
-}
-
-// The map file at `path` as remembered, or read afresh when it changed or
-// had changed just before it was read; null when there is no such file.
-LoadedMap* map_at(const std::string& path) {
-    struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (!exists && errno == ENOENT) return nullptr;
-    LoadedMap* m = nullptr;
-    for (const auto& known : loaded_maps) {
-        if (known->path == path) m = known.get();
-    }
-    if (m != nullptr && exists && m->stamp == stamp_of(st)) return m;
-    if (m == nullptr) {
-        loaded_maps.push_back(std::make_unique<LoadedMap>());
-        m = loaded_maps.back().get();
-    }
-    const long long read_at = now_ns();
-    if (!read_map(path, *m)) return nullptr;
+    m->present = true;
     // A map that may yet change within its stamp is not kept as read.
-    if (!(m->stamp.modified_ns + map_settle_ns < read_at &&
-          m->stamp.changed_ns + map_settle_ns / 100 < read_at))
-        m->stamp = FileStamp{};
+    const FileStamp stamp = stamp_of(st);
+    if (stamp.modified_ns + map_settle_ns < read_at && stamp.changed_ns + map_settle_ns / 100 < read_at)
+        m->stamp = stamp;
     return m;
 }
 

@@ -227,8 +227,8 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
             MapLine line;
             line.chapter = chapter_of(next_word(words));
             line.number = number;
-            line.begin = begin;
-            line.end = static_cast<size_t>(rest.data() - base);
+            line.begin = static_cast<unsigned>(begin);
+            line.end = static_cast<unsigned>(rest.data() - base);
             entry->lines.push_back(line);
         }
     }

@@ -87,8 +87,8 @@ struct MapLines {
 struct MapLine {
     int chapter = 0;
     int number = 0;
-    size_t begin = 0;
-    size_t end = 0;
+    unsigned begin = 0;  // a map's text is far shorter than 4 GiB
+    unsigned end = 0;
 };
 
 // A book looked up: its lines by chapter (file order within one) and the
