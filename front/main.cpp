@@ -22,12 +22,15 @@ int main(int argc, char** argv) {
     lectoran::choose_translation_from_name(lectoran::program_name);
     int count = argc > 0 ? argc - 1 : 0;
     char** args = argv + (argc > 0 ? 1 : 0);
-    // A leading --with sets parallel editions; the rest is read as without it.
-    int status = lectoran::take_with_option(count, args);
-    if (status >= 0) return lectoran::finish_stdout(status);
     // The one reading state of the process, handed to all that reads.
     lectoran::ReadingState state;
     lectoran::find_terminal(state.screen);
+    // A leading --with sets parallel editions, and a leading --columns (before
+    // or after it) puts them side by side; the rest is read as without them.
+    lectoran::take_columns_option(count, args, state.screen);
+    int status = lectoran::take_with_option(count, args);
+    if (status >= 0) return lectoran::finish_stdout(status);
+    lectoran::take_columns_option(count, args, state.screen);
     if (count == 0) return lectoran::run_prompt_loop(state);
     return lectoran::run_command_line(state, count, args);
 }

@@ -24,6 +24,13 @@ void answer_with_words(const char* words) {
     std::printf("%s\n", parallel_editions_answer().c_str());
 }
 
+void take_columns_option(int& argc, char**& args, ScreenFit& screen) {
+    if (argc < 1 || std::strcmp(args[0], "--columns") != 0) return;
+    screen.columns = true;
+    --argc;
+    ++args;
+}
+
 int take_with_option(int& argc, char**& args) {
     if (argc < 1) return -1;
     const char* words = nullptr;

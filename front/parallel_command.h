@@ -2,6 +2,8 @@
 // prompt and a leading "--with=kjv,drv" (or "--with kjv,drv") on the command line.
 #pragma once
 
+#include "scripture/screen_fit.h"
+
 namespace lectoran {
 
 // The "*with" command, `words` being the rest of its line: sets the parallel
@@ -13,5 +15,9 @@ void answer_with_words(const char* words);
 // parallel editions and removes the option from the front of `argc`/`args`.
 // Returns -1 to go on, or 2 after reporting bad words or a missing list.
 int take_with_option(int& argc, char**& args);
+
+// When args[0] is "--columns": turns columns on in `screen` and removes it
+// from the front of `argc`/`args`.
+void take_columns_option(int& argc, char**& args, ScreenFit& screen);
 
 }  // namespace lectoran

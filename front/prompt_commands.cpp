@@ -84,6 +84,24 @@ Next set_wrap(ReadingState& state, char* line) {
     return Next::Prompt;
 }
 
+// "*columns on" or "off": parallel editions side by side at a terminal, or
+// one under another; alone it says which. Anything else changes nothing and
+// is said on stderr.
+Next set_columns(ReadingState& state, char* line) {
+    const char* word = line + 8;
+    while (is_scan_space(static_cast<unsigned char>(*word)))
+        ++word;
+    if (equal_nocase(word, "on")) {
+        state.screen.columns = true;
+    } else if (equal_nocase(word, "off")) {
+        state.screen.columns = false;
+    } else if (*word != '\0') {
+        report_error("*columns: on or off, not %s", word);
+    }
+    std::printf("Editions in columns: %s\n", state.screen.columns ? "on" : "off");
+    return Next::Prompt;
+}
+
 Next quit(ReadingState&, char*) {
     return Next::Quit;
 }
@@ -128,6 +146,8 @@ const PromptCommand commands[] = {
     {"*books", Match::WholeLine, Stage::Command, nullptr, book_list, "the book list", true},
     {"*with", Match::Word, Stage::Request, " kjv drv", with_editions,
      "other editions' verses after each verse; alone: none", true},
+    {"*columns", Match::Word, Stage::Request, " on|off", set_columns,
+     "parallel editions side by side at a terminal", true},
     {"*wrap", Match::Prefix, Stage::Request, " N", set_wrap,
      "break lines at column N (0: not at all)", true},
     {"*quit", Match::WholeLine, Stage::Request, nullptr, quit, "end (so does end of input)",

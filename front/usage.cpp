@@ -25,6 +25,7 @@ void show_usage() {
     std::printf("  -wCOLUMN         break lines at the first blank at or past COLUMN\n");
     std::printf("  --with=EDITIONS  (first) each verse followed by the same verse of other\n");
     std::printf("                   editions, such as --with=kjv,drv\n");
+    std::printf("  --columns        (first) at a terminal, those editions side by side\n");
     std::printf("  /PATTERN         search every book (BOOK/PATTERN: one book) for an\n");
     std::printf("                   extended regular expression, ignoring case\n");
     std::printf("\n");

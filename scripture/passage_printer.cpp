@@ -209,6 +209,7 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     if (with_parallels) begin_parallel_passage(last);
     Printing printing{state, request, with_parallels, state.cursor,
                       start_block(out, &state.screen)};
+    plan_edition_columns(state.screen, out);
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index = reader.regular && !last
                                  ? find_book_index(state.books, path, reader.stamp, state.cursor)

@@ -5,6 +5,11 @@
 #include <unistd.h>
 #include <utf8proc.h>
 
+#include <vector>
+
+#include "scripture/parallel_editions.h"
+#include "scripture/translation.h"
+
 namespace lectoran {
 
 namespace {
@@ -65,7 +70,65 @@ int window_width(int fd) {
     return size.ws_col;
 }
 
-// Writes every whole line of fit.line fitted and keeps the rest.
+// Appends one whole line to `rows`: fitted, or held as part of a verse's
+// group when there are columns (the group laid out when a line that is not
+// a parallel one follows it).
+void take_line(ScreenFit& fit, std::string_view line, std::string& rows) {
+    EditionColumns& columns = fit.layout;
+    if (!columns.names.empty()) {
+        if (!columns.group.empty() && parallel_column(columns, line) > 0) {
+            columns.group.append(line);
+            columns.group.push_back('\n');
+            return;
+        }
+        if (!columns.group.empty()) lay_out_group(columns, rows);
+        if (is_verse_line(line)) {
+            columns.group.assign(line);
+            columns.group.push_back('\n');
+            return;
+        }
+    }
+    fit_line(line, fit.width, rows);
+    rows.push_back('\n');
+}
+
+// The short names of the current edition and of each parallel edition that
+// prints (the current one does not).
+std::vector<std::string> edition_names() {
+    std::vector<std::string> names = {current_profile().short_name};
+    for (Translation t : parallel_editions()) {
+        if (t != current_translation()) names.push_back(profile_of(t).short_name);
+    }
+    return names;
+}
+
+}  // namespace
+
+void plan_edition_columns(ScreenFit& fit, FILE* out) {
+    fit.layout = EditionColumns{};
+    if (!fit.columns || !parallels_on() || out != stdout || fit.terminal_fd < 0 || fit.width <= 0)
+        return;
+    const std::vector<std::string> names = edition_names();
+    if (names.size() < 2) return;
+    std::string note;
+    if (fit.column_set) {
+        note = "(Editions one under another: a wrap column is set.)";
+    } else if (!plan_columns(fit.layout, names, fit.width)) {
+        const int need =
+            static_cast<int>(names.size()) * (min_column_width + column_gap) - column_gap;
+        note = "(Editions one under another: " + std::to_string(names.size()) +
+               " columns need a window " + std::to_string(need) + " wide.)";
+    }
+    if (note.empty()) return;
+    std::string rows;
+    fit_line(note, fit.width, rows);
+    std::fprintf(out, "%s\n", rows.c_str());
+}
+
+namespace {
+
+// Writes every whole line of fit.line fitted and keeps the rest; `all`
+// writes the rest and the held group too.
 void write_lines(ScreenFit& fit, FILE* out, bool all) {
     static std::string rows;
     rows.clear();
@@ -74,10 +137,10 @@ void write_lines(ScreenFit& fit, FILE* out, bool all) {
     for (;;) {
         const size_t end = text.find('\n', start);
         if (end == std::string_view::npos) break;
-        fit_line(text.substr(start, end - start), fit.width, rows);
-        rows.push_back('\n');
+        take_line(fit, text.substr(start, end - start), rows);
         start = end + 1;
     }
+    if (all && !fit.layout.group.empty()) lay_out_group(fit.layout, rows);
     if (all && start < text.size()) {
         fit_line(text.substr(start), fit.width, rows);
         start = text.size();
@@ -93,9 +156,12 @@ void find_terminal(ScreenFit& fit) {
 }
 
 ScreenFit* fit_for(ScreenFit& fit, FILE* out) {
-    if (out != stdout || fit.terminal_fd < 0 || fit.column_set) return nullptr;
+    if (out != stdout || fit.terminal_fd < 0) return nullptr;
     fit.width = window_width(fit.terminal_fd);
-    return fit.width > 0 ? &fit : nullptr;
+    // Columns are planned by the printer that has them.
+    fit.layout = EditionColumns{};
+    if (fit.width <= 0) return nullptr;
+    return fit.column_set ? nullptr : &fit;
 }
 
 void write_fitted(ScreenFit& fit, FILE* out, std::string_view text) {
@@ -104,7 +170,7 @@ void write_fitted(ScreenFit& fit, FILE* out, std::string_view text) {
 }
 
 void finish_fitted(ScreenFit& fit, FILE* out) {
-    if (!fit.line.empty()) write_lines(fit, out, true);
+    if (!fit.line.empty() || !fit.layout.group.empty()) write_lines(fit, out, true);
 }
 
 int display_width(std::string_view text) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "scripture/edition_columns.h"
+
 namespace lectoran {
 
 struct ScreenFit {
@@ -25,6 +27,10 @@ struct ScreenFit {
     int width = 0;
     // What was written after the last newline, kept until the line ends.
     std::string line;
+    // "*columns on" or --columns: parallel editions side by side.
+    bool columns = false;
+    // The columns of the printing in progress; without names, none.
+    EditionColumns layout;
 };
 
 // Notes in `fit` whether standard output is a terminal; called once at start.
@@ -33,13 +39,19 @@ void find_terminal(ScreenFit& fit);
 // For a printer starting on `out`: when `out` is standard output at a
 // terminal whose width is known (read again now, so that a resized window
 // is followed) and no column was set, `fit` to write through; else null.
+
+// For the passage printer, after fit_for: with columns on and parallel
+// editions, at the terminal, plans them for this printing, or prints a line
+// on `out` saying why the editions come one under another.
+void plan_edition_columns(ScreenFit& fit, FILE* out);
 ScreenFit* fit_for(ScreenFit& fit, FILE* out);
 
-// Writes `text` to `out`, every line that ends in it fitted to fit.width;
-// what follows the last newline is kept in fit.line for the next call.
+// Writes `text` to `out`, every line that ends in it fitted to fit.width
+// (a verse and its parallel lines in columns, when planned); what follows
+// the last newline is kept in fit.line for the next call.
 void write_fitted(ScreenFit& fit, FILE* out, std::string_view text);
 
-// Writes out, fitted, a line kept by write_fitted that did not end.
+// Writes out, fitted, the columns and the line write_fitted holds.
 void finish_fitted(ScreenFit& fit, FILE* out);
 
 // Appends `line` (no newline in it) to `out` broken into rows of at most

@@ -31,7 +31,7 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Lat, "so", {"SongofSongs"}},
         {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
         {Translation::Kjv, "1e", {"1Esdras"}},
-        {Translation::Web, "*", {"*books", "*with", "*wrap", "*quit", "*next", "*prev", "*help"}},
+        {Translation::Web, "*", {"*books", "*with", "*columns", "*wrap", "*quit", "*next", "*prev", "*help"}},
         {Translation::Web, "*W", {"*with", "*wrap"}},
         {Translation::Web, "*h", {"*help"}},
         {Translation::Web, "*N", {"*next"}},
@@ -51,7 +51,7 @@ TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     testing::SettingsGuard guard;
     select_translation(Translation::Kjv);
     Words all = first_word_choices("");
-    ASSERT_EQ(all.size(), 81u + 11u);
+    ASSERT_EQ(all.size(), 81u + 12u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");
     EXPECT_EQ(all[81], "lat");

@@ -99,6 +99,7 @@ inline const std::string command_list =
     "  ?                    the help screen\n"
     "  *books               the book list\n"
     "  *with kjv drv        other editions' verses after each verse; alone: none\n"
+    "  *columns on|off      parallel editions side by side at a terminal\n"
     "  *wrap N              break lines at column N (0: not at all)\n"
     "  *quit                end (so does end of input)\n"
     "  *next                the passage after the last one shown, of its size\n"
