@@ -193,36 +193,46 @@ bool write_one_book(const OutputPlan& plan, imp::GbfFile& single, int position, 
     return false;
 }
 
-// Reads every book of the edition's list from the module and writes it out,
-// stopping at the first write failure; a book whose entries are not text is
-// reported and left out. The single file is left open.
+// Reads every book of the edition's list from the module, then, when every
+// one could be read, writes them out, stopping at the first write failure. A
+// book whose entries are not text, or cannot be read, is reported, and then
+// nothing is written: a damaged module replaces no book. The single file is
+// left open.
 ImportResult import_books(imp::SwordModule& module, const char* module_name, const OutputPlan& plan,
                           imp::GbfFile& single) {
     const lectoran::BookList& books = lectoran::profile_of(plan.edition).books;
     int count = 0;
     const imp::BookSource* sources = imp::book_sources(plan.edition, count);
     bool progress = isatty(STDERR_FILENO) != 0;
-    imp::BookText book;
+    std::vector<imp::BookText> read(static_cast<size_t>(count) + 1);
+    std::vector<bool> present(static_cast<size_t>(count) + 1, false);
     ImportResult result;
-    for (int position = 1; position <= count && !result.failed; ++position) {
+    result.spans.resize(static_cast<size_t>(count) + 1);
+    for (int position = 1; position <= count; ++position) {
         const char* name = books.names[position];
         show_progress(progress, name, position, count);
         const imp::BookSource& source = sources[position];
-        bool present = imp::read_book(module, source, book) && book.has_text &&
-                       (!source.needs_variants || book.has_variants);
-        result.spans.resize(static_cast<size_t>(position) + 1);
+        imp::BookText& book = read[static_cast<size_t>(position)];
+        bool here = imp::read_book(module, source, book) && book.has_text &&
+                    (!source.needs_variants || book.has_variants);
         if (!book.fault.empty()) {
-            // Not text: the book is not written, and the import fails at the end.
+            // Not text: the book is not written, and the import fails.
             report_error("reading %s from module %s: %s", name, module_name, book.fault.c_str());
             ++result.unreadable;
             continue;
         }
-        if (!present) result.missing.push_back(name);
-        result.spans[static_cast<size_t>(position)] = present ? book.span : nullptr;
-        if (!write_one_book(plan, single, position, present, book, result.totals))
-            result.failed = true;
+        present[static_cast<size_t>(position)] = here;
+        if (!here) result.missing.push_back(name);
+        result.spans[static_cast<size_t>(position)] = here ? book.span : nullptr;
     }
     end_progress(progress);
+    if (result.unreadable > 0) return result;
+    for (int position = 1; position <= count && !result.failed; ++position) {
+        if (!write_one_book(plan, single, position, present[static_cast<size_t>(position)],
+                            read[static_cast<size_t>(position)], result.totals))
+            result.failed = true;
+        read[static_cast<size_t>(position)] = imp::BookText{};
+    }
     return result;
 }
 
@@ -239,13 +249,12 @@ void report_no_text(const imp::SwordModule& module, const char* module_name) {
     }
 }
 
-// False, with the reason reported, when books could not be read and the
-// output is a single file: one without them would replace their book files
-// at the next split, so none is written.
-bool single_file_complete(const OutputPlan& plan, const ImportResult& result) {
-    if (!plan.single_file || result.unreadable == 0) return true;
+// False, with the reason reported, when books could not be read: the
+// module is damaged or misread, and nothing of it is written.
+bool all_books_read(const OutputPlan& plan, const ImportResult& result) {
+    if (result.unreadable == 0) return true;
     report_error("writing %s: not written, since %d book%s could not be read",
-                 plan.single_name.c_str(), result.unreadable, result.unreadable == 1 ? "" : "s");
+                 plan.summary_name(), result.unreadable, result.unreadable == 1 ? "" : "s");
     return false;
 }
 
@@ -344,6 +353,12 @@ int main(int argc, char** argv) {
         report_error("opening module %s: %s", args.module_name, why.c_str());
         return 1;
     }
+    // A module whose index is damaged would lose books without a word.
+    std::string fault = imp::index_fault(*module);
+    if (!fault.empty()) {
+        report_error("reading module %s: %s", args.module_name, fault.c_str());
+        return 1;
+    }
     OutputPlan plan = plan_output(args.edition);
     imp::GbfFile single;
     if (!prepare_output(plan, single)) return 1;
@@ -353,7 +368,7 @@ int main(int argc, char** argv) {
         report_no_text(*module, args.module_name);
         result.failed = true;
     }
-    if (!result.failed && !single_file_complete(plan, result)) result.failed = true;
+    if (!result.failed && !all_books_read(plan, result)) result.failed = true;
     // The map goes with the books written, and there are none when all were unreadable.
     if (!result.failed && result.totals.books > 0 &&
         !imp::write_edition_map(*module, plan.edition, result.spans))

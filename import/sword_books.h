@@ -55,10 +55,19 @@ int books_with_text(SwordModule& module);
 // found it from the module's DataPath; "" when it names none.
 std::string data_folder(const SwordModule& module);
 
+// What is wrong with the module's verse index, where its driver keeps one
+// in files of its own (zText, zText4, RawText): an index shorter than the
+// versification needs (cut off), or, of a compressed module, more than 1% of
+// a testament's text that no entry refers to (an index zeroed or garbled
+// there). "" when nothing is.
+std::string index_fault(const SwordModule& module);
+
 // Reads the span of `source` (its fallback when the module's versification
 // lacks the primary book) into `out`. Returns false, with `out.has_text`
 // false, when the versification has neither. An entry that is not text
-// (see text_fault) sets `out.fault`, naming the first such entry.
+// (see text_fault), or that the module's index gives text and that reads as
+// nothing (its data cut off or damaged), sets `out.fault`, naming the first
+// such entry.
 bool read_book(SwordModule& module, const BookSource& source, BookText& out);
 
 }  // namespace lectoran::import

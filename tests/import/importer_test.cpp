@@ -529,7 +529,7 @@ TEST_F(ImporterTest, TheLibraryReadComesFromTheOptionTheEnvironmentOrLibsword) {
 }
 
 // A module whose entries are not text (read with the wrong CompressType)
-// makes each of its books an error: named on stderr, not written, and a
+// makes each of its books an error: named on stderr, nothing written, and a
 // failed import; the good files of the import before stay.
 TEST_F(ImporterTest, EntriesThatAreNotTextAreErrors) {
     const std::regex fault_line("lectoran-import: reading (\\w+) from module Case: entry \\d+:\\d+ "
@@ -557,24 +557,109 @@ TEST_F(ImporterTest, EntriesThatAreNotTextAreErrors) {
             ASSERT_TRUE(std::regex_match(lines[i], match, fault_line)) << lines[i];
             books.push_back(match[1]);
         }
-        if (std::string(edition) == "web") {
-            EXPECT_EQ(books, (std::vector<std::string>{"Genesis", "Psalm", "3John"}));
-            EXPECT_EQ(lines.size(), 4u) << r.err;
-            EXPECT_EQ(lines.back(),
-                      "lectoran-import: writing WEB.GBF: not written, since 3 books could not "
-                      "be read");
-            EXPECT_EQ(r.out, "");
-        } else {
-            EXPECT_EQ(books, (std::vector<std::string>{"genesis", "psalms", "3john"}));
-            EXPECT_EQ(lines.size(), 4u) << r.err;  // and the line of the books it lacks
-            EXPECT_EQ(r.out,
-                      "drv.dir: 0 books, 0 chapters, 0 verses, 0 notes written; 70 books "
-                      "missing\n");
-        }
+        bool web = std::string(edition) == "web";
+        const std::vector<std::string> named =
+            web ? std::vector<std::string>{"Genesis", "Psalm", "3John"}
+                : std::vector<std::string>{"genesis", "psalms", "3john"};
+        EXPECT_EQ(books, named);
+        EXPECT_EQ(lines.size(), 4u) << r.err;
+        EXPECT_EQ(lines.back(), std::string("lectoran-import: writing ") +
+                                    (web ? "WEB.GBF" : "drv.dir") +
+                                    ": not written, since 3 books could not be read");
+        EXPECT_EQ(r.out, "");
         EXPECT_EQ(entries(out),
                   (std::vector<std::string>{"WEB.GBF", "drv.dir/", "drv.dir/genesis.gbf"}));
         EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");
         EXPECT_EQ(read_file(out + "/drv.dir/genesis.gbf"), "<SB1>good\n");
+    }
+}
+
+// The lines of `err` that are ours (libsword writes its own as well).
+std::vector<std::string> our_lines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = err.find('\n', start)) != std::string::npos; start = end + 1)
+        if (err.compare(start, 17, "lectoran-import: ") == 0)
+            lines.push_back(err.substr(start, end - start));
+    return lines;
+}
+
+// A copy of Debian's World English module damaged as a cut-off download, a
+// zeroed stretch of a file or stray bytes do it: books that the module's
+// index says hold text cannot be read, or the index itself is cut or
+// zeroed. Each is an error, and nothing is written: the books of the import
+// before stay.
+TEST_F(ImporterTest, DamagedModuleReplacesNothing) {
+    const std::string system = "/usr/share/sword";
+    const std::string data = system + "/modules/texts/ztext/engWEB2015eb";
+    if (!std::filesystem::exists(data + "/ot.bzz"))
+        GTEST_SKIP() << "no engWEB2015eb in " << system << " (Debian's sword-text-web)";
+    enum Damage { Cut, Zeroed, Overwritten };
+    const std::regex book_line("lectoran-import: reading [\\w ]+ from module engWEB2015eb: entry "
+                               "\\d+:\\d+ reads as nothing, though the module's index gives it "
+                               "\\d+ bytes \\(a damaged module\\?\\)");
+    struct Case {
+        const char* file;
+        Damage damage;
+        std::string index_line;  // the one line of a damaged index; "" for damaged books
+    } cases[] = {
+        {"ot.bzz", Cut, ""},
+        {"ot.bzz", Overwritten, ""},
+        {"ot.bzs", Cut, ""},
+        {"ot.bzs", Zeroed, ""},
+        {"ot.bzv", Cut, "its index LIB/ot.bzv is cut short \\(\\d+ of 310270 bytes; a damaged module\\?\\)"},
+        {"ot.bzv", Zeroed,
+         "no entry of its index refers to \\d+ of the 95 blocks of LIB/ot.bzs \\(\\d+% of the "
+         "text; a damaged index\\?\\)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* edition : {"web", "drv"}) {
+            SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.damage) + " " + edition);
+            TempDir dir;
+            std::string lib = dir / "library";
+            std::string copy = lib + "/modules/texts/ztext/engWEB2015eb";
+            std::filesystem::create_directories(lib + "/mods.d");
+            std::filesystem::create_directories(copy);
+            std::filesystem::copy(system + "/mods.d/engWEB2015eb.conf", lib + "/mods.d");
+            std::filesystem::copy(data, copy);
+            std::string path = copy + "/" + c.file;
+            std::string bytes = read_file(path);
+            size_t size = bytes.size();
+            if (c.damage == Cut) bytes.resize(size * 2 / 3);
+            if (c.damage == Zeroed) std::fill(bytes.begin() + size / 4, bytes.begin() + size * 3 / 4, '\0');
+            if (c.damage == Overwritten)
+                for (size_t i = 0; i < 4096; ++i) bytes[size / 2 + i] = static_cast<char>(i * 7 + 3);
+            write_file(path, bytes);
+
+            std::string out = dir / "out";
+            std::filesystem::create_directories(out + "/drv.dir");
+            write_file(out + "/WEB.GBF", "<SB1>good\n");
+            write_file(out + "/drv.dir/Genesis.gbf", "<SB1>good\n");
+            RunResult r = import(out, {"--sword-path", lib, "engWEB2015eb", edition});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            std::vector<std::string> lines = our_lines(r.err);
+            ASSERT_FALSE(lines.empty()) << r.err;
+            if (c.index_line.empty()) {
+                for (size_t i = 0; i + 1 < lines.size(); ++i)
+                    EXPECT_TRUE(std::regex_match(lines[i], book_line)) << lines[i];
+                size_t books = lines.size() - 1;
+                EXPECT_EQ(lines.back(), std::string("lectoran-import: writing ") +
+                                            (std::string(edition) == "web" ? "WEB.GBF" : "drv.dir") +
+                                            ": not written, since " + std::to_string(books) +
+                                            (books == 1 ? " book" : " books") + " could not be read");
+            } else {
+                std::string expected = c.index_line;
+                expected.replace(expected.find("LIB"), 3, copy);
+                EXPECT_EQ(lines.size(), 1u) << r.err;
+                EXPECT_TRUE(std::regex_match(
+                    lines[0], std::regex("lectoran-import: reading module engWEB2015eb: " + expected)))
+                    << lines[0];
+            }
+            EXPECT_EQ(entries(out),
+                      (std::vector<std::string>{"WEB.GBF", "drv.dir/", "drv.dir/Genesis.gbf"}));
+            EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");
+            EXPECT_EQ(read_file(out + "/drv.dir/Genesis.gbf"), "<SB1>good\n");
+        }
     }
 }
 

@@ -361,11 +361,45 @@ TEST_F(SetupTextsTest, AModuleThatDoesNotImportLeavesTheOthers) {
                   missing_lines("the King James Apocrypha, books 40 to 54 (module KJVA); the "
                                 "Douay-Rheims Bible (module DRC); the Latin Vulgate (module "
                                 "Vulgate)"));
-    const std::string failed = "setup: importing DRC failed\n";
+    const std::string failed = "setup: importing DRC failed: nothing of it is installed\n";
     ASSERT_GE(r.err.size(), failed.size()) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - failed.size()), failed) << r.err;
     EXPECT_EQ(read("snowler", {"john", "3", "16"}).out, john_3_16[0]);
     EXPECT_FALSE(exists(texts() + "/drv.dir"));
+}
+
+// A module in ~/.sword damaged after the texts were installed (its text
+// file cut off, as a download that broke off leaves it): the import names
+// the books it cannot read, the step says the module failed, the status is
+// 1, and the book files installed from the sound module stay as they were.
+TEST_F(SetupTextsTest, ADamagedModuleReplacesNoInstalledBook) {
+    std::string why;
+    if (!test_modules(why)) GTEST_SKIP() << why;
+    RunResult r = setup_texts({"--modules", LECTORAN_TEST_MODULES});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string data = home() + "/.sword/modules/texts/ztext/drc/ot.bzz";
+    std::string bytes = read_file(data);
+    ASSERT_GT(bytes.size(), 0u) << data;
+    bytes.resize(bytes.size() * 2 / 3);
+    write_file(data, bytes);
+    std::string before = stamps(texts());
+    std::string book = read_file(texts() + "/drv.dir/malachias.gbf");
+
+    r = setup_texts({"--offline"});
+    EXPECT_EQ(r.status, 1);
+    std::string expected = "setup: making the book files in " + texts() + "\n";
+    for (const char* folder : {"web.dir", "kjv.dir", "vul.dir"})
+        expected += "setup: " + texts() + "/" + folder + " is up to date\n";
+    EXPECT_EQ(setup_lines(r.out), expected + done_line());
+    const std::string failed = "setup: importing DRC failed: nothing of it is installed\n";
+    ASSERT_GE(r.err.size(), failed.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - failed.size()), failed) << r.err;
+    EXPECT_NE(r.err.find("lectoran-import: reading malachias from module DRC: entry "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(stamps(texts()), before);
+    EXPECT_EQ(read_file(texts() + "/drv.dir/malachias.gbf"), book);
+    EXPECT_EQ(read("mildon", {"john", "3", "16"}).out, john_3_16[2]);
 }
 
 TEST_F(SetupTextsTest, UsageErrors) {
