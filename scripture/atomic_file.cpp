@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -116,6 +117,30 @@ void untrack(const std::string& temporary) {
     }
 }
 
+// While the tracked names change, an ending signal waits: its handler only
+// notes it, and the change, once made, removes the unfinished files and
+// raises the signal again.
+volatile std::sig_atomic_t changing_names = 0;
+volatile std::sig_atomic_t waiting_signal = 0;
+
+struct NameChange {
+    NameChange() {
+        changing_names = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~NameChange() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        changing_names = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        int signal = waiting_signal;
+        if (signal == 0) return;
+        atomic_remove_unfinished();
+        raise(signal);
+    }
+    NameChange(const NameChange&) = delete;
+    NameChange& operator=(const NameChange&) = delete;
+};
+
 void note_error(AtomicFile& f, int error) {
     if (f.error == 0) f.error = error_or_eio(error);
 }
@@ -203,6 +228,7 @@ bool open_file(AtomicFile& out, const std::string& target, bool with_stream) {
             note_error(out, errno);
             return false;
         }
+        NameChange change;  // until the file being written is tracked
         out.fd = open_spare(out, d);
         if (out.fd < 0) {
             out.fd = create_temporary(d.path, out.temporary);
@@ -238,6 +264,7 @@ void put_in_place(AtomicFile& f) {
     if (f.exchange) {
         if (renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.replaced.c_str(),
                       RENAME_EXCHANGE) == 0) {
+            NameChange change;
             untrack(f.temporary);
             f.spare = std::move(f.temporary);
             f.temporary.clear();
@@ -311,8 +338,9 @@ bool atomic_commit(AtomicFile& f) {
     if (f.temporary.empty()) return f.error == 0;
     if (f.error == 0) put_in_place(f);
     if (!f.temporary.empty()) {
-        untrack(f.temporary);
+        // Removed before it is forgotten: a signal between the two finds it gone.
         if (f.error != 0) unlink(f.temporary.c_str());
+        untrack(f.temporary);
     }
     f.temporary.clear();
     return f.error == 0;
@@ -327,16 +355,16 @@ void atomic_discard(AtomicFile& f) {
     f.file = nullptr;
     f.fd = -1;
     if (!f.temporary.empty()) {
-        untrack(f.temporary);
         unlink(f.temporary.c_str());
+        untrack(f.temporary);
     }
     f.temporary.clear();
 }
 
 void atomic_remove_spare(AtomicFile& f) {
     if (f.spare.empty()) return;
-    untrack(f.spare);
     unlink(f.spare.c_str());
+    untrack(f.spare);
     f.spare.clear();
 }
 
@@ -350,6 +378,10 @@ void atomic_remove_unfinished() {
 namespace {
 
 void on_ending_signal(int signal) {
+    if (changing_names != 0) {
+        waiting_signal = signal;  // acted on when the change is made
+        return;
+    }
     atomic_remove_unfinished();
     // SA_RESETHAND put the default action back: raised again, the signal
     // ends the program as soon as this handler returns.
