@@ -63,7 +63,7 @@ _lectoran() {
 
     if [[ $cur == -* ]]; then
         local option
-        for option in --with= --columns --help --version --book-names -w; do
+        for option in --with= --columns --help --version --book-names --make-index -w; do
             [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
         done
         [[ ${COMPREPLY[0]-} == --with= ]] && compopt -o nospace 2>/dev/null

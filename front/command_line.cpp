@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "front/book_errors.h"
 #include "front/pager.h"
@@ -14,6 +15,7 @@
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
+#include "scripture/search_index.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/screen_fit.h"
@@ -48,6 +50,18 @@ int remove_options(int argc, char** args, int& wrap_column, ScreenFit& screen) {
     return argc;
 }
 
+// Writes the current edition's search index from its book files and says
+// where; 0, or 1 after a message when it could not be made.
+int make_index() {
+    std::string why;
+    if (!write_search_index(current_translation(), why)) {
+        report_error("cannot make the search index: %s", why.c_str());
+        return 1;
+    }
+    std::printf("made %s\n", search_index_path(current_translation()).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int run_command_line(ReadingState& state, int argc, char** args) {
@@ -56,6 +70,7 @@ int run_command_line(ReadingState& state, int argc, char** args) {
         int status = split_source();
         return finish_stdout(status);
     }
+    if (argc > 0 && std::strcmp(args[0], "--make-index") == 0) return finish_stdout(make_index());
     // Every other answer goes through a pager at a terminal.
     start_pager(state.screen);
     if (argc == 0) {

@@ -28,6 +28,7 @@ void show_usage() {
     std::printf("  --columns        (first) at a terminal, those editions side by side\n");
     std::printf("  /PATTERN         search every book (BOOK/PATTERN: one book) for an\n");
     std::printf("                   extended regular expression, ignoring case\n");
+    std::printf("  --make-index     write the edition's search index beside its book files\n");
     std::printf("\n");
     std::printf("LECTORAN_TEXTS names the folder that holds web.dir, kjv.dir, drv.dir and\n");
     std::printf("vul.dir (the current folder when unset).\n");

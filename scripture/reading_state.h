@@ -33,6 +33,10 @@ struct ReadingState {
     PieceReader reader;
     IndexBuilder index_builder;
     SearchText search_text;
+
+    // Whether a search has told, on stderr, why the edition's search index
+    // could not be used: it is told once.
+    bool search_index_told = false;
 };
 
 // The column a piece read now is formatted with: the state's wrap_column,

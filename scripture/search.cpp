@@ -1,5 +1,8 @@
 #include "scripture/search.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <re2/re2.h>
 #include <unistd.h>
 
@@ -17,7 +20,9 @@
 #include "scripture/output_block.h"
 #include "scripture/pattern_syntax.h"
 #include "scripture/piece_reader.h"
+#include "scripture/program_name.h"
 #include "scripture/reading_state.h"
+#include "scripture/search_index.h"
 #include "scripture/search_text.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
@@ -314,6 +319,76 @@ struct Unreadable {
     }
 };
 
+// Tells once per process, on stderr, why the edition's index is not used.
+void tell_index_unusable(ReadingState& state, Translation t, const std::string& why) {
+    if (state.search_index_told) return;
+    state.search_index_told = true;
+    report_error("cannot use the search index %s: %s; searching without it (rebuild it with: %s "
+                 "--make-index)",
+                 search_index_path(t).c_str(), why.c_str(), program_name);
+}
+
+// Opens the index of `t` into `index`: true when it is there, sound and in
+// step with the book files. Any other index than a missing one is told.
+bool usable_index(ReadingState& state, Translation t, SearchIndex& index) {
+    std::string why;
+    switch (open_search_index(t, index, why)) {
+        case IndexState::ready:
+            return true;
+        case IndexState::missing:
+            return false;
+        case IndexState::stale:
+            tell_index_unusable(state, t, why + " changed since it was made");
+            return false;
+        case IndexState::damaged:
+            tell_index_unusable(state, t, why);
+            return false;
+    }
+    return false;
+}
+
+// A book file mapped for reading, unmapped when it goes.
+struct MappedFile {
+    const char* data = nullptr;
+    size_t size = 0;
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() {
+        if (data != nullptr) ::munmap(const_cast<char*>(data), size);
+    }
+};
+
+// Maps the whole file at `path`, which must still be `size` bytes (not
+// empty), into `out`.
+bool map_whole_file(const std::string& path, size_t size, MappedFile& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == size &&
+              size > 0;
+    if (ok) {
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        ok = p != MAP_FAILED;
+        if (ok) {
+            out.data = static_cast<const char*>(p);
+            out.size = size;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// True when bytes [offset, offset + length) of a file of `size` bytes are a
+// piece as the piece reader cuts them from where the last one ended: a line
+// with its newline, the first max_piece bytes of a longer line, or the end.
+bool is_whole_piece(const char* bytes, size_t size, uint32_t offset, uint32_t length) {
+    if (length == 0 || offset > size || length > size - offset) return false;
+    const char* const piece = bytes + offset;
+    if (std::memchr(piece, '\n', length - 1) != nullptr) return false;
+    return piece[length - 1] == '\n' || length == max_piece || offset + length == size;
+}
+
 }  // namespace
 
 SearchPattern::SearchPattern() = default;
@@ -375,7 +450,7 @@ bool piece_matches(const SearchPattern& pattern, std::string_view piece) {
 }
 
 SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
-                          const SearchOutput& output) {
+                          const SearchOutput& output, bool use_index) {
     VerseCursor& cursor = state.cursor;
     SearchResult result;
     Unreadable unreadable;
@@ -389,12 +464,19 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     const bool visible = block.visible;
     const std::string& fragment = pattern.required;
 
+    // With a required fragment, the edition's index, when there is one in
+    // step with the book files, names the pieces that may hold a match.
+    SearchIndex index;
+    bool indexed = !fragment.empty() && use_index &&
+                   usable_index(state, current_translation(), index);
+    std::vector<uint8_t> candidates;
+    if (indexed && !mark_candidates(index, fragment, candidates)) {
+        tell_index_unusable(state, current_translation(), "its postings are damaged");
+        indexed = false;
+    }
+
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(book);
-        if (!open_pieces(reader, path.c_str())) {
-            unreadable.add(path, "open", errno);
-            continue;
-        }
         const char* name = book_name(book);
         const size_t name_length = std::strlen(name);
         const bool in_block = !output.highlight && name_length <= max_hit_name;
@@ -416,6 +498,91 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                 write_hit(output.copy, buffer, name, cursor, shown, shown, nullptr, false);
             ++result.found;
         };
+        // A piece that may hold a match: the matcher decides, as in a scan.
+        // The matcher's answer for a piece read from the counters `before`,
+        // the hit printed when it matches; leaves the counters after it.
+        auto match_piece = [&](std::string_view piece, VerseCursor before, int column) {
+            cursor = before;
+            build_search_text(piece, cursor, text, output.highlight, !pattern.exact);
+            if (!text_matches(pattern, text)) return;
+            if (in_block) {
+                put_hit(piece, before, column);
+                return;
+            }
+            const VerseCursor after = cursor;
+            VerseCursor again = before;
+            std::string_view plain;
+            if (output.highlight) {
+                locate_marks(pattern, text, marks);
+                // A piece has fewer units than the column: no blank can break,
+                // so the text without breaks is what the reader prints.
+                if (static_cast<size_t>(column) <= piece.size()) {
+                    VerseCursor unused = before;
+                    saved_plain.assign(format_line(piece, no_wrap, unused));
+                    plain = saved_plain;
+                }
+            }
+            std::string_view shown = format_line(piece, column, again);
+            if (output.highlight && plain.data() == nullptr) plain = shown;
+            print_hit(after, shown, plain, output.highlight ? &marks : nullptr);
+        };
+        // A piece of the index's candidates: as the scan takes a piece that
+        // holds the fragment.
+        auto check_piece = [&](std::string_view piece, VerseCursor before, int column) {
+            const size_t at = pattern.one_word && in_block ? find_nocase(piece, 0, fragment)
+                                                           : std::string_view::npos;
+            if (at != std::string_view::npos && copied_as_is(piece, at)) {
+                put_hit(piece, before, column);
+                return;
+            }
+            match_piece(piece, before, column);
+        };
+        if (indexed && index.books[book - 1].settled) {
+            // The book's candidates, read from the file the index was made
+            // from; the counters after it are those the index recorded.
+            const IndexedBook& recorded = index.books[book - 1];
+            const unsigned long book_starts = cursor.book_starts;
+            settle_wrap_column(state);  // as reading the book would
+            const IndexedPiece* const pieces = index.pieces + recorded.first_piece;
+            const uint8_t* const marked = candidates.data() + recorded.first_piece;
+            const size_t size = static_cast<size_t>(recorded.size);
+            bool any = false;
+            for (uint32_t i = 0; i < recorded.piece_count && !any; ++i)
+                any = marked[i] != 0;
+            bool read = !any;
+            MappedFile mapped;
+            if (any) read = map_whole_file(path, size, mapped);
+            const char* const bytes = mapped.data;
+            for (uint32_t i = 0; read && any && i < recorded.piece_count; ++i) {
+                // Each candidate must be a piece as the reader cuts them.
+                const IndexedPiece& p = pieces[i];
+                if (marked[i] != 0 && !is_whole_piece(bytes, size, p.offset, p.length)) {
+                    tell_index_unusable(state, current_translation(), "its pieces are not the book's");
+                    indexed = false;
+                    read = false;
+                }
+            }
+            if (read) {
+                for (uint32_t i = 0; any && i < recorded.piece_count; ++i) {
+                    if (marked[i] == 0) continue;
+                    if (interrupted()) break;
+                    const int column = settle_wrap_column(state);
+                    const IndexedPiece& p = pieces[i];
+                    check_piece(std::string_view(bytes + p.offset, p.length),
+                                VerseCursor{p.chapter, p.verse, cursor.book_starts}, column);
+                }
+                if (interrupted()) break;
+                cursor.chapter = recorded.end_chapter;
+                cursor.verse = recorded.end_verse;
+                cursor.book_starts = book_starts + recorded.book_starts;
+                continue;
+            }
+            // Not as the index says: this book is scanned.
+        }
+        if (!open_pieces(reader, path.c_str())) {
+            unreadable.add(path, "open", errno);
+            continue;
+        }
         FragmentPlace place;
         std::string_view piece;
         for (;;) {
@@ -456,29 +623,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                     continue;
                 }
             }
-            build_search_text(piece, cursor, text, output.highlight, !pattern.exact);
-            if (!text_matches(pattern, text)) continue;
-
-            if (in_block) {
-                put_hit(piece, before, column);
-                continue;
-            }
-            const VerseCursor after = cursor;
-            VerseCursor again = before;
-            std::string_view plain;
-            if (output.highlight) {
-                locate_marks(pattern, text, marks);
-                // A piece has fewer units than the column: no blank can break,
-                // so the text without breaks is what the reader prints.
-                if (static_cast<size_t>(column) <= piece.size()) {
-                    VerseCursor unused = before;
-                    saved_plain.assign(format_line(piece, no_wrap, unused));
-                    plain = saved_plain;
-                }
-            }
-            std::string_view shown = format_line(piece, column, again);
-            if (output.highlight && plain.data() == nullptr) plain = shown;
-            print_hit(after, shown, plain, output.highlight ? &marks : nullptr);
+            match_piece(piece, before, column);
         }
         if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);
         close_pieces(reader);

@@ -73,9 +73,13 @@ struct SearchResult {
 // after the piece and its display text formatted with the state's column,
 // ending in a newline. The state's counters and column end as a reading of
 // the same books would leave them. Book files that cannot be read are
-// skipped and reported in one stderr line.
+// skipped and reported in one stderr line. With `use_index`, a pattern with a
+// required fragment reads only the pieces that the edition's search index
+// (search_index.h) names, when it is in step with the books, and prints
+// what the scan would; an index that is stale or damaged is told once on
+// stderr and the books are scanned.
 SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
-                          const SearchOutput& output);
+                          const SearchOutput& output, bool use_index = true);
 
 // True when matches should be highlighted on `stream`: it is a terminal,
 // NO_COLOR is unset or empty, and TERM is set, not empty and not "dumb".

@@ -80,6 +80,7 @@ TEST(ShellCompletion, ReaderWords) {
         {"snowler --with=kjv jo", {"Job", "Joel", "John", "Jonah", "Joshua"}},
         {"snowler --with kjv -w40 ez", {"Ezekiel", "Ezra"}},
         {"snowler --v", {"--version"}},
+        {"snowler --m", {"--make-index"}},
         {"snowler --with=d", {"--with=drv"}},
         {"snowler --with=drv,",
          {"--with=drv,drv", "--with=drv,kjv", "--with=drv,lat", "--with=drv,web"}},

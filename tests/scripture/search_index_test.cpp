@@ -1,0 +1,286 @@
+// The search index: a search answered with it prints what the scan prints,
+// byte for byte, on random books, patterns and columns; an index that is
+// stale, damaged or hostile is refused with one message and the books are
+// scanned.
+#include "scripture/search_index.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scripture/reading_state.h"
+#include "scripture/search.h"
+#include "scripture/translation.h"
+#include "support/run_program.h"
+#include "support/settings_guard.h"
+
+namespace lectoran {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SettingsGuard;
+using testing::TempDir;
+using testing::write_file;
+
+// Random book text: tags the formatter counts and drops, notes, carriage
+// returns, folded letters and marks, and now and then a line longer than a
+// piece, so that pieces are cut inside lines.
+std::string random_book(std::mt19937& random, bool starts_with_book_tag) {
+    static const std::vector<std::string> units = {
+        "love", "Love", "LOVE", "loved", "the", "The", "god", "God", "son", "Cæsar", "caesar",
+        "noe\xcc\x81", "Noë", "stra\xc3\x9f" "e", "ſon", " ", " ", " ", " ", ",", ".", "’", "“", "”",
+        "<SV>", "<SV>", "<SC>", "<RF>", "<Rf>", "<FI>", "<Fi>", "\r", "¶ ", "ἀγάπη", "\xc3",
+        "\xcc\x81", "<", ">", "\t", "1", "23"};
+    std::string book = starts_with_book_tag ? "<SB>" : "";
+    const int lines = 1 + static_cast<int>(random() % 40);
+    for (int line = 0; line < lines; ++line) {
+        const size_t count = random() % 10 == 0 ? 700 : random() % 30;
+        for (size_t i = 0; i < count; ++i)
+            book += units[random() % units.size()];
+        book += '\n';
+    }
+    if (random() % 4 == 0) book += "no newline at the end";
+    return book;
+}
+
+const std::vector<std::string> patterns = {
+    "love", "LOVE", "lov(e|ed)", "\\<love\\>", "god", "the god", "^the", "god$", "caesar",
+    "cæsar", "CÆSAR", "noe", "strasse", "son", "ſon", "lo.e", "love.*god", "(love|god)",
+    "[a-z]+ed", "ἀγάπη", "αγαπη", "1", "23", "e", "love god", "the l", "o", "s", "x", "k"};
+
+struct Edition {
+    TempDir dir;
+    Edition() {
+        fs::create_directory(dir / "web.dir");
+        ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
+        select_translation(Translation::Web);
+    }
+    std::string book(int n) const { return dir.path + "/web.dir/" + std::to_string(n) + ".web"; }
+    std::string index() const { return dir.path + "/web.dir/search.index"; }
+};
+
+struct Outcome {
+    std::string out, copy;
+    int64_t found = 0;
+    bool read_failed = false;
+    VerseCursor cursor;
+    int wrap_column = 0;
+};
+
+Outcome search(const std::string& text, bool exact, int first, int last, int column,
+               bool highlight, bool use_index, VerseCursor start) {
+    ReadingState state;
+    state.cursor = start;
+    state.wrap_column = column;
+    state.search_index_told = true;  // the differential needs no message
+    SearchPattern pattern;
+    std::string error;
+    EXPECT_TRUE(compile_search_pattern(pattern, text.c_str(), error, exact)) << error;
+    FILE* screen = std::tmpfile();
+    FILE* copy = std::tmpfile();
+    Outcome outcome;
+    const SearchResult result =
+        search_books(state, pattern, first, last, {screen, highlight, copy}, use_index);
+    outcome.out = testing::stream_contents(screen);
+    outcome.copy = testing::stream_contents(copy);
+    std::fclose(screen);
+    std::fclose(copy);
+    outcome.found = result.found;
+    outcome.read_failed = result.read_failed;
+    outcome.cursor = state.cursor;
+    outcome.wrap_column = state.wrap_column;
+    return outcome;
+}
+
+void expect_same(const Outcome& a, const Outcome& b, const std::string& what) {
+    EXPECT_EQ(a.out, b.out) << what;
+    EXPECT_EQ(a.copy, b.copy) << what;
+    EXPECT_EQ(a.found, b.found) << what;
+    EXPECT_EQ(a.read_failed, b.read_failed) << what;
+    EXPECT_EQ(a.cursor.chapter, b.cursor.chapter) << what;
+    EXPECT_EQ(a.cursor.verse, b.cursor.verse) << what;
+    EXPECT_EQ(a.cursor.book_starts, b.cursor.book_starts) << what;
+    EXPECT_EQ(a.wrap_column, b.wrap_column) << what;
+}
+
+// Index against scan: every pattern, over random editions (a book now and
+// then without its book-start tag, or missing), ranges, columns,
+// highlighting and exact searches, prints the same bytes and leaves the
+// same counters.
+TEST(SearchIndex, PrintsWhatTheScanPrints) {
+    SettingsGuard guard;
+    std::mt19937 random(25);
+    for (int edition_round = 0; edition_round < 4; ++edition_round) {
+        Edition edition;
+        for (int book = 1; book <= 66; ++book) {
+            if (random() % 30 == 0) continue;  // a missing book
+            write_file(edition.book(book), random_book(random, random() % 15 != 0));
+        }
+        std::string why;
+        ASSERT_TRUE(write_search_index(Translation::Web, why)) << why;
+        SearchIndex index;
+        ASSERT_EQ(open_search_index(Translation::Web, index, why), IndexState::ready) << why;
+        for (int round = 0; round < 120; ++round) {
+            const std::string& text = patterns[random() % patterns.size()];
+            const bool exact = random() % 5 == 0;
+            const int first = random() % 3 == 0 ? 1 + static_cast<int>(random() % 66) : 1;
+            const int last = random() % 3 == 0 ? first : 66;
+            const int columns[] = {9999, 1, 7, 30, 72, 0, -3};
+            const int column = columns[random() % 7];
+            const bool highlight = random() % 4 == 0;
+            const VerseCursor start{static_cast<int>(random() % 5), static_cast<int>(random() % 9), 3};
+            const std::string what = text + (exact ? " exact" : "") + " books " + std::to_string(first) +
+                                     "-" + std::to_string(last) + " column " + std::to_string(column);
+            expect_same(search(text, exact, first, last, column, highlight, true, start),
+                        search(text, exact, first, last, column, highlight, false, start), what);
+        }
+    }
+}
+
+// The index holds no text of the books, names only pieces that hold a word
+// with the fragment, and names every piece that does.
+TEST(SearchIndex, NamesThePiecesThatHoldTheWord) {
+    SettingsGuard guard;
+    Edition edition;
+    for (int book = 1; book <= 66; ++book)
+        write_file(edition.book(book), book == 2 ? "<SB>\n<SC>\n<SV>Beloved Cæsar\n<SV>none\n<SV>x<RF>loves<Rf>\n"
+                                                 : "<SB>\n");
+    std::string why, bytes;
+    ASSERT_TRUE(make_search_index(Translation::Web, bytes, why)) << why;
+    EXPECT_EQ(bytes.find("Beloved"), std::string::npos);
+    EXPECT_EQ(bytes.find("none\n<SV>"), std::string::npos);
+    ASSERT_TRUE(write_search_index(Translation::Web, why)) << why;
+    SearchIndex index;
+    ASSERT_EQ(open_search_index(Translation::Web, index, why), IndexState::ready) << why;
+    std::vector<uint8_t> marked;
+    ASSERT_TRUE(mark_candidates(index, "love", marked));
+    const IndexedBook& exodus = index.books[1];
+    ASSERT_EQ(exodus.piece_count, 5u);
+    std::vector<int> found;
+    for (uint32_t i = 0; i < index.piece_count; ++i)
+        if (marked[i]) found.push_back(static_cast<int>(i - exodus.first_piece));
+    EXPECT_EQ(found, (std::vector<int>{2, 4}));
+    ASSERT_TRUE(mark_candidates(index, "caesar", marked));
+    EXPECT_EQ(marked[exodus.first_piece + 2], 1);
+}
+
+// Runs the reader's search as a user would, with stderr kept apart.
+testing::RunResult run_search(const Edition& edition, const std::string& pattern) {
+    testing::RunOptions options;
+    options.args = {"/" + pattern};
+    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
+    return testing::run_program(options);
+}
+
+// A book file changed since the index was made, and a damaged or hostile
+// index: the search scans and prints what it prints without an index, and
+// one line on stderr says why and how to rebuild it.
+TEST(SearchIndex, StaleOrDamagedIsToldOnceAndScanned) {
+    SettingsGuard guard;
+    Edition edition;
+    for (int book = 1; book <= 66; ++book)
+        write_file(edition.book(book), "<SB>\n<SC>\n<SV>God so loved\n<SV>love one another\n");
+    const testing::RunResult scanned = run_search(edition, "love");
+    ASSERT_EQ(scanned.err, "");
+    std::string why, good;
+    ASSERT_TRUE(make_search_index(Translation::Web, good, why)) << why;
+
+    struct Damage {
+        const char* name;
+        void (*apply)(std::string& bytes);
+        bool sealed;  // length and checksum set again after the damage
+        const char* why;
+    };
+    const Damage damages[] = {
+        {"truncated", [](std::string& b) { b.resize(b.size() / 2); }, false,
+         "its length does not agree with its counts"},
+        {"empty", [](std::string& b) { b.clear(); }, false, "not a search index"},
+        {"magic", [](std::string& b) { b[0] = 'X'; }, false, "not a search index"},
+        {"version", [](std::string& b) { b[8] = 9; }, false, "made by another version"},
+        {"edition", [](std::string& b) { b[16] = 81; }, false, "made for another edition"},
+        {"a byte of the body", [](std::string& b) { b[b.size() - 3] ^= 0x40; }, false,
+         "its checksum does not agree with its contents"},
+        {"a piece's offset", [](std::string& b) { b[64 + 66 * 40 + 16 + 1] ^= 0x10; }, true,
+         "its pieces do not follow one another"},
+        {"a piece count", [](std::string& b) { b[64 + 20] = 0x7f; }, true,
+         "its pieces do not follow one another"},
+        {"a first piece", [](std::string& b) { b[64 + 40 + 16] ^= 0x01; }, true,
+         "its books do not agree with its pieces"},
+        {"a word's end", [](std::string& b) { b[b.size() - 400] ^= 0x01; }, true, nullptr},
+        {"every posting", [](std::string& b) {
+             const size_t words = 64 + 66 * 40 + 66 * 4 * 16;
+             for (size_t i = words; i < b.size(); ++i) b[i] = '\xff';
+         }, true, nullptr},
+    };
+    for (const Damage& d : damages) {
+        std::string bytes = good;
+        d.apply(bytes);
+        if (d.sealed) seal_search_index(bytes);
+        write_file(edition.index(), bytes);
+        const testing::RunResult r = run_search(edition, "love");
+        EXPECT_EQ(r.out, scanned.out) << d.name;
+        EXPECT_EQ(r.status, scanned.status) << d.name;
+        if (d.why != nullptr) {
+            EXPECT_EQ(r.err, "snowler: cannot use the search index " + edition.index() + ": " +
+                                 d.why + "; searching without it (rebuild it with: snowler --make-index)\n")
+                << d.name;
+        } else {
+            // Some damage only shows where it is used: told all the same,
+            // in one line, or it leaves the index sound.
+            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << d.name << r.err;
+        }
+    }
+
+    // Stale: a book rewritten after the index was made.
+    write_file(edition.index(), good);
+    write_file(edition.book(43), "<SB>\n<SC>\n<SV>love is patient\n");
+    struct timeval later[2] = {{2000000000, 0}, {2000000000, 0}};
+    ASSERT_EQ(::utimes(edition.book(43).c_str(), later), 0);
+    const testing::RunResult stale = run_search(edition, "love");
+    fs::remove(edition.index());
+    const testing::RunResult rescanned = run_search(edition, "love");
+    EXPECT_EQ(stale.out, rescanned.out);
+    EXPECT_EQ(rescanned.err, "");
+    EXPECT_EQ(stale.err, "snowler: cannot use the search index " + edition.index() + ": " +
+                             edition.book(43) +
+                             " changed since it was made; searching without it (rebuild it with: "
+                             "snowler --make-index)\n");
+}
+
+// The index is made by the reader's --make-index, for the edition it runs
+// as, and a search then uses it.
+TEST(SearchIndex, MadeByTheReader) {
+    SettingsGuard guard;
+    Edition edition;
+    for (int book = 1; book <= 66; ++book)
+        write_file(edition.book(book), "<SB>\n<SC>\n<SV>God so loved\n");
+    testing::RunOptions options;
+    options.args = {"--make-index"};
+    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
+    const testing::RunResult made = testing::run_program(options);
+    EXPECT_EQ(made.out, "made " + edition.index() + "\n");
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.status, 0);
+    SearchIndex index;
+    std::string why;
+    EXPECT_EQ(open_search_index(Translation::Web, index, why), IndexState::ready) << why;
+    std::string expected;
+    for (int book = 1; book <= 66; ++book)
+        expected += std::string(profile_of(Translation::Web).books.names[book]) + " 1:1     | God so loved\n";
+    const testing::RunResult found = run_search(edition, "loved");
+    EXPECT_EQ(found.out, expected);
+    EXPECT_EQ(found.err, "");
+    EXPECT_EQ(found.status, 0);
+}
+
+}  // namespace
+}  // namespace lectoran
