@@ -41,7 +41,8 @@ wait_for 1 'Pikrel> Genesis'
 tm send-keys '1 1' Enter
 wait_for 2
 has_row '^1:1     \| Kjv Genesis one, verse one\.$'
-# Two Tabs list the choices.
+# Two Tabs list the choices, and the prompt is drawn again below the list:
+# from there on each prompt row counts one more.
 tm send-keys 'jo' Tab
 wait_for 2 'Pikrel> Jo'
 tm send-keys Tab
@@ -51,29 +52,29 @@ tm send-keys C-u
 tm send-keys '*bo' Tab
 wait_for 2 'Pikrel> *books'
 tm send-keys Enter
-wait_for 3
+wait_for 4
 has_row '^ *1 : +Genesis	? *2 : +Exodus'
 # Letters outside ASCII reach the reader (here the shell) byte for byte.
 tm send-keys '!echo café μονογενη' Enter
-wait_for 4
+wait_for 5
 has_row '^café μονογενη$'
 # A file name after ">", exactly as it is.
 tm send-keys '>notes-f' Tab
-wait_for 4 'Pikrel> >notes-file.txt'
+wait_for 5 'Pikrel> >notes-file.txt'
 tm send-keys Enter
-wait_for 5
-tm send-keys 'gen 1 2' Enter
 wait_for 6
+tm send-keys 'gen 1 2' Enter
+wait_for 7
 [ "$(cat "$work/run/notes-file.txt")" = 'Looking for Genesis 
 1:2     | Kjv Genesis one, verse two.' ] || fail "notes-file.txt holds: $(cat "$work/run/notes-file.txt")"
 
 # Ctrl-C on a half-typed line: the line is dropped, a fresh prompt follows.
 tm send-keys 'gen 1'
-wait_for 6 'Pikrel> gen 1'
+wait_for 7 'Pikrel> gen 1'
 tm send-keys C-c
-wait_for 7
-tm send-keys 'gen 1 1' Enter
 wait_for 8
+tm send-keys 'gen 1 1' Enter
+wait_for 9
 expected_tail='Pikrel> gen 1
 
 Pikrel> gen 1 1
@@ -112,7 +113,7 @@ while [ $i -lt 200 ]; do
     i=$((i + 1))
 done
 exec 3>&-
-wait_for 9
+wait_for 10
 screen | grep -q 'second part' && fail "the print went on after Ctrl-C"
 # The terminal echoes the key as ^C; the book's text, read in blocks, was
 # not reached yet: only the "Looking for" line, then a newline and the prompt.
@@ -130,20 +131,16 @@ Pikrel>'
 : >"$work/run/ctl-$(printf '\033')[31mred"
 : >"$work/run/ctl-$(printf '\233')x"
 tm send-keys '>ctl-' Tab
-wait_for 9 'Pikrel> >ctl-'
-tm send-keys Tab
-tries=0
-until screen | grep -q 'ctl-<9B>x' && screen | grep -q 'ctl-\^\[\[31mred'; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && fail "the file names were not listed with their controls shown"
-    sleep 0.05
-done
 wait_for 10 'Pikrel> >ctl-'
+tm send-keys Tab
+shows_both_names() { shows_row 'ctl-<9B>x' && shows_row 'ctl-\^\[\[31mred'; }
+wait_until "the file names listed with their controls shown" shows_both_names
+wait_for 11 'Pikrel> >ctl-'
 tm send-keys C-u
 
 # The next request is answered as ever; Ctrl-D on an empty line ends.
 tm send-keys 'gen 1 1' Enter
-wait_for 11
+wait_for 12
 tm send-keys C-d
 wait_for_exit
 expected_tail='Pikrel> gen 1 1

@@ -46,16 +46,14 @@ screen() {
 }
 
 # Waits until COMMAND... succeeds, trying again every 50 ms; fails with
-# "waited for WHAT" when it has not after 1200 tries (a minute at the least:
-# the bound only keeps a broken reader from hanging the test, and a busy
-# machine must not reach it).
+# "waited for WHAT" when it has not within a minute (the bound only keeps a
+# broken reader from hanging the test; a busy machine does not reach it).
 wait_until() {
     what=$1
     shift
-    tries=0
+    give_up=$(($(date +%s) + 60))
     until "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -gt 1200 ] && fail "waited for $what"
+        [ "$(date +%s)" -ge "$give_up" ] && fail "waited for $what"
         sleep 0.05
     done
 }
