@@ -14,11 +14,6 @@ namespace {
 constexpr size_t max_runs = 4096;
 constexpr size_t max_books = 1024;
 
-// A file whose modification lies less than this before its reading began is
-// not remembered: on a file system with coarse times a later change could
-// keep its stamp.
-constexpr long long settle_ns = 2000000000LL;
-
 long long now_ns() {
     struct timespec now;
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
@@ -52,11 +47,10 @@ void begin_index(const BookMemory& memory, IndexBuilder& builder, const std::str
     builder.index.runs.clear();
     builder.bytes = 0;
     builder.stamped_at_ns = now_ns();
-    // The change time cannot be set back: a file made or changed in the
-    // last clock tick could change again and keep its stamp.
+    // A file changed so lately that a later change could keep its stamp is
+    // read whole each time.
     builder.usable = memory.remember && reader.regular &&
-                     reader.stamp.modified_ns + settle_ns < builder.stamped_at_ns &&
-                     reader.stamp.changed_ns + settle_ns / 100 < builder.stamped_at_ns;
+                     stamp_settled(reader.stamp, builder.stamped_at_ns);
 }
 
 void index_piece(IndexBuilder& builder, long long offset, size_t length,

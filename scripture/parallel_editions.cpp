@@ -301,10 +301,6 @@ struct LoadedMap {
 };
 std::vector<std::unique_ptr<LoadedMap>> loaded_maps;
 
-// A map changed less than this before it was read is read again by the next
-// request: on a file system with coarse times a later change could keep its stamp.
-constexpr long long map_settle_ns = 2000000000LL;
-
 long long now_ns() {
     struct timespec now;
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
@@ -385,8 +381,7 @@ LoadedMap* map_at(const std::string& path) {
     m->present = true;
     // A map that may yet change within its stamp is not kept as read.
     const FileStamp stamp = stamp_of(st);
-    if (stamp.modified_ns + map_settle_ns < read_at && stamp.changed_ns + map_settle_ns / 100 < read_at)
-        m->stamp = stamp;
+    if (stamp_settled(stamp, read_at)) m->stamp = stamp;
     return m;
 }
 

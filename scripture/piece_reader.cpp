@@ -84,6 +84,13 @@ void fill(PieceReader& r) {
 
 }  // namespace
 
+bool stamp_settled(const FileStamp& stamp, long long now_ns) {
+    constexpr long long second_ns = 1000000000LL;
+    constexpr long long coarse_ns = 2 * second_ns;
+    const long long change_step = stamp.changed_ns % second_ns == 0 ? coarse_ns : coarse_ns / 100;
+    return stamp.modified_ns + coarse_ns < now_ns && stamp.changed_ns + change_step < now_ns;
+}
+
 void attach_pieces(PieceReader& reader, int fd) {
     // A reader opened again lets go of the file it held.
     if (reader.fd >= 0 && reader.fd != fd) ::close(reader.fd);

@@ -26,6 +26,16 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// True when any later change of the file is sure to give it another stamp
+// than `stamp`, taken at `now_ns` (the real-time clock): its modification
+// lies at least 2 s back (a time can be set back to anything, and the
+// coarsest file systems keep it in 2 s steps), and its status change, which
+// cannot be set back, at least one step of the file system's clock: 20 ms
+// where the times have fractions of a second, 2 s where they are whole
+// seconds (ext2 and ext3, ext4 with 128-byte inodes), since a change in the
+// same second would then keep the stamp.
+bool stamp_settled(const FileStamp& stamp, long long now_ns);
+
 // An open file being cut into pieces; the descriptor is closed by
 // close_pieces or, at the latest, when the reader goes.
 struct PieceReader {
