@@ -23,6 +23,7 @@
 #include "import/sword_books.h"
 #include "import/sword_library.h"
 #include "import/versification_map_writer.h"
+#include "scripture/atomic_file.h"
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
@@ -335,6 +336,9 @@ int main(int argc, char** argv) {
     // a closed stderr and get libsword's messages inside the verses.
     if (!lectoran::open_closed_standard_streams()) return 1;
     lectoran::program_name = argv[0];
+    // Stopped, the import leaves no temporary file; past the file size limit
+    // it says "File too large" as it says a full disk.
+    lectoran::remove_unfinished_on_signals();
     Arguments args;
     int status = read_arguments(argc, argv, args);
     if (status >= 0) return status;
@@ -345,8 +349,13 @@ int main(int argc, char** argv) {
         report_error("opening the SWORD library: %s", why.c_str());
         return 1;
     }
+    std::string reading = std::string("reading module ") + (args.list ? "" : args.module_name);
+    imp::RunLimitsFor run = args.list
+                                ? imp::RunLimitsFor{"listing the Bible modules", "the listing",
+                                                    "a module"}
+                                : imp::RunLimitsFor{reading.c_str(), "the import", "the module"};
+    if (!imp::apply_run_limits(run)) return 2;
     if (args.list) return print_module_list(*library);
-    if (!imp::apply_run_limits(args.module_name)) return 2;
 
     imp::ModuleHandle module = imp::open_module(*library, args.module_name, why);
     if (module == nullptr) {

@@ -52,20 +52,19 @@ void on_crash(int signal) {
 // Where an allocation fails inside libsword, which then writes through the
 // null pointer it got, a crash is how the memory limit shows: it is said in
 // one line, like the other limits.
-void catch_crashes(const char* me, const char* module_name, rlim_t megabytes) {
+void catch_crashes(const char* me, const RunLimitsFor& run, rlim_t megabytes) {
     char* messages[] = {segv_message, bus_message};
     int signals[] = {SIGSEGV, SIGBUS};
     for (int i = 0; i < 2; ++i) {
-        int n = std::snprintf(messages[i], sizeof segv_message,
-                              "%s: reading module %s: the import crashed (%s)", me, module_name,
-                              strsignal(signals[i]));
+        int n = std::snprintf(messages[i], sizeof segv_message, "%s: %s: %s crashed (%s)", me,
+                              run.doing, run.crashed, strsignal(signals[i]));
         if (megabytes > 0 && n > 0 && static_cast<size_t>(n) < sizeof segv_message)
             n += std::snprintf(messages[i] + n, sizeof segv_message - static_cast<size_t>(n),
                                " under the memory limit of %llu MB (LECTORAN_IMPORT_MEGABYTES)",
                                static_cast<unsigned long long>(megabytes));
         if (n > 0 && static_cast<size_t>(n) < sizeof segv_message)
             std::snprintf(messages[i] + n, sizeof segv_message - static_cast<size_t>(n),
-                          "; the module may be damaged\n");
+                          "; %s may be damaged\n", run.suspect);
     }
     stack_t stack = {};
     stack.ss_sp = crash_stack;
@@ -118,7 +117,7 @@ bool has_address_sanitizer() {
 
 }  // namespace
 
-bool apply_run_limits(const char* module_name) {
+bool apply_run_limits(const RunLimitsFor& run) {
     long seconds = setting("LECTORAN_IMPORT_SECONDS", default_seconds);
     long megabytes = setting("LECTORAN_IMPORT_MEGABYTES", default_megabytes);
     if (seconds < 0 || megabytes < 0) {
@@ -130,10 +129,10 @@ bool apply_run_limits(const char* module_name) {
     if (seconds > 0) {
         rlim_t limit = lower_limit(RLIMIT_CPU, static_cast<rlim_t>(seconds));
         std::snprintf(time_message, sizeof time_message,
-                      "%s: reading module %s: stopped after %llu second%s of processor time "
-                      "(LECTORAN_IMPORT_SECONDS); the module may be damaged\n",
-                      me, module_name, static_cast<unsigned long long>(limit),
-                      limit == 1 ? "" : "s");
+                      "%s: %s: stopped after %llu second%s of processor time "
+                      "(LECTORAN_IMPORT_SECONDS); %s may be damaged\n",
+                      me, run.doing, static_cast<unsigned long long>(limit),
+                      limit == 1 ? "" : "s", run.suspect);
         struct sigaction action = {};
         action.sa_handler = on_time_limit;
         sigaction(SIGXCPU, &action, nullptr);
@@ -144,12 +143,12 @@ bool apply_run_limits(const char* module_name) {
     if (megabytes > 0) {
         limit = lower_limit(RLIMIT_AS, static_cast<rlim_t>(megabytes) << 20) >> 20;
         std::snprintf(memory_message, sizeof memory_message,
-                      "%s: reading module %s: stopped at the memory limit of %llu MB "
-                      "(LECTORAN_IMPORT_MEGABYTES); the module may be damaged\n",
-                      me, module_name, static_cast<unsigned long long>(limit));
+                      "%s: %s: stopped at the memory limit of %llu MB "
+                      "(LECTORAN_IMPORT_MEGABYTES); %s may be damaged\n",
+                      me, run.doing, static_cast<unsigned long long>(limit), run.suspect);
         std::set_new_handler(on_memory_limit);
     }
-    catch_crashes(me, module_name, limit);
+    catch_crashes(me, run, limit);
     return true;
 }
 

@@ -100,14 +100,14 @@ class ImporterTest : public ::testing::Test {
         return run_program(o);
     }
     // The importer with files limited to `bytes` (a multiple of 512): writes
-    // past the limit fail with "File too large", as on a disk that fills.
+    // past the limit fail with "File too large", as on a disk that fills
+    // (SIGXFSZ, which would end it without a word, it ignores itself).
     static RunResult import_limited(const std::string& cwd, int bytes,
                                     std::vector<std::string> args) {
         RunOptions o;
         o.program = "/bin/sh";
         o.argv0 = "sh";
-        o.args = {"-c", "ulimit -f " + std::to_string(bytes / 512) +
-                            " && trap '' XFSZ && exec \"$0\" \"$@\"",
+        o.args = {"-c", "ulimit -f " + std::to_string(bytes / 512) + " && exec \"$0\" \"$@\"",
                   LECTORAN_IMPORTER};
         o.args.insert(o.args.end(), args.begin(), args.end());
         o.cwd = cwd;
@@ -711,6 +711,25 @@ TEST_F(ImporterTest, RunawayModuleIsStoppedByItsLimits) {
         EXPECT_EQ(entries(out), std::vector<std::string>{"WEB.GBF"});
         EXPECT_EQ(read_file(out + "/WEB.GBF"), "<SB1>good\n");
     }
+}
+
+// The module list reads every module, so a damaged one can make it run away
+// too: it runs under the same limits, and says so in one line.
+TEST_F(ImporterTest, ModuleListIsStoppedByTheLimits) {
+    TempDir dir;
+    std::string lib = case_library(
+        dir, "DataPath=./damaged/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n");
+    damaged_copy(lib, "ot.bzs", {{19, 0x56}});
+    RunResult r = import(dir.path, {"--sword-path", lib, "--list"},
+                         {{"LECTORAN_IMPORT_MEGABYTES", "0"}, {"LECTORAN_IMPORT_SECONDS", "1"}});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    const std::string line =
+        "lectoran-import: listing the Bible modules: stopped after 1 second of processor time "
+        "(LECTORAN_IMPORT_SECONDS); a module may be damaged\n";
+    EXPECT_EQ(lines_starting(r.err, "lectoran-import:"), std::vector<std::string>{line}) << r.err;
+    EXPECT_TRUE(r.err.ends_with(line)) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
