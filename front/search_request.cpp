@@ -6,6 +6,7 @@
 
 #include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
+#include "scripture/interrupt.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/search.h"
@@ -97,6 +98,13 @@ bool answer_search_line(ReadingState& state, const char* line, FILE* copy) {
     Search search;
     if (!compile(request, search)) return true;
     SearchResult result = run(state, request, search, copy);
+    if (take_interrupt()) {
+        // Ctrl-C stopped it: its last line is ended, and what it found is
+        // no whole count.
+        std::fputc('\n', stdout);
+        report_error("search stopped: %" PRId64 " found before Ctrl-C", result.found);
+        return true;
+    }
     print_found(stdout, result.found);
     if (copy != nullptr) print_found(copy, result.found);
     return true;

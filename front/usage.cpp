@@ -43,7 +43,7 @@ void show_usage() {
 bool answer_info_option(int argc, char* const* args) {
     if (argc < 1) return false;
     if (std::strcmp(args[0], "--version") == 0) {
-        std::printf("snowler (Lectoran) %s.%s\n", version_major, version_minor);
+        std::printf("%s (Lectoran) %s.%s\n", program_short_name(), version_major, version_minor);
         return true;
     }
     if (std::strcmp(args[0], "--book-names") == 0) {

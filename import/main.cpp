@@ -25,6 +25,7 @@
 #include "import/versification_map_writer.h"
 #include "scripture/atomic_file.h"
 #include "scripture/book_files.h"
+#include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
 #include "scripture/program_name.h"
 #include "scripture/standard_streams.h"
@@ -42,6 +43,7 @@ void usage(FILE* out) {
     std::fputs(
         "usage: lectoran-import [--sword-path DIR] MODULE EDITION\n"
         "       lectoran-import [--sword-path DIR] --list\n"
+        "       lectoran-import --version\n"
         "  EDITION: web or kjv (writes WEB.GBF or KJV.GBF for SPLIT),\n"
         "           drv or lat (writes drv.dir/*.gbf or vul.dir/*.gbf)\n"
         "  --list:  the Bible modules of the SWORD library read\n"
@@ -104,6 +106,10 @@ int read_arguments(int argc, char** argv, Arguments& args) {
             args.sword_path = argv[i] + 13;
         } else if (std::strcmp(argv[i], "--list") == 0) {
             args.list = true;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s (Lectoran) %s.%s\n", lectoran::program_short_name(),
+                        lectoran::version_major, lectoran::version_minor);
+            return lectoran::finish_stdout(0);
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return lectoran::finish_stdout(0);
@@ -163,6 +169,7 @@ bool prepare_output(const OutputPlan& plan, imp::GbfFile& single) {
 struct ImportResult {
     imp::Totals totals;
     std::vector<const char*> missing;  // names of the books the module lacks
+    std::vector<imp::VersificationBook> unplaced;  // the module's books the list has no place for
     std::vector<const imp::ChapterSpan*> spans;  // element p: the span book p was read from
     int unreadable = 0;                // books whose entries are not text (reported)
     bool failed = false;               // a file could not be written (reported)
@@ -268,8 +275,37 @@ bool finish_output(const OutputPlan& plan, imp::GbfFile& single) {
     return false;
 }
 
-// Names the books the module lacks on stderr and prints the summary line.
+// The module's books with text that no book of the edition's list is read
+// from (the Apocrypha of a module imported as the World English Bible).
+std::vector<imp::VersificationBook> books_not_in_list(imp::SwordModule& module,
+                                                      Translation edition) {
+    int count = 0;
+    const imp::BookSource* sources = imp::book_sources(edition, count);
+    std::vector<std::string> placed;
+    for (int position = 1; position <= count; ++position) {
+        for (const imp::ChapterSpan* span : {&sources[position].primary, &sources[position].fallback})
+            if (span->osis != nullptr) placed.push_back(span->osis);
+    }
+    return imp::books_with_text_besides(module, placed);
+}
+
+// Names the books the module lacks on stderr, and those it has that the list
+// has no place for (no failure: the list is the edition's), and prints the
+// summary line.
 void print_summary(const char* module_name, const OutputPlan& plan, const ImportResult& result) {
+    if (!result.unplaced.empty()) {
+        std::string names;
+        for (const imp::VersificationBook& book : result.unplaced) {
+            if (!names.empty()) names += ", ";
+            // The usual English name, else the versification's own.
+            const lectoran::BookIdentity* id = lectoran::identity_of_osis(book.osis.c_str());
+            names += id != nullptr ? id->names[0] : book.name.c_str();
+        }
+        const size_t n = result.unplaced.size();
+        lectoran::report_error("%zu book%s of the module %s not in the %s list: %s", n,
+                               n == 1 ? "" : "s", n == 1 ? "is" : "are",
+                               lectoran::edition_adjective(plan.edition), names.c_str());
+    }
     const std::vector<const char*>& missing = result.missing;
     if (!missing.empty()) {
         std::string names;
@@ -378,6 +414,7 @@ int main(int argc, char** argv) {
         result.failed = true;
     }
     if (!result.failed && !all_books_read(plan, result)) result.failed = true;
+    if (!result.failed) result.unplaced = books_not_in_list(*module, plan.edition);
     // The map goes with the books written, and there are none when all were unreadable.
     if (!result.failed && result.totals.books > 0 &&
         !imp::write_edition_map(*module, plan.edition, result.spans))

@@ -395,6 +395,20 @@ std::string description_of(const SwordModule& m) {
     return recoded;
 }
 
+std::vector<VersificationBook> books_with_text_besides(SwordModule& m,
+                                                       const std::vector<std::string>& placed) {
+    std::vector<VersificationBook> out;
+    for (int b = 0; b < m.system->getBookCount(); ++b) {
+        const sword::VersificationMgr::Book* book = m.system->getBook(b);
+        const char* osis = book->getOSISName();
+        if (std::find(placed.begin(), placed.end(), osis) != placed.end()) continue;
+        int chapters = 0;
+        if (select_book(m, osis, chapters) && has_any_text(m, osis, chapters))
+            out.push_back({osis, book->getLongName()});
+    }
+    return out;
+}
+
 int books_with_text(SwordModule& m) {
     int count = 0;
     for (int b = 0; b < m.system->getBookCount(); ++b) {

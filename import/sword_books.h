@@ -51,6 +51,17 @@ std::string description_of(const SwordModule& module);
 // How many books of the module's versification have text in some verse.
 int books_with_text(SwordModule& module);
 
+// A book of a module's versification: its OSIS id and its long name there.
+struct VersificationBook {
+    std::string osis;
+    std::string name;  // "3 Maccabees"
+};
+
+// The books of the module's versification, in its order, that have text in
+// some verse and whose OSIS ids `placed` does not name.
+std::vector<VersificationBook> books_with_text_besides(SwordModule& module,
+                                                       const std::vector<std::string>& placed);
+
 // The folder the module's data files are read from, as the SWORD library
 // found it from the module's DataPath; "" when it names none.
 std::string data_folder(const SwordModule& module);

@@ -617,11 +617,24 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
 }
 
 std::string parallel_editions_answer() {
+    const Translation current = current_translation();
     std::string answer = "Parallel editions:";
-    if (editions.empty()) answer += " none";
+    bool any = false;
+    bool current_named = false;
     for (Translation t : editions) {
+        if (t == current) {
+            current_named = true;
+            continue;
+        }
         answer += ' ';
         answer += profile_of(t).short_name;
+        any = true;
+    }
+    if (!any) answer += " none";
+    if (current_named) {
+        answer += " (";
+        answer += profile_of(current).short_name;
+        answer += ", the edition shown, is left out)";
     }
     return answer;
 }

@@ -26,7 +26,9 @@ bool parallels_on();
 // unknown word or one named twice.
 bool parse_edition_words(const char* text, std::vector<Translation>& out, std::string& why);
 
-// "Parallel editions: Pikrel Mildon" or "Parallel editions: none", no newline.
+// "Parallel editions: Pikrel Mildon" or "Parallel editions: none", no newline:
+// the editions shown after each verse, which the current one never is; when
+// it is named, "(Snowler, the edition shown, is left out)" follows.
 std::string parallel_editions_answer();
 
 // Starts a new request: the parallel books and maps are looked at afresh

@@ -109,11 +109,15 @@ TEST(SwitchWarning, NoneWhenTheFolderIsThere) {
     EXPECT_EQ(r.err, "");
 }
 
-const std::string version = "snowler (Lectoran) 4.0\n";
-
 TEST(InfoOptions, VersionAndHelpExitZero) {
     TempDir dir;
-    for (const char* name : {"snowler", "pikrel"}) {
+    // The version names the program as it was invoked, without its folder.
+    const std::pair<const char*, const char*> names[] = {
+        {"snowler", "snowler (Lectoran) 4.0\n"},
+        {"pikrel", "pikrel (Lectoran) 4.0\n"},
+        {"/opt/bin/mildon", "mildon (Lectoran) 4.0\n"},
+    };
+    for (const auto& [name, version] : names) {
         RunResult v = run_in(dir.path, {"--version"}, "", name);
         EXPECT_EQ(v.out, version) << name;
         EXPECT_EQ(v.err, "");

@@ -314,6 +314,27 @@ TEST(ParallelCommandLine, WithAloneStartsThePrompt) {
     EXPECT_EQ(r.status, 0);
 }
 
+// The edition shown is never its own parallel: "*with" leaves it out of its
+// answer and says so; after a switch, the edition it names again is shown.
+TEST(ParallelPrompt, WithLeavesOutTheEditionShown) {
+    RunResult r = run("snowler", {}, texts(),
+                      "*with web\n"
+                      "*with kjv web\n"
+                      "psalm 3 2\n"
+                      "kjv\n"
+                      "psalm 3 2\n");
+    EXPECT_EQ(r.out,
+              help_screen(web, "snowler") +
+                  at(web, "Parallel editions: none (Snowler, the edition shown, is left out)\n") +
+                  at(web, "Parallel editions: Pikrel (Snowler, the edition shown, is left out)\n") +
+                  at(web, "Looking for Psalm \n3:2     | Many there are who say of my soul.\n"
+                          "Pikrel Psalm 3:2     | Many there be which say of my soul.\n") +
+                  at(web, running(kjv)) + at(kjv, "Looking for Psalm \n" + kjv_ps_3_2 + web_ps_3_2) +
+                  at(kjv) + farewell);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(ParallelPrompt, WithAnswersAndErrors) {
     RunResult r = run("pikrel", {}, texts(),
                       "*with drv, LAT\n"

@@ -379,6 +379,7 @@ TEST_F(ImporterTest, ModuleWithoutTextReplacesNothing) {
 const char* const usage_text =
     "usage: lectoran-import [--sword-path DIR] MODULE EDITION\n"
     "       lectoran-import [--sword-path DIR] --list\n"
+    "       lectoran-import --version\n"
     "  EDITION: web or kjv (writes WEB.GBF or KJV.GBF for SPLIT),\n"
     "           drv or lat (writes drv.dir/*.gbf or vul.dir/*.gbf)\n"
     "  --list:  the Bible modules of the SWORD library read\n"
@@ -396,6 +397,8 @@ TEST_F(ImporterTest, HelpOnStdoutUsageErrorsOnStderr) {
         {{"--help"}, 0, usage_text, ""},
         {{"-h"}, 0, usage_text, ""},
         {{"--sword-path", library_->path, "--help", "Fixture"}, 0, usage_text, ""},
+        {{"--version"}, 0, "lectoran-import (Lectoran) 4.0\n", ""},
+        {{"Fixture", "--version"}, 0, "lectoran-import (Lectoran) 4.0\n", ""},
         {{}, 2, "", usage_text},
         {{"Fixture"}, 2, "", usage_text},
         {{"Fixture", "web", "extra"}, 2, "", usage_text},
@@ -418,6 +421,31 @@ TEST_F(ImporterTest, HelpOnStdoutUsageErrorsOnStderr) {
         EXPECT_EQ(r.out, c.out) << words;
         EXPECT_EQ(r.err, c.err) << words;
     }
+}
+
+// A module with books that the edition's list has no place for: they are
+// named, and the import succeeds (the list is the edition's). Over the test
+// modules: the King James with Apocrypha imported as the World English.
+TEST_F(ImporterTest, BooksTheListHasNoPlaceForAreNamed) {
+    const std::string modules = LECTORAN_TEST_MODULES;
+    if (modules.empty() || !std::filesystem::exists(modules + "/mods.d/kjva.conf"))
+        GTEST_SKIP() << "no test-module library with KJVA: configure with "
+                        "-DLECTORAN_TEST_MODULES=DIR";
+    TempDir dir;
+    RunResult web = import(dir.path, {"--sword-path", modules, "KJVA", "web"});
+    EXPECT_EQ(web.status, 0);
+    EXPECT_EQ(web.out,
+              "WEB.GBF: 66 books, 1189 chapters, 31102 verses, 6959 notes written; 0 books "
+              "missing\n");
+    EXPECT_EQ(web.err,
+              "lectoran-import: 14 books of the module are not in the World English list: 1 "
+              "Esdras, 2 Esdras, Tobit, Judith, Additions to Esther, Wisdom, Sirach, Baruch, "
+              "Prayer of Azariah, Susanna, Bel and the Dragon, Prayer of Manasseh, 1 Maccabees, "
+              "2 Maccabees\n");
+    // The King James list has a place for every one of them.
+    RunResult kjv = import(dir.path, {"--sword-path", modules, "KJVA", "kjv"});
+    EXPECT_EQ(kjv.status, 0);
+    EXPECT_EQ(kjv.err, "");
 }
 
 TEST_F(ImporterTest, ListsTheBibleModulesOfALibrary) {

@@ -177,9 +177,18 @@ TEST_F(SetupTextsTest, AllFourEditionsFromALocalLibraryAndASecondRunChangesNothi
     expected += done_line();
     EXPECT_EQ(setup_lines(r.out), expected);
     // Neither the step nor the importer said anything went wrong; what
-    // libsword may print there is its own.
+    // libsword may print there is its own. The importer names the books of
+    // a module that an edition's list has no place for: no failure.
     EXPECT_EQ(setup_lines(r.err), "") << r.err;
-    EXPECT_EQ(lines_starting(r.err, "lectoran-import:"), std::vector<std::string>{}) << r.err;
+    EXPECT_EQ(lines_starting(r.err, "lectoran-import:"),
+              (std::vector<std::string>{
+                  "lectoran-import: 14 books of the module are not in the World English list: "
+                  "Tobit, Judith, Esther (Greek), Wisdom, Sirach, Baruch, 1 Maccabees, 2 "
+                  "Maccabees, 1 Esdras, Prayer of Manasseh, Psalm 151, III Maccabees, 2 Esdras, "
+                  "IV Maccabees",
+                  "lectoran-import: 1 book of the module is not in the Latin Vulgate list: Prayer "
+                  "of Manasseh"}))
+        << r.err;
 
     for (int i = 0; i < 4; ++i) {
         RunResult john = read(editions[i], {"john", "3", "16"});
