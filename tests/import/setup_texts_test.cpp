@@ -185,9 +185,9 @@ TEST_F(SetupTextsTest, AllFourEditionsFromALocalLibraryAndASecondRunChangesNothi
                   "lectoran-import: 14 books of the module are not in the World English list: "
                   "Tobit, Judith, Esther (Greek), Wisdom, Sirach, Baruch, 1 Maccabees, 2 "
                   "Maccabees, 1 Esdras, Prayer of Manasseh, Psalm 151, III Maccabees, 2 Esdras, "
-                  "IV Maccabees",
+                  "IV Maccabees\n",
                   "lectoran-import: 1 book of the module is not in the Latin Vulgate list: Prayer "
-                  "of Manasseh"}))
+                  "of Manasseh\n"}))
         << r.err;
 
     for (int i = 0; i < 4; ++i) {

@@ -29,7 +29,8 @@ wait_for 1
 printf '<SB>Exodus\n<SC1>\n<SV>first verse\n' >&3
 tm send-keys '/verse' Enter
 # Waits until a process other than this shell has the FIFO open, and then
-# until it waits in a read of it: it has read and searched all there was.
+# until it waits for more of it (in a read or a poll): it has read and
+# searched all there was.
 reader_pid=
 opened_by_reader() {
     for fd in /proc/[0-9]*/fd/*; do
@@ -53,7 +54,7 @@ until opened_by_reader; do
     sleep 0.05
 done
 tries=0
-until grep -q pipe "/proc/$reader_pid/wchan" 2>/dev/null; do
+until grep -Eq "pipe|poll" "/proc/$reader_pid/wchan" 2>/dev/null; do
     tries=$((tries + 1))
     [ "$tries" -gt 400 ] && fail "the reader did not wait in a read of the FIFO"
     sleep 0.05
