@@ -400,9 +400,12 @@ TEST_F(SetupTextsTest, ADamagedModuleReplacesNoInstalledBook) {
     for (const char* folder : {"web.dir", "kjv.dir", "vul.dir"})
         expected += "setup: " + texts() + "/" + folder + " is up to date\n";
     EXPECT_EQ(setup_lines(r.out), expected + done_line());
+    // The step's last word; the Vulgate's import, which follows, may name
+    // its books that the list has no place for.
     const std::string failed = "setup: importing DRC failed: nothing of it is installed\n";
-    ASSERT_GE(r.err.size(), failed.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - failed.size()), failed) << r.err;
+    const std::vector<std::string> said = lines_starting(r.err, "setup:");
+    ASSERT_FALSE(said.empty()) << r.err;
+    EXPECT_EQ(said.back(), failed) << r.err;
     EXPECT_NE(r.err.find("lectoran-import: reading malachias from module DRC: entry "),
               std::string::npos)
         << r.err;
