@@ -105,7 +105,7 @@ std::vector<std::string> edition_names() {
 }  // namespace
 
 void plan_edition_columns(ScreenFit& fit, FILE* out) {
-    fit.layout = EditionColumns{};
+    // (fit_for has emptied the layout of a printing to the terminal.)
     if (!fit.columns || !parallels_on() || out != stdout || fit.terminal_fd < 0 || fit.width <= 0)
         return;
     const std::vector<std::string> names = edition_names();
