@@ -14,16 +14,6 @@ editing=${3:-yes}
 
 . "$(dirname "$0")/tmux_session.sh"
 
-# Waits until the session has ended (the shell prints its exit status).
-wait_for_exit() {
-    tries=0
-    until screen | grep -q '^\[exit '; do
-        tries=$((tries + 1))
-        [ "$tries" -gt 400 ] && fail "the reader did not end"
-        sleep 0.05
-    done
-}
-
 # Starts a session of the reader with the environment settings given, each
 # on a server of its own (a server told to end may not have ended yet).
 sessions=0

@@ -109,12 +109,10 @@ wait_for 2
 check_rows 80 'lev 1 1'
 [ "$(wc -L <"$work/rows")" -gt 40 ] || fail "rows at 80 no wider than 40"
 tm resize-window -x 40
-tries=0
-until [ "$(tm display-message -p '#{window_width}')" = 40 ]; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && fail "the window was not resized"
-    sleep 0.05
-done
+window_is_40() {
+    [ "$(tm display-message -p '#{window_width}')" = 40 ]
+}
+wait_until "the window to be 40 wide" window_is_40
 tm send-keys 'lev 1 2' Enter
 wait_for 3
 check_rows 40 'lev 1 2'

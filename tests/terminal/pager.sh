@@ -46,16 +46,6 @@ ln -s stand-in "$work/bin/stand-in-head"
 notes=$work/notes
 read_by_pager=$work/paged
 
-# Waits until the session has ended (the shell prints its exit status).
-wait_for_exit() {
-    tries=0
-    until screen | grep -q '^\[exit '; do
-        tries=$((tries + 1))
-        [ "$tries" -gt 600 ] && fail "the reader did not end"
-        sleep 0.05
-    done
-}
-
 # Runs COMMAND at an 80 by 24 terminal, each in a server of its own, until
 # it ends.
 sessions=0
