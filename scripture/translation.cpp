@@ -85,6 +85,7 @@ constexpr TranslationProfile profiles[] = {
     {Translation::Web, "web", "Snowler", "Snowler : World English Bible Lectoran",
      "\n\n%s - print portions of the WEB Bible\n", "web.dir", "web", BookFileKey::Number,
      "Snowler %s.%s, a console reader of the World English Bible\n"
+     "Type *help at the prompt for every command\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(web_names), "World English Bible", "World English", "WEB.GBF", Translation::Web,
@@ -92,6 +93,7 @@ constexpr TranslationProfile profiles[] = {
     {Translation::Kjv, "kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
      "\n\n%s - print portions of the KJV Bible\n", "kjv.dir", "kjv", BookFileKey::Number,
      "Pikrel %s.%s, a console reader of the King James Bible\n"
+     "Type *help at the prompt for every command\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(kjv_names), "King James Bible", "King James", "KJV.GBF", Translation::Kjv,
@@ -99,6 +101,7 @@ constexpr TranslationProfile profiles[] = {
     {Translation::Drv, "drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
      "\n\n%s - print portions of the Douay Rheims Bible\n", "drv.dir", "gbf", BookFileKey::Name,
      "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"
+     "Type *help at the prompt for every command\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(drv_names), "Douay-Rheims Bible", "Douay-Rheims", "WEB.GBF", Translation::Web,
@@ -106,6 +109,7 @@ constexpr TranslationProfile profiles[] = {
     {Translation::Lat, "lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
      "\n\n%s - print portions of the Latin Vulgate Bible\n", "vul.dir", "gbf", BookFileKey::Name,
      "Corvane %s.%s, a console reader of the Latin Vulgate\n"
+     "Type *help at the prompt for every command\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(lat_names), "Latin Vulgate", "Latin Vulgate", "WEB.GBF", Translation::Web,
