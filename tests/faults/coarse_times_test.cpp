@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -97,19 +98,22 @@ TEST(CoarseTimes, ABookRewrittenInTheSameSecondIsReadAgain) {
     // The case holds only when the session reads the book past the first
     // clock tick of the second of its change, and the rewrite falls in that
     // same second; a try that misses it is made again.
+    // The book is written just past the start of a second, so that the
+    // session reads it past the clock tick of the change and has the rest of
+    // the second for the rewrite.
     int tries = 0;
     for (;; ++tries) {
         ASSERT_LT(tries, 20) << "no try had the rewrite in the second of the change";
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const struct timespec start = {now.tv_sec + 1, 50000000};
+        while (::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &start, nullptr) == EINTR) {
+        }
         write_file(book, old_text);
         const struct timespec times[2] = {{installed, 0}, {installed, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
         const long long changed = changed_ns(book);
         ASSERT_EQ(changed % 1000000000LL, 0) << "the file system keeps fractions of a second";
-        // The session must read the book past the clock tick of the change
-        // (which the change time, cut to its second, no longer tells).
-        do {
-            ::clock_gettime(CLOCK_REALTIME, &now);
-        } while (ns_of(now) < changed + 50000000LL);
+        if (changed != start.tv_sec * 1000000000LL) continue;  // written in the next second
 
         RunOptions o;
         o.argv0 = "pikrel";
