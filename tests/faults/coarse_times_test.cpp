@@ -115,8 +115,12 @@ TEST(CoarseTimes, ABookRewrittenInTheSameSecondIsReadAgain) {
         ASSERT_EQ(changed % 1000000000LL, 0) << "the file system keeps fractions of a second";
         if (changed != start.tv_sec * 1000000000LL) continue;  // written in the next second
 
+        // Run as it is, never under a wrapper (valgrind), which would take
+        // longer than the second the case needs.
         RunOptions o;
-        o.argv0 = "pikrel";
+        o.program = "/bin/bash";
+        o.argv0 = "bash";
+        o.args = {"-c", "exec -a pikrel \"$0\"", testing::reader_binary()};
         o.cwd = fs.root;
         o.input = "gen 2 1\n!./rewrite\ngen 2 1\n*quit\n";
         const RunResult r = testing::run_program(o);
