@@ -10,6 +10,7 @@
 #include "front/screens.h"
 #include "front/usage.h"
 #include "front/why_nothing.h"
+#include "scripture/atomic_file.h"
 #include "scripture/book_index.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
@@ -67,6 +68,8 @@ int make_index() {
 int run_command_line(ReadingState& state, int argc, char** args) {
     argc = remove_options(argc, args, state.wrap_column, state.screen);
     if (argc > 0 && std::strcmp(args[0], "SPLIT") == 0) {
+        // Stopped, the split leaves no temporary book behind.
+        remove_unfinished_on_signals();
         int status = split_source();
         return finish_stdout(status);
     }

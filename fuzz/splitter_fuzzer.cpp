@@ -113,7 +113,9 @@ void split_and_check(bool kjv, std::string_view source) {
         want += "making >" + std::string(name) + "\n";
     }
     check_equal(got, want, "splitter output");
-    if (status != 0) fail("splitter reported a failure in a clean folder");
+    // A source with no book is a failure (said on stderr); any other split
+    // in a clean folder succeeds.
+    if (status != (books.empty() ? 1 : 0)) fail("splitter status");
     for (size_t n = 1; n <= books.size(); ++n) {
         std::snprintf(name, sizeof name, kjv ? "kjv.dir/%zu.kjv" : "web.dir/%zu.web", n);
         check_equal(read_whole_file(name), books[n - 1], "book file");

@@ -180,7 +180,6 @@ int split_source() {
         return 1;
     }
     make_book_folder(profile_of(made).book_folder);
-    remove_unfinished_on_signals();
 
     int book_number = 0;
     bool read_any = false;

@@ -19,8 +19,9 @@ int find_marker(std::string_view piece, std::string_view marker);
 // fine). Each book file is written under a temporary name and put in place
 // only when it was written whole; one that fails keeps its old contents. A
 // book file that a reader has open stays whole for it: it is replaced by a
-// new file, never emptied and rewritten. SIGINT, SIGTERM and SIGHUP remove
-// the file being written before they end the program. Returns 0 when every
+// new file, never emptied and rewritten (a program that calls
+// remove_unfinished_on_signals first has the file being written removed by
+// SIGINT, SIGTERM and SIGHUP before they end it). Returns 0 when every
 // book file was written, 1 when the source could not be opened or read,
 // holds no book, or a book file could not be created or written (each
 // reported by one line on stderr; the split goes on with the later books).
