@@ -4,8 +4,8 @@
 # The reader: a first word is completed from the book names of the edition
 # the command's name picks (as the program itself lists them with
 # --book-names), ignoring case; a name of several words is offered whole.
-# --with= takes edition words separated by commas, and a word beginning with
-# "-" is completed from the options. The importer: options, the module names
+# --with= takes edition words separated by commas, --in= a book name, and a
+# word beginning with "-" is completed from the options. The importer: options, the module names
 # of the SWORD library (lectoran-import --list), then the edition word.
 
 _lectoran_editions="kjv drv web lat"
@@ -61,12 +61,19 @@ _lectoran() {
         return 0
     fi
 
+    # --in=BOOK or --in BOOK, before a search: a book name.
+    if [ "$prev" = "--in" ] || { [ "$prev" = "=" ] && [ "$COMP_CWORD" -ge 2 ] &&
+        [ "${COMP_WORDS[COMP_CWORD - 2]}" = "--in" ]; }; then
+        _lectoran_add_matching "${cur//\\ / }" < <("$program" --book-names 2>/dev/null | grep -v '^\[Running ')
+        return 0
+    fi
+
     if [[ $cur == -* ]]; then
         local option
-        for option in --with= --columns --help --version --book-names --make-index -w; do
+        for option in --with= --columns --in= --exact --help --version --book-names --make-index -w; do
             [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
         done
-        [[ ${COMPREPLY[0]-} == --with= ]] && compopt -o nospace 2>/dev/null
+        [[ ${COMPREPLY[0]-} == --with= || ${COMPREPLY[0]-} == --in= ]] && compopt -o nospace 2>/dev/null
         return 0
     fi
 
@@ -74,7 +81,7 @@ _lectoran() {
     local i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            --with) ((i++)) ;;
+            --with | --in) ((i++)) ;;
             = | -* | --with=*) ;;
             *) return 0 ;;
         esac

@@ -10,6 +10,7 @@
 
 #include "front/prompt_commands.h"
 #include "scripture/ascii.h"
+#include "scripture/scan_int.h"
 #include "scripture/translation.h"
 #include "scripture/visible_controls.h"
 
@@ -39,6 +40,19 @@ char* next_choice(const char* text, int state) {
     return ::strdup(choices[next++].c_str());
 }
 
+// The same for the book after "*in".
+char* next_scope_choice(const char* text, int state) {
+    static std::vector<std::string> choices;
+    static size_t next = 0;
+    if (state == 0) {
+        const char* line = rl_line_buffer != nullptr ? rl_line_buffer : "";
+        choices = scope_choices(line, static_cast<size_t>(rl_point) - std::strlen(text), text);
+        next = 0;
+    }
+    if (next >= choices.size()) return nullptr;
+    return ::strdup(choices[next++].c_str());
+}
+
 // When several names match, libedit lists matches[1] on and puts matches[0]
 // (what they all begin with) into the line: the listed names are shown with
 // their controls visible, as a book's text is, and the line gets the name as
@@ -62,7 +76,9 @@ void show_listed_controls(char** matches) {
 
 }  // namespace
 
-std::vector<std::string> first_word_choices(const char* prefix) {
+namespace {
+
+std::vector<std::string> choices_from(const char* prefix, bool commands) {
     std::vector<std::string> choices;
     auto add = [&](std::string word) {
         if (!starts_with_nocase(word.c_str(), prefix)) return;
@@ -76,10 +92,28 @@ std::vector<std::string> first_word_choices(const char* prefix) {
         const char* name = list.names[i];
         add(std::string(name, std::strcspn(name, " ")));
     }
-    for (const PromptCommand& command : prompt_commands()) {
-        if (command.completes) add(command.name);
+    if (commands) {
+        for (const PromptCommand& command : prompt_commands()) {
+            if (command.completes) add(command.name);
+        }
     }
     return choices;
+}
+
+}  // namespace
+
+std::vector<std::string> first_word_choices(const char* prefix) {
+    return choices_from(prefix, true);
+}
+
+std::vector<std::string> scope_choices(const char* line, size_t start, const char* prefix) {
+    // The second word of a line that begins with "*in" and a blank.
+    const size_t in = std::strspn(line, " \t");
+    if (!starts_with_nocase(line + in, "*in") || !is_scan_space(static_cast<unsigned char>(line[in + 3])))
+        return {};
+    const size_t book = in + 3 + std::strspn(line + in + 3, " \t");
+    if (book != start) return {};
+    return choices_from(prefix, false);
 }
 
 char** complete_line(const char* text, int start, int end) {
@@ -96,6 +130,11 @@ char** complete_line(const char* text, int start, int end) {
         const bool whole = command != nullptr && command->argument == nullptr;
         rl_completion_append_character = whole ? '\0' : ' ';
         return rl_completion_matches(text, next_choice);
+    }
+    if (!scope_choices(line, static_cast<size_t>(start), text).empty()) {
+        // "*in BOOK": the book, then a blank before the search.
+        rl_completion_append_character = ' ';
+        return rl_completion_matches(text, next_scope_choice);
     }
     if (line[0] == '>') {
         // The name is opened exactly as typed: nothing may follow it.

@@ -2,6 +2,7 @@
 // book names and the commands, file names after ">".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace lectoran {
 // then the commands of the prompt's table that complete, in its order; each
 // once.
 std::vector<std::string> first_word_choices(const char* prefix);
+
+// The book names (up to a blank) the word at `start` of `line` can be
+// completed to from `prefix` when it is the book of a leading "*in"; empty
+// otherwise.
+std::vector<std::string> scope_choices(const char* line, size_t start, const char* prefix);
 
 // libedit's completion hook: the matches for `text`, which begins at `start`
 // of the line being typed, or null when nothing completes there.

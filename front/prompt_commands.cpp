@@ -7,6 +7,7 @@
 #include "front/parallel_command.h"
 #include "front/prompt_output.h"
 #include "front/reading_on.h"
+#include "front/search_request.h"
 #include "front/screens.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
@@ -102,6 +103,14 @@ Next set_columns(ReadingState& state, char* line) {
     return Next::Prompt;
 }
 
+// "*in BOOK /pattern", "*exact /pattern": a search, with what leads it.
+Next search_with_lead(ReadingState& state, char* line) {
+    FILE* copy = output_copy();
+    answer_search_line(state, line, copy);
+    if (copy != nullptr) flush_output_file();
+    return Next::Prompt;
+}
+
 Next quit(ReadingState&, char*) {
     return Next::Quit;
 }
@@ -148,6 +157,10 @@ const PromptCommand commands[] = {
      "other editions' verses after each verse; alone: none", true},
     {"*columns", Match::Word, Stage::Request, " on|off", set_columns,
      "parallel editions side by side at a terminal", true},
+    {"*in", Match::Word, Stage::Request, " book /pattern", search_with_lead,
+     "search one book, numbered ones too (*in 1john /love)", true},
+    {"*exact", Match::Word, Stage::Request, " /pattern", search_with_lead,
+     "search with case, accents and marks counted", true},
     {"*wrap", Match::Prefix, Stage::Request, " N", set_wrap,
      "break lines at column N (0: not at all)", true},
     {"*quit", Match::WholeLine, Stage::Request, nullptr, quit, "end (so does end of input)",

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "scripture/ascii.h"
 #include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
@@ -23,12 +24,68 @@ namespace {
 // or its OSIS id ("Psalms", "Rev", "Ecclesiasticus").
 bool read_scope(std::string_view head, size_t slash, SearchRequest& request) {
     if (is_book(resolve_book(std::string(head).c_str()))) return false;
-    request.book = 0;
-    if (slash == 0) return true;
-    const std::string scope(head.substr(0, slash));
-    request.book = resolve_book(scope.c_str());
-    if (!is_book(request.book)) request.book = book_named(current_translation(), scope.c_str());
+    if (slash == 0) return true;  // the book, if any, is the one "*in" named
+    request.book = scope_book(std::string(head.substr(0, slash)).c_str());
     return is_book(request.book);
+}
+
+// What leads a search: "*in BOOK" and "*exact" at the prompt, "--in=BOOK"
+// (or "--in BOOK") and "--exact" on the command line, each at most once,
+// in any order.
+struct Lead {
+    const char* in_word;     // "*in" or "--in"
+    const char* exact_word;  // "*exact" or "--exact"
+    bool options = false;    // any were given
+    bool failed = false;     // one was wrong, and was said on stderr
+};
+
+// Takes the lead `word` (and, after "*in" or "--in", `next`, the word after
+// it: true in `used_next` when it was used); false when `word` is none. A
+// book that is missing or names none is said on stderr.
+bool take_lead(Lead& lead, const std::string& word, const char* next, bool& used_next,
+               SearchRequest& request) {
+    used_next = false;
+    const size_t in_length = std::strlen(lead.in_word);
+    std::string book;
+    if (equal_nocase(word.c_str(), lead.exact_word)) {
+        request.exact = true;
+        lead.options = true;
+        return true;
+    }
+    if (word.size() > in_length && word[in_length] == '=' &&
+        starts_with_nocase(word.c_str(), lead.in_word)) {
+        book = word.substr(in_length + 1);
+    } else if (equal_nocase(word.c_str(), lead.in_word)) {
+        if (next != nullptr) book = next;
+        used_next = true;
+    } else {
+        return false;
+    }
+    lead.options = true;
+    if (book.empty()) {
+        report_error("%s needs a book: %s 1john /love", lead.in_word, lead.in_word);
+        lead.failed = true;
+        return true;
+    }
+    request.book = scope_book(book.c_str());
+    if (!is_book(request.book)) {
+        report_error("%s: no book of the %s is named \"%s\"", lead.in_word,
+                     edition_name(current_translation()), book.c_str());
+        lead.failed = true;
+    }
+    return true;
+}
+
+// The words of `line` from `at` on, split at blanks: the next one, moving
+// `at` past it and the blanks after it.
+std::string next_word(const char* line, size_t& at) {
+    const size_t start = at;
+    while (line[at] != '\0' && !is_scan_space(static_cast<unsigned char>(line[at])))
+        ++at;
+    std::string word(line + start, at - start);
+    while (is_scan_space(static_cast<unsigned char>(line[at])))
+        ++at;
+    return word;
 }
 
 struct Search {
@@ -38,7 +95,8 @@ struct Search {
 // Compiles the request's pattern, reporting a bad one.
 bool compile(const SearchRequest& request, Search& search) {
     std::string error;
-    if (compile_search_pattern(search.pattern, request.pattern.c_str(), error)) return true;
+    if (compile_search_pattern(search.pattern, request.pattern.c_str(), error, request.exact))
+        return true;
     report_error("bad pattern: %s: %s", request.pattern.c_str(), error.c_str());
     return false;
 }
@@ -65,8 +123,33 @@ int search_status(const SearchResult& result) {
     return result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
 }
 
+int scope_book(const char* word) {
+    int book = resolve_book(word);
+    if (!is_book(book)) book = book_named(current_translation(), word);
+    return is_book(book) ? book : 0;
+}
+
 bool search_from_line(const char* line, SearchRequest& request) {
     if (line[0] == '\0' || is_scan_space(static_cast<unsigned char>(line[0]))) return false;
+    // "*in BOOK" and "*exact" before the search.
+    Lead lead{"*in", "*exact"};
+    for (size_t at = 0;;) {
+        size_t after = at;
+        const std::string word = next_word(line, after);
+        size_t after_next = after;
+        const std::string next = next_word(line, after_next);
+        bool used_next = false;
+        if (!take_lead(lead, word, next.empty() ? nullptr : next.c_str(), used_next, request)) break;
+        if (lead.failed) return request.refused = true;
+        at = used_next ? after_next : after;
+        line += at;
+        at = 0;
+    }
+    if (lead.options && line[0] != '/') {
+        report_error("%s and %s come before a search: *in 1john /love", lead.in_word,
+                     lead.exact_word);
+        return request.refused = true;
+    }
     size_t word_length = 0;
     while (line[word_length] && !is_scan_space(static_cast<unsigned char>(line[word_length])))
         ++word_length;
@@ -79,6 +162,20 @@ bool search_from_line(const char* line, SearchRequest& request) {
 }
 
 bool search_from_args(int argc, char* const* args, SearchRequest& request) {
+    // "--in=BOOK" (or "--in BOOK") and "--exact" before the search.
+    Lead lead{"--in", "--exact"};
+    while (argc > 0) {
+        bool used_next = false;
+        if (!take_lead(lead, args[0], argc > 1 ? args[1] : nullptr, used_next, request)) break;
+        if (lead.failed) return request.refused = true;
+        args += used_next ? 2 : 1;
+        argc -= used_next ? 2 : 1;
+    }
+    if (lead.options && (argc < 1 || args[0][0] != '/')) {
+        report_error("%s and %s come before a search: --in=1john /love", lead.in_word,
+                     lead.exact_word);
+        return request.refused = true;
+    }
     if (argc < 1) return false;
     std::string_view head(args[0]);
     size_t slash = head.find('/');
@@ -95,6 +192,7 @@ bool search_from_args(int argc, char* const* args, SearchRequest& request) {
 bool answer_search_line(ReadingState& state, const char* line, FILE* copy) {
     SearchRequest request;
     if (!search_from_line(line, request)) return false;
+    if (request.refused) return true;
     Search search;
     if (!compile(request, search)) return true;
     SearchResult result = run(state, request, search, copy);
@@ -114,7 +212,7 @@ bool answer_search_args(ReadingState& state, int argc, char* const* args, int& s
     SearchRequest request;
     if (!search_from_args(argc, args, request)) return false;
     Search search;
-    if (!compile(request, search)) {
+    if (request.refused || !compile(request, search)) {
         status = 2;
         return true;
     }

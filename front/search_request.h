@@ -1,6 +1,9 @@
 // Search requests: "/PATTERN" searches the whole edition, "BOOK/PATTERN" one
 // book. Either is a search only where its first word names no book of the
-// current edition, so every passage request keeps its meaning.
+// current edition, so every passage request keeps its meaning. Before the
+// search, "*in BOOK" at the prompt (--in=BOOK on the command line) names the
+// one book searched, numbered books among them ("*in 1john /love"), and
+// "*exact" (--exact) asks for a search that folds nothing.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +19,20 @@ struct ReadingState;
 struct SearchRequest {
     int book = 0;  // the one book searched; 0 for the whole edition
     std::string pattern;
+    bool exact = false;  // case, accents and marks count; nothing is folded
+    bool refused = false;  // "*in" or "--in" named no book, or no search followed: said on stderr
 };
+
+// The book a scope word names: as a passage request's book, or else by the
+// book's usual English name or OSIS id; 0 when it names none.
+int scope_book(const char* word);
 
 // Reads a search from an interactive line as the command stage left it: the
 // line begins with "/" or with a word holding a "/", and that first word
 // names no book. The pattern is the rest of the line after the first "/".
 // False when the line is no search, the scope names no book, or the pattern
-// is empty.
+// is empty; true with `refused` set when its "*in" or "*exact" were wrong
+// (which is said on stderr).
 bool search_from_line(const char* line, SearchRequest& request);
 
 // The same for the arguments left after the -w options: the first argument

@@ -17,7 +17,7 @@ void show_usage() {
     const char* name = program_short_name();
     std::printf("Usage: %s [--with=EDITIONS] [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n",
                 name);
-    std::printf("       %s [-wCOLUMN] [BOOK]/PATTERN\n", name);
+    std::printf("       %s [-wCOLUMN] [--in=BOOK] [--exact] [BOOK]/PATTERN\n", name);
     std::printf("       %s                 (interactive prompt)\n", name);
     std::printf("Print or search portions of the Bible; the invocation name picks the edition.\n");
     std::printf("\n");
@@ -28,6 +28,8 @@ void show_usage() {
     std::printf("  --columns        (first) at a terminal, those editions side by side\n");
     std::printf("  /PATTERN         search every book (BOOK/PATTERN: one book) for an\n");
     std::printf("                   extended regular expression, ignoring case\n");
+    std::printf("  --in=BOOK        (before /PATTERN) search BOOK only, numbered ones too\n");
+    std::printf("  --exact          (before /PATTERN) count case, accents and marks\n");
     std::printf("  --make-index     write the edition's search index beside its book files\n");
     std::printf("\n");
     std::printf("LECTORAN_TEXTS names the folder that holds web.dir, kjv.dir, drv.dir and\n");

@@ -31,7 +31,8 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Lat, "so", {"SongofSongs"}},
         {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
         {Translation::Kjv, "1e", {"1Esdras"}},
-        {Translation::Web, "*", {"*books", "*with", "*columns", "*wrap", "*quit", "*next", "*prev", "*help"}},
+        {Translation::Web, "*", {"*books", "*with", "*columns", "*in", "*exact", "*wrap", "*quit", "*next", "*prev", "*help"}},
+        {Translation::Web, "*e", {"*exact"}},
         {Translation::Web, "*W", {"*with", "*wrap"}},
         {Translation::Web, "*h", {"*help"}},
         {Translation::Web, "*N", {"*next"}},
@@ -47,11 +48,25 @@ TEST(Completion, FirstWordChoices) {
     }
 }
 
+// After "*in" the second word is a book, numbered ones too, and only there.
+TEST(Completion, BookOfASearchScope) {
+    testing::SettingsGuard guard;
+    select_translation(Translation::Web);
+    EXPECT_EQ(scope_choices("*in 1j", 4, "1j"), (Words{"1John"}));
+    EXPECT_EQ(scope_choices("*IN  jo", 5, "jo"), (Words{"Joshua", "Job", "Joel", "Jonah", "John"}));
+    EXPECT_EQ(scope_choices("*in *", 4, "*"), Words{});  // no commands there
+    EXPECT_EQ(scope_choices("*in john /lo", 9, "/lo"), Words{});
+    EXPECT_EQ(scope_choices("*info x", 6, "x"), Words{});
+    EXPECT_EQ(scope_choices("john 1j", 5, "1j"), Words{});
+    select_translation(Translation::Drv);
+    EXPECT_EQ(scope_choices("*in 1jo", 4, "1jo"), (Words{"1john"}));
+}
+
 TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     testing::SettingsGuard guard;
     select_translation(Translation::Kjv);
     Words all = first_word_choices("");
-    ASSERT_EQ(all.size(), 81u + 12u);
+    ASSERT_EQ(all.size(), 81u + 14u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");
     EXPECT_EQ(all[81], "lat");

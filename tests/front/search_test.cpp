@@ -126,6 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"start_and_end_at_one_place", {"/\\<\\>"}, "", 1},
         ArgsCase{"word_start_in_a_group", {"/\\<(lov|-)ed\\>"}, john_2_1, 0},
         ArgsCase{"word_end_in_a_group", {"/(elo|-)\\>"}, "", 1},
+        // A leading --in names the one book, numbered ones too; --exact
+        // counts case, accents and marks.
+        ArgsCase{"in_a_numbered_book", {"--in=1john", "/light"}, first_john_1_1, 0},
+        ArgsCase{"in_as_two_arguments", {"--in", "1JOHN", "/light"}, first_john_1_1, 0},
+        ArgsCase{"in_by_number", {"--in=43", "/light"}, john_1_2 + john_2_1, 0},
+        ArgsCase{"in_by_usual_name", {"--in=jn", "/light"}, "", 2,
+                 "snowler: --in: no book of the World English Bible is named \"jn\"\n"},
+        ArgsCase{"in_and_exact", {"--exact", "--in=john", "/LOVED"}, john_2_1, 0},
+        ArgsCase{"exact_counts_case", {"--exact", "/loved"}, first_john_1_2, 0},  // Beloved, not LOVED
+        ArgsCase{"exact_lower_case", {"--exact", "/love"}, john_2_1 + first_john_1_2, 0},
+        ArgsCase{"in_without_a_book", {"--in"}, "", 2, "snowler: --in needs a book: --in 1john /love\n"},
+        ArgsCase{"in_without_a_search", {"--in=john", "light"}, "", 2,
+                 "snowler: --in and --exact come before a search: --in=1john /love\n"},
         ArgsCase{"bad_pattern",
                  {"/(light"},
                  "",
@@ -229,6 +242,32 @@ TEST(SearchPrompt, CountLineOutputFileAndScopes) {
     EXPECT_EQ(r.status, 0);
     // The file gets what the screen got from the searches after ">".
     EXPECT_EQ(read_file(dir / "out.txt"), love + "\t0 found\n" + beginning);
+}
+
+// "*in BOOK" and "*exact" before a search at the prompt, in either order;
+// a wrong one is said on stderr and prints nothing.
+TEST(SearchPrompt, InAndExact) {
+    TempDir dir;
+    make_edition(dir.path);
+    RunResult r = run_in(dir.path, {},
+                         "*in 1john /light\n"
+                         "*IN 62 /love\n"
+                         "*exact /LOVED\n"
+                         "*in john *exact /LOVED\n"
+                         "*exact *in 1john /LOVED\n"
+                         "*in xyz /light\n"
+                         "*in\n"
+                         "*in john light\n"
+                         "*quit\n");
+    EXPECT_EQ(r.out, help_screen() + prompt + first_john_1_1 + "\t1 found\n" + prompt +
+                         first_john_1_2 + "\t1 found\n" + prompt + john_2_1 + "\t1 found\n" +
+                         prompt + john_2_1 + "\t1 found\n" + prompt + "\t0 found\n" + prompt +
+                         prompt + prompt + prompt + farewell);
+    EXPECT_EQ(r.err,
+              "snowler: *in: no book of the World English Bible is named \"xyz\"\n"
+              "snowler: *in needs a book: *in 1john /love\n"
+              "snowler: *in and *exact come before a search: *in 1john /love\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(SearchPrompt, HelpScreenUnchanged) {

@@ -81,6 +81,12 @@ TEST(ShellCompletion, ReaderWords) {
         {"snowler --with kjv -w40 ez", {"Ezekiel", "Ezra"}},
         {"snowler --v", {"--version"}},
         {"snowler --m", {"--make-index"}},
+        {"snowler --ex", {"--exact"}},
+        {"snowler --i", {"--in="}},
+        // A search's one book, numbered ones too; bash splits at the "=".
+        {"snowler --in 1j", {"1John"}},
+        {"snowler --in = 1j", {"1John"}},
+        {"pikrel --exact --in = 2p", {"2Peter"}},
         {"snowler --with=d", {"--with=drv"}},
         {"snowler --with=drv,",
          {"--with=drv,drv", "--with=drv,kjv", "--with=drv,lat", "--with=drv,web"}},

@@ -1,0 +1,107 @@
+// Fuzzes the reading of a damaged search index: the input says how to
+// damage a sound index of a small edition (bytes changed at places it names,
+// the index cut short or made longer, and whether its length and checksum
+// are then set to agree, so that the checks past them are reached), or is
+// taken as the whole index. Nothing may crash or read out of bounds, and an
+// index that is refused must leave the search printing what a scan prints.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "scripture/book_files.h"
+#include "scripture/reading_state.h"
+#include "scripture/search.h"
+#include "scripture/search_index.h"
+#include "scripture/translation.h"
+
+using namespace lectoran;
+using lectoran::fuzzing::check_equal;
+using lectoran::fuzzing::fail;
+
+namespace {
+
+// A small World English edition: a few books with words, notes and lines
+// longer than a piece, the rest only their book-start tag; and its index.
+const std::string& sound_index() {
+    static const std::string bytes = [] {
+        const std::string folder = lectoran::fuzzing::temp_folder() + "/texts";
+        lectoran::fuzzing::make_folders(folder + "/web.dir");
+        setenv("LECTORAN_TEXTS", folder.c_str(), 1);
+        lectoran::fuzzing::discard_error_messages();
+        select_translation(Translation::Web);
+        const std::string long_line(2500, 'o');
+        for (int book = 1; book <= 66; ++book) {
+            std::string text = "<SB>\n";
+            if (book % 9 == 1) {
+                text += "<SC>\n<SV>God so loved the world<RF>Cæsar’s<Rf>\n<SV>love " + long_line +
+                        " love\n<SC>\n<SV>Noë and the son\n";
+            }
+            lectoran::fuzzing::write_whole_file(book_path(Translation::Web, book, texts_folder()), text);
+        }
+        std::string made, why;
+        if (!make_search_index(Translation::Web, made, why)) fail("the sound index cannot be made");
+        return made;
+    }();
+    return bytes;
+}
+
+// The search's output and count, with or without the index.
+std::string search(const SearchPattern& pattern, bool use_index) {
+    ReadingState state;
+    FILE* out = std::tmpfile();
+    if (out == nullptr) fail("no temporary file");
+    const SearchResult result = search_books(state, pattern, 1, 66, {out, false, nullptr}, use_index);
+    std::fflush(out);
+    std::string text(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    if (!text.empty() && std::fread(text.data(), 1, text.size(), out) != text.size()) fail("short read");
+    std::fclose(out);
+    return text + "\t" + std::to_string(result.found) + " " + std::to_string(state.cursor.chapter) +
+           ":" + std::to_string(state.cursor.verse) + " " + std::to_string(state.cursor.book_starts);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& sound = sound_index();
+    if (size == 0) return 0;
+    std::string bytes;
+    const uint8_t mode = data[0];
+    if (mode % 8 == 0) {
+        bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);  // the whole index
+    } else {
+        bytes = sound;
+        // Then pairs: a place (two bytes, scaled over the index) and what
+        // is put there (a byte xored in).
+        for (size_t i = 1; i + 2 < size; i += 3) {
+            const size_t place = (static_cast<size_t>(data[i]) << 8 | data[i + 1]) * bytes.size() / 65536;
+            if (place < bytes.size()) bytes[place] = static_cast<char>(bytes[place] ^ data[i + 2]);
+        }
+        if (mode & 8) bytes.resize(bytes.size() * (mode >> 4) / 16);  // cut short
+        if (mode & 16 && !(mode & 8)) bytes.append(data[1 % size], 'x');
+    }
+    if (mode & 1) seal_search_index(bytes);
+    lectoran::fuzzing::write_whole_file(search_index_path(Translation::Web), bytes);
+
+    SearchPattern pattern;
+    std::string error;
+    const char* patterns[] = {"love", "the son", "o+", "caesar"};
+    if (!compile_search_pattern(pattern, patterns[data[size - 1] % 4], error))
+        fail("a pattern does not compile");
+    SearchIndex index;
+    std::string why;
+    std::vector<uint8_t> candidates;
+    const bool refused = open_search_index(Translation::Web, index, why) != IndexState::ready ||
+                         !mark_candidates(index, pattern.required, candidates);
+    const std::string with_index = search(pattern, true);
+    // A refused index, or the sound one, prints what the scan prints; an
+    // index that passed every check but holds other counters than the books'
+    // may print them, but must not crash.
+    if (refused || bytes == sound) check_equal(with_index, search(pattern, false), "index against scan");
+    return 0;
+}
