@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "front/prompt_commands.h"
+#include "scripture/book_files.h"
 #include "scripture/program_name.h"
 #include "scripture/translation.h"
 
@@ -32,8 +33,11 @@ void show_usage() {
     std::printf("  --exact          (before /PATTERN) count case, accents and marks\n");
     std::printf("  --make-index     write the edition's search index beside its book files\n");
     std::printf("\n");
+    std::printf("  --texts-folder   print the folder the edition's book files are read from\n");
+    std::printf("\n");
     std::printf("LECTORAN_TEXTS names the folder that holds web.dir, kjv.dir, drv.dir and\n");
-    std::printf("vul.dir (the current folder when unset).\n");
+    std::printf("vul.dir. When it is unset, the current folder is read when it holds the\n");
+    std::printf("edition's folder, else %s.\n", installed_texts_folder());
     std::printf("\n");
     print_command_list(stdout);
     std::printf("\n");
@@ -46,6 +50,10 @@ bool answer_info_option(int argc, char* const* args) {
     if (argc < 1) return false;
     if (std::strcmp(args[0], "--version") == 0) {
         std::printf("%s (Lectoran) %s.%s\n", program_short_name(), version_major, version_minor);
+        return true;
+    }
+    if (std::strcmp(args[0], "--texts-folder") == 0) {
+        std::printf("%s\n", texts_folder(current_translation()));
         return true;
     }
     if (std::strcmp(args[0], "--book-names") == 0) {

@@ -9,16 +9,23 @@
 
 namespace lectoran {
 
-// The folder the book-file paths start from: LECTORAN_TEXTS when it is set
-// and not empty, else "./".
-const char* texts_folder();
+// The folder the book-file paths of translation `t` start from:
+// LECTORAN_TEXTS when it is set and not empty (it decides alone); else "./"
+// when the current folder holds the translation's book folder ("web.dir"),
+// else the installed texts folder when that holds it, else "./".
+const char* texts_folder(Translation t);
+
+// The texts folder that `cmake --install` fills, PREFIX/share/lectoran as
+// configured; LECTORAN_INSTALLED_TEXTS, when set and not empty, names
+// another (tests pin it so).
+const char* installed_texts_folder();
 
 // The path of book `book` of translation `t` under `folder`: the folder, "/",
 // the translation's book folder, "/", and the book number (Web, Kjv) or name
 // (Drv, Lat) with the translation's extension, e.g. ".//web.dir/43.web".
 std::string book_path(Translation t, int book, const char* folder);
 
-// The same for the current translation under texts_folder().
+// The same for the current translation under its texts_folder().
 std::string book_path(int book);
 
 // The path of a book file relative to its translation's folder's parent, as

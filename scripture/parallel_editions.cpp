@@ -273,7 +273,7 @@ ParallelBook& parallel_book(BookMemory& memory, Translation t, int book) {
     b->edition = t;
     b->book = book;
     b->memory = &memory;
-    b->path = book_path(t, book, texts_folder());
+    b->path = book_path(t, book, texts_folder(t));
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
     if (!open_pieces(b->reader, b->path.c_str())) {
@@ -388,7 +388,7 @@ LoadedMap* map_at(const std::string& path) {
 // The map in the edition's book folder, else where the importer wrote it
 // (beside the single-file source of the King James and World English).
 VersificationMap* find_map(Translation t) {
-    std::string folder = texts_folder();
+    std::string folder = texts_folder(t);
     std::string in_folder = folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
     std::string written = folder + "/" + relative_versification_map_path(t);
     LoadedMap* m = map_at(in_folder);

@@ -122,7 +122,7 @@ bool stamp_of(const std::string& path, int64_t& size, int64_t& modified_ns) {
 
 std::string search_index_path(Translation t) {
     // The folder of the first book file, then the index's name.
-    std::string path = book_path(t, 1, texts_folder());
+    std::string path = book_path(t, 1, texts_folder(t));
     path.resize(path.rfind('/') + 1);
     return path + search_index_name;
 }
@@ -136,7 +136,7 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     PieceReader reader;
     std::string word;
     for (int book = 1; book <= count; ++book) {
-        const std::string path = book_path(t, book, texts_folder());
+        const std::string path = book_path(t, book, texts_folder(t));
         IndexedBook& record = books[static_cast<size_t>(book - 1)];
         if (!open_pieces(reader, path.c_str())) {
             if (errno != ENOENT) {
@@ -372,7 +372,7 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     const int count = profile_of(t).books.count;
     std::vector<int64_t> stamps(2 * static_cast<size_t>(count));
     for (int book = 1; book <= count; ++book) {
-        if (!stamp_of(book_path(t, book, texts_folder()), stamps[2 * (book - 1)],
+        if (!stamp_of(book_path(t, book, texts_folder(t)), stamps[2 * (book - 1)],
                       stamps[2 * (book - 1) + 1])) {
             stamps[2 * (book - 1)] = -1;  // as a book the index found missing
             stamps[2 * (book - 1) + 1] = 0;
@@ -383,7 +383,7 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     for (int book = 1; book <= count; ++book) {
         const IndexedBook& recorded = index.books[book - 1];
         if (stamps[2 * (book - 1)] != recorded.size || stamps[2 * (book - 1) + 1] != recorded.modified_ns) {
-            why = book_path(t, book, texts_folder());
+            why = book_path(t, book, texts_folder(t));
             return IndexState::stale;
         }
     }

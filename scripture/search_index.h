@@ -21,7 +21,7 @@ namespace lectoran {
 // The index file's name in an edition's book folder.
 inline constexpr char search_index_name[] = "search.index";
 
-// The path of the index of translation `t` under texts_folder().
+// The path of the index of translation `t` under its texts_folder().
 std::string search_index_path(Translation t);
 
 // Makes the index of translation `t` from its book files and writes it

@@ -9,10 +9,6 @@
 #include "scripture/book_files.h"
 #include "scripture/diagnostics.h"
 
-#ifndef LECTORAN_INSTALLED_TEXTS
-#define LECTORAN_INSTALLED_TEXTS "/usr/local/share/lectoran"
-#endif
-
 namespace lectoran {
 
 namespace {
@@ -34,7 +30,7 @@ int folder_error(Translation t) {
 }  // namespace
 
 std::string book_folder_path(Translation t) {
-    std::string path = texts_folder();
+    std::string path = texts_folder(t);
     path += '/';
     path += profile_of(t).book_folder;
     return path;
@@ -52,9 +48,10 @@ const char* texts_hint() {
     hint_given = true;
     hint = " (no ";
     hint += current_profile().book_folder;
-    hint += " here; set LECTORAN_TEXTS to the folder that holds it, e.g. ";
-    hint += LECTORAN_INSTALLED_TEXTS;
-    hint += ")";
+    hint += " here or in ";
+    hint += installed_texts_folder();
+    hint += "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder "
+            "that holds them)";
     return hint.c_str();
 }
 

@@ -8,7 +8,7 @@
 
 namespace lectoran {
 
-// The path of translation `t`'s book folder under texts_folder(), e.g.
+// The path of translation `t`'s book folder under its texts_folder(), e.g.
 // ".//drv.dir".
 std::string book_folder_path(Translation t);
 
@@ -16,9 +16,10 @@ std::string book_folder_path(Translation t);
 bool book_folder_missing(Translation t);
 
 // The text to add to a "cannot open" message about a book file of the current
-// translation: " (no web.dir here; set LECTORAN_TEXTS to the folder that holds
-// it, e.g. /usr/local/share/lectoran)" the first time it is asked for while
-// LECTORAN_TEXTS is unset or empty and the folder does not exist, "" otherwise.
+// translation: " (no web.dir here or in /usr/local/share/lectoran; scripts/setup
+// installs the texts there, or set LECTORAN_TEXTS to the folder that holds
+// them)" the first time it is asked for while LECTORAN_TEXTS is unset or empty
+// and neither folder holds it, "" otherwise.
 const char* texts_hint();
 
 // Prints one stderr line when the current translation's book folder does not

@@ -388,8 +388,9 @@ TEST(CommandLine, InvocationNamePicksTheEdition) {
 
 // What the first "cannot open" adds when the edition's folder is missing.
 std::string texts_hint(const std::string& folder) {
-    return " (no " + folder + " here; set LECTORAN_TEXTS to the folder that holds it, e.g. " +
-           LECTORAN_INSTALLED_TEXTS + ")";
+    return " (no " + folder + " here or in " + testing::pinned_installed_texts +
+           "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder that "
+           "holds them)";
 }
 
 TEST(CommandLine, MissingBookFile) {

@@ -10,18 +10,19 @@
 #include "support/run_program.h"
 #include "support/screens.h"
 
-#ifndef LECTORAN_INSTALLED_TEXTS
-#error "the test needs the installed texts folder of the build"
-#endif
-
 namespace lectoran {
 namespace {
 
 using namespace testing;
 
-const std::string hint = std::string(" (no web.dir here; set LECTORAN_TEXTS to the folder that "
-                                     "holds it, e.g. ") +
-                         LECTORAN_INSTALLED_TEXTS + ")";
+// What the first "cannot open" adds when the edition's folder is missing
+// here and in the installed texts folder (pinned by the tests).
+std::string hint_for(const std::string& folder) {
+    return " (no " + folder + " here or in " + pinned_installed_texts +
+           "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder that "
+           "holds them)";
+}
+const std::string hint = hint_for("web.dir");
 const std::string cannot_open_john =
     "snowler: cannot open .//web.dir/43.web: No such file or directory";
 
@@ -81,6 +82,58 @@ TEST(TextsHint, NotWhenTheFolderIsThereOrLectoranTextsIsSet) {
     EXPECT_EQ(set.status, 1);
 }
 
+// Without LECTORAN_TEXTS, an edition whose folder the current folder lacks
+// is read from the installed texts folder (here a fixture the test names,
+// never what is installed on the machine); the current folder comes first
+// whenever it has the edition's folder, and LECTORAN_TEXTS decides alone.
+TEST(InstalledTexts, ReadWhenTheCurrentFolderHasNoEditionFolder) {
+    TempDir installed, empty, here, nowhere;
+    copy_fixture("prompt", installed.path);
+    copy_fixture("core", here.path);
+    auto run_with = [&](const std::string& cwd, std::vector<std::string> args,
+                        std::vector<std::pair<std::string, std::string>> env = {},
+                        const std::string& input = "") {
+        RunOptions o;
+        o.args = std::move(args);
+        o.cwd = cwd;
+        o.input = input;
+        o.env = {{"LECTORAN_INSTALLED_TEXTS", installed.path}};
+        o.env.insert(o.env.end(), env.begin(), env.end());
+        o.timeout_seconds = 30;
+        return run_program(o);
+    };
+    RunResult r = run_with(empty.path, {"john", "3", "2"});
+    EXPECT_EQ(r.out, "Looking for John \n3:2     | Web John three, verse two.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_with(empty.path, {"--texts-folder"}).out, installed.path + "\n");
+
+    r = run_with(here.path, {"john", "3", "16"});
+    EXPECT_EQ(r.out, "Looking for John \n3:16    | For God so loved the world, that he gave his one "
+                     "and only Son.\n");
+    EXPECT_EQ(run_with(here.path, {"--texts-folder"}).out, "./\n");
+
+    r = run_with(empty.path, {"john", "3", "2"}, {{"LECTORAN_TEXTS", nowhere.path}});
+    EXPECT_EQ(r.out, "Looking for John \n");
+    EXPECT_EQ(r.err, "snowler: cannot open " + nowhere.path +
+                         "/web.dir/43.web: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+
+    // At the prompt, edition by edition: the World English of the current
+    // folder, then the King James it lacks from the installed folder, with
+    // no word of a missing folder.
+    std::filesystem::create_directory(empty / "web.dir");
+    std::filesystem::copy(installed / "web.dir", empty / "web.dir");
+    r = run_with(empty.path, {}, {}, "gen 1 1\nkjv\ngen 1 1\n");
+    EXPECT_EQ(r.out, help_screen(web, "snowler") +
+                         at(web, "Looking for Genesis \n1:1     | Web Genesis one, verse one.\n") +
+                         at(web, running(kjv)) +
+                         at(kjv, "Looking for Genesis \n1:1     | Kjv Genesis one, verse one.\n") +
+                         at(kjv) + farewell);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // Switching to an edition whose folder is missing says so once, on stderr;
 // stdout is what the design prints.
 TEST(SwitchWarning, MissingEditionFolderIsSaid) {
@@ -96,9 +149,8 @@ TEST(SwitchWarning, MissingEditionFolderIsSaid) {
     EXPECT_EQ(r.err,
               "snowler: cannot open .//drv.dir: No such file or directory (the drv texts are "
               "not installed there)\n"
-              "snowler: cannot open .//drv.dir/genesis.gbf: No such file or directory (no "
-              "drv.dir here; set LECTORAN_TEXTS to the folder that holds it, e.g. " +
-                  std::string(LECTORAN_INSTALLED_TEXTS) + ")\n");
+              "snowler: cannot open .//drv.dir/genesis.gbf: No such file or directory" +
+                  hint_for("drv.dir") + "\n");
     EXPECT_EQ(r.status, 0);
 }
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
+#include "support/run_program.h"
 #include "support/settings_guard.h"
 
 namespace lectoran {
@@ -40,10 +44,10 @@ TEST(BookFiles, TextsFolderFromTheEnvironment) {
     testing::SettingsGuard guard;
     select_translation(Translation::Web);
     ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
-    EXPECT_STREQ(texts_folder(), "/srv/texts");
+    EXPECT_STREQ(texts_folder(Translation::Web), "/srv/texts");
     EXPECT_EQ(book_path(43), "/srv/texts/web.dir/43.web");
     ::setenv("LECTORAN_TEXTS", "", 1);
-    EXPECT_STREQ(texts_folder(), "./");
+    EXPECT_STREQ(texts_folder(Translation::Web), "./");
     EXPECT_EQ(book_path(43), ".//web.dir/43.web");
     // Long folders are kept whole, far past any fixed path buffer.
     std::string folder = "/" + std::string(600, 'd');
@@ -51,6 +55,35 @@ TEST(BookFiles, TextsFolderFromTheEnvironment) {
     EXPECT_EQ(book_path(66), folder + "/web.dir/66.web");
     select_translation(Translation::Lat);
     EXPECT_EQ(book_path(28), folder + "/vul.dir/SongofSongs.gbf");
+}
+
+// Without LECTORAN_TEXTS the current folder is read when it has the
+// edition's folder, else the installed texts folder when that has it; with
+// it, it alone decides.
+TEST(BookFiles, TextsFolderFallsBackToTheInstalledOne) {
+    testing::SettingsGuard guard;
+    testing::TempDir here, installed;
+    ::mkdir((here / "web.dir").c_str(), 0755);
+    testing::write_file(here / "kjv.dir", "a file, no folder");
+    for (const char* folder : {"web.dir", "kjv.dir", "drv.dir"})
+        ::mkdir((installed / folder).c_str(), 0755);
+    const std::string before = std::filesystem::current_path();
+    ASSERT_EQ(::chdir(here.path.c_str()), 0);
+    ::setenv("LECTORAN_INSTALLED_TEXTS", installed.path.c_str(), 1);
+    ::unsetenv("LECTORAN_TEXTS");
+    EXPECT_STREQ(installed_texts_folder(), installed.path.c_str());
+    EXPECT_STREQ(texts_folder(Translation::Web), "./");
+    EXPECT_STREQ(texts_folder(Translation::Kjv), installed.path.c_str());
+    EXPECT_STREQ(texts_folder(Translation::Drv), installed.path.c_str());
+    EXPECT_STREQ(texts_folder(Translation::Lat), "./");  // neither has vul.dir
+    select_translation(Translation::Drv);
+    EXPECT_EQ(book_path(23), installed / "drv.dir/genesis.gbf");
+    ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
+    for (Translation t : {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat})
+        EXPECT_STREQ(texts_folder(t), "/srv/texts");
+    ::unsetenv("LECTORAN_INSTALLED_TEXTS");
+    EXPECT_STREQ(installed_texts_folder(), LECTORAN_INSTALLED_TEXTS);
+    ASSERT_EQ(::chdir(before.c_str()), 0);
 }
 
 TEST(BookFiles, RelativePathsAndSources) {

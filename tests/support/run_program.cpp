@@ -198,6 +198,7 @@ RunResult run_program(const RunOptions& o) {
         // This process ignores SIGPIPE, which the program would inherit; it
         // starts with the signal's usual effect, as from a shell.
         ::signal(SIGPIPE, SIG_DFL);
+        ::setenv("LECTORAN_INSTALLED_TEXTS", pinned_installed_texts, 1);
         for (const auto& name : o.unset_env) ::unsetenv(name.c_str());
         for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
         if (wrapped) {

@@ -10,6 +10,11 @@
 
 namespace lectoran::testing {
 
+// The installed texts folder every run reads (LECTORAN_INSTALLED_TEXTS)
+// unless its options set another: none, so that what a test reads never
+// depends on what is installed on the machine.
+inline constexpr const char* pinned_installed_texts = "/nonexistent/lectoran-installed-texts";
+
 struct RunOptions {
     std::string argv0 = "snowler";   // the invocation name the program sees
     std::vector<std::string> args;   // arguments after the name

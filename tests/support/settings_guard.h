@@ -11,19 +11,23 @@
 #include <vector>
 
 #include "scripture/translation.h"
+#include "support/run_program.h"
 
 namespace lectoran::testing {
 
 struct SettingsGuard {
     // Saves the settings and the variables named in `env` (LECTORAN_TEXTS
-    // and NO_COLOR when none are named).
+    // and NO_COLOR when none are named), and LECTORAN_INSTALLED_TEXTS, which
+    // it pins to pinned_installed_texts: what is installed is never read.
     explicit SettingsGuard(std::vector<std::string> env = {"LECTORAN_TEXTS", "NO_COLOR"})
         : translation(current_translation()) {
+        env.push_back("LECTORAN_INSTALLED_TEXTS");
         for (std::string& name : env) {
             const char* value = ::getenv(name.c_str());
             saved_env.emplace_back(std::move(name),
                                    value ? std::optional<std::string>(value) : std::nullopt);
         }
+        ::setenv("LECTORAN_INSTALLED_TEXTS", pinned_installed_texts, 1);
     }
     ~SettingsGuard() {
         select_translation(translation);

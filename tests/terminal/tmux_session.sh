@@ -31,7 +31,9 @@ ln -s "$reader" "$work/run/pikrel" || exit 1
 unset LECTORAN_TEXTS TMUX EDITRC LC_ALL LC_CTYPE
 HOME=$work/run
 LANG=C.UTF-8
-export HOME LANG
+# What is installed on this machine is never read.
+LECTORAN_INSTALLED_TEXTS=$work/installed
+export HOME LANG LECTORAN_INSTALLED_TEXTS
 
 fail() {
     echo "FAIL: $*"
