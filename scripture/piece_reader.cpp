@@ -1,5 +1,7 @@
 #include "scripture/piece_reader.h"
 
+#include "scripture/interrupt.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -191,6 +193,9 @@ bool rest_holds(PieceReader& r, std::string_view text) {
             r.begin = r.end;
             return false;
         }
+        // A file of any length is read through: Ctrl-C stops it, with the
+        // answer that keeps the caller reading (where it stops at its own check).
+        if (interrupted()) return true;
         r.begin = r.end - (held < keep ? held : keep);
         fill(r);
     }

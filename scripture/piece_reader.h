@@ -121,7 +121,7 @@ bool seek_pieces(PieceReader& reader, long long from, long long to);
 // Reads on from the end of the last piece and tells whether `text` (a few
 // characters) occurs in the rest of the file; what it read is used up (all
 // of the rest when `text` is not there). A read error stops it (see
-// read_errno).
+// read_errno); so does an interrupt request, after a block, answering true.
 bool rest_holds(PieceReader& reader, std::string_view text);
 
 // Closes the descriptor.

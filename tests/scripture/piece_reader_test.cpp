@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "support/run_program.h"
 
@@ -242,6 +243,26 @@ TEST(PieceReader, ShortReadsCutTheSamePieces) {
     close_pieces(reader);
     writer.join();
     EXPECT_EQ(ours, fgets_pieces(dir / "book"));
+}
+
+// Reading ahead through a long file stops at an interrupt request (Ctrl-C),
+// without reading the rest, and answers that the text may follow.
+TEST(PieceReader, RestHoldsStopsAtAnInterrupt) {
+    TempDir dir;
+    std::string content = "<SB>first line\n";
+    for (int i = 0; i < 20000; ++i) content += "<SV>a verse of no book start\n";
+    write_file(dir / "book", content);
+    PieceReader reader;
+    ASSERT_TRUE(open_pieces(reader, (dir / "book").c_str()));
+    std::string_view piece;
+    ASSERT_TRUE(next_piece(reader, piece));
+    request_interrupt();
+    const bool held = rest_holds(reader, "<SB");
+    const bool interrupted_then = take_interrupt();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(interrupted_then);
+    EXPECT_FALSE(reader.at_eof);  // the rest was not read
+    EXPECT_FALSE(rest_holds(reader, "<SB"));  // and without it, to the end
 }
 
 // Reading ahead finds a text wherever it lies after the last piece, across
