@@ -7,8 +7,8 @@
 #include "front/parallel_command.h"
 #include "front/prompt_output.h"
 #include "front/reading_on.h"
-#include "front/search_request.h"
 #include "front/screens.h"
+#include "front/search_request.h"
 #include "scripture/ascii.h"
 #include "scripture/diagnostics.h"
 #include "scripture/reading_state.h"
@@ -163,8 +163,7 @@ const PromptCommand commands[] = {
      "search with case, accents and marks counted", true},
     {"*wrap", Match::Prefix, Stage::Request, " N", set_wrap,
      "break lines at column N (0: not at all)", true},
-    {"*quit", Match::WholeLine, Stage::Request, nullptr, quit, "end (so does end of input)",
-     true},
+    {"*quit", Match::WholeLine, Stage::Request, nullptr, quit, "end (so does end of input)", true},
     {"*next", Match::WholeLine, Stage::Request, nullptr, next_passage,
      "the passage after the last one shown, of its size", true},
     {"*prev", Match::WholeLine, Stage::Request, nullptr, previous_passage,

@@ -32,13 +32,13 @@ enum class Next {
 };
 
 struct PromptCommand {
-    const char* name;      // as the list shows it and completion offers it
+    const char* name;  // as the list shows it and completion offers it
     Match match;
     Stage stage;
     const char* argument;  // what may follow the name, as the list shows it; null: nothing
     Next (*handler)(ReadingState& state, char* line);
-    const char* help;      // the list's line about it
-    bool completes;        // Tab offers it as a first word
+    const char* help;  // the list's line about it
+    bool completes;    // Tab offers it as a first word
 };
 
 // Every prompt command, the command stage's rows first, each stage in the

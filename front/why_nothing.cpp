@@ -61,7 +61,8 @@ bool is_number_word(const char* word) {
 std::string editions_having(const char* word) {
     std::vector<const char*> names;
     for (Translation t : all_editions) {
-        if (t != current_translation() && book_named(t, word) != 0) names.push_back(edition_name(t));
+        if (t != current_translation() && book_named(t, word) != 0)
+            names.push_back(edition_name(t));
     }
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -92,9 +93,10 @@ void say_no_book(const char* word, Asked asked) {
             if (word[0] == '*') {
                 report_error("the command %s is the whole line", command->name);
             } else {
-                report_error("no book of the %s begins with \"%s\"; the command %s is the whole "
-                             "line",
-                             edition_name(t), shown(word).c_str(), command->name);
+                report_error(
+                    "no book of the %s begins with \"%s\"; the command %s is the whole "
+                    "line",
+                    edition_name(t), shown(word).c_str(), command->name);
             }
             return;
         }

@@ -17,7 +17,8 @@ namespace {
 std::string folded(const char* name) {
     std::string out;
     for (const char* p = name; *p; ++p) {
-        if (*p != ' ') out.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(*p))));
+        if (*p != ' ')
+            out.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(*p))));
     }
     return out;
 }

@@ -47,8 +47,8 @@ TEST(WhyNothing, AtThePromptEachLineThatPrintsNothingSaysWhyAndTheSessionGoesOn)
     EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web) + at(web) + at(web) +
                          at(web, looking_john) + at(web, looking_john) + at(web, looking_john) +
                          at(web, looking_john) + at(web, looking_john) +
-                         at(web, looking_john + "3:2     | Web John three, verse two.\n") + at(web) +
-                         at(web) + at(web) + farewell);
+                         at(web, looking_john + "3:2     | Web John three, verse two.\n") +
+                         at(web) + at(web) + at(web) + farewell);
     EXPECT_EQ(r.err, web_no_book + "\"psalms\"; did you mean Psalm?\n" + web_no_book +
                          "\"jhon\"; did you mean John?\n" + web_no_book + "\"xyzzy\"\n" +
                          "snowler: John has 3 chapters\n"
@@ -96,8 +96,9 @@ TEST(WhyNothing, InTheCurrentEditionsOwnNames) {
     RunResult r = run_in_prompt_fixture({}, "gen 3\nexodus\n", "pikrel");
     EXPECT_EQ(r.out, help_screen(kjv, "pikrel") + at(kjv, "Looking for Genesis \n") +
                          at(kjv, "Looking for Exodus \n") + at(kjv) + farewell);
-    EXPECT_EQ(r.err, "pikrel: Genesis has 1 chapter\npikrel: cannot open .//kjv.dir/2.kjv: No such "
-                     "file or directory\n");
+    EXPECT_EQ(r.err,
+              "pikrel: Genesis has 1 chapter\npikrel: cannot open .//kjv.dir/2.kjv: No such "
+              "file or directory\n");
 }
 
 struct ArgsCase {
@@ -111,7 +112,8 @@ TEST(WhyNothing, OnTheCommandLine) {
     const std::string list = book_list_screen(web, "snowler");
     const ArgsCase cases[] = {
         {{"psalms"}, list, web_no_book + "\"psalms\"; did you mean Psalm?\n", 2},
-        {{"sirach", "1", "1"}, list,
+        {{"sirach", "1", "1"},
+         list,
          web_no_book +
              "\"sirach\"; the King James Bible, the Douay-Rheims Bible and the Latin Vulgate "
              "have it\n",

@@ -19,10 +19,12 @@ struct DistanceCase {
 
 TEST(SpellingDistance, CountsAddedDroppedChangedAndSwappedLetters) {
     const DistanceCase cases[] = {
-        {"john", "john", 0}, {"JOHN", "john", 0}, {"jhon", "john", 1},   {"jon", "john", 1},
-        {"johns", "john", 1}, {"jahn", "john", 1}, {"", "john", 4},       {"john", "", 4},
-        {"genisis", "genesis", 1}, {"mathew", "matthew", 1}, {"ab", "ba", 1},
-        {"abc", "ca", 3},  // neighbours swapped once, not edited again
+        {"john", "john", 0},       {"JOHN", "john", 0},
+        {"jhon", "john", 1},       {"jon", "john", 1},
+        {"johns", "john", 1},      {"jahn", "john", 1},
+        {"", "john", 4},           {"john", "", 4},
+        {"genisis", "genesis", 1}, {"mathew", "matthew", 1},
+        {"ab", "ba", 1},           {"abc", "ca", 3},  // neighbours swapped once, not edited again
     };
     for (const DistanceCase& c : cases) {
         EXPECT_EQ(spelling_distance(c.a, std::strlen(c.a), c.b, std::strlen(c.b)), c.distance)
