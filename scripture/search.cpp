@@ -347,46 +347,73 @@ bool usable_index(ReadingState& state, Translation t, SearchIndex& index) {
     return false;
 }
 
-// A book file mapped for reading, unmapped when it goes.
-struct MappedFile {
-    const char* data = nullptr;
-    size_t size = 0;
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() {
-        if (data != nullptr) ::munmap(const_cast<char*>(data), size);
-    }
+// True when the `length` bytes at `piece` are a piece as the piece reader
+// cuts them from where the last one ended: a line with its newline, the
+// first max_piece bytes of a longer line, or, `at_end`, the end of the file.
+bool is_whole_piece(const char* piece, size_t length, bool at_end) {
+    if (length == 0 || std::memchr(piece, '\n', length - 1) != nullptr) return false;
+    return piece[length - 1] == '\n' || length == max_piece || at_end;
+}
+
+// The first marked piece at or after `from`, or `count`.
+uint32_t next_marked(const uint8_t* marked, uint32_t from, uint32_t count) {
+    if (from >= count) return count;
+    const void* at = std::memchr(marked + from, 1, count - from);
+    return at == nullptr ? count : static_cast<uint32_t>(static_cast<const uint8_t*>(at) - marked);
+}
+
+// The candidate pieces of one book, read from its file.
+struct CandidateBytes {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
 };
 
-// Maps the whole file at `path`, which must still be `size` bytes (not
-// empty), into `out`.
-bool map_whole_file(const std::string& path, size_t size, MappedFile& out) {
+// Reads the marked pieces of a book from the file at `path` (pieces that lie
+// near each other in one read) into `bytes`, the k-th of them at
+// places[k]; false when the file is not of the size the index recorded or
+// a piece is not one the reader would cut.
+bool read_candidates(const std::string& path, const IndexedBook& book, const IndexedPiece* pieces,
+                     const uint8_t* marked, CandidateBytes& bytes, std::vector<size_t>& places) {
+    const size_t size = static_cast<size_t>(book.size);
+    if (bytes.capacity < size) {
+        bytes.data.reset(new char[size]);
+        bytes.capacity = size;
+    }
+    places.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == size &&
-              size > 0;
-    if (ok) {
-        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        ok = p != MAP_FAILED;
-        if (ok) {
-            out.data = static_cast<const char*>(p);
-            out.size = size;
+    // The file's size was checked with the index's stamps; one that has
+    // shrunk since reads short.
+    bool ok = true;
+    size_t used = 0;
+    for (uint32_t i = next_marked(marked, 0, book.piece_count); ok && i < book.piece_count;) {
+        // A run of candidates with gaps of at most a page between them.
+        const size_t start = pieces[i].offset;
+        size_t end = start;
+        const size_t first = places.size();
+        uint32_t j = i;
+        for (; j < book.piece_count; j = next_marked(marked, j + 1, book.piece_count)) {
+            if (pieces[j].offset > end + 16384) break;
+            places.push_back(used + (pieces[j].offset - start));
+            end = size_t{pieces[j].offset} + pieces[j].length;
         }
+        for (size_t got = 0; ok && got < end - start;) {
+            const ssize_t n = ::pread(fd, bytes.data.get() + used + got, end - start - got,
+                                      static_cast<off_t>(start + got));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) got += static_cast<size_t>(n);
+        }
+        for (uint32_t k = i, m = static_cast<uint32_t>(first); ok && k < j;
+             k = next_marked(marked, k + 1, j)) {
+            ok = is_whole_piece(bytes.data.get() + places[m++], pieces[k].length,
+                                size_t{pieces[k].offset} + pieces[k].length == size);
+        }
+        used += end - start;
+        i = j;
     }
     ::close(fd);
     return ok;
-}
-
-// True when bytes [offset, offset + length) of a file of `size` bytes are a
-// piece as the piece reader cuts them from where the last one ended: a line
-// with its newline, the first max_piece bytes of a longer line, or the end.
-bool is_whole_piece(const char* bytes, size_t size, uint32_t offset, uint32_t length) {
-    if (length == 0 || offset > size || length > size - offset) return false;
-    const char* const piece = bytes + offset;
-    if (std::memchr(piece, '\n', length - 1) != nullptr) return false;
-    return piece[length - 1] == '\n' || length == max_piece || offset + length == size;
 }
 
 }  // namespace
@@ -470,6 +497,8 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     bool indexed = !fragment.empty() && use_index &&
                    usable_index(state, current_translation(), index);
     std::vector<uint8_t> candidates;
+    CandidateBytes candidate_bytes;
+    std::vector<size_t> places;
     if (indexed && !mark_candidates(index, fragment, candidates)) {
         tell_index_unusable(state, current_translation(), "its postings are damaged");
         indexed = false;
@@ -546,29 +575,25 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             const IndexedPiece* const pieces = index.pieces + recorded.first_piece;
             const uint8_t* const marked = candidates.data() + recorded.first_piece;
             const size_t size = static_cast<size_t>(recorded.size);
-            bool any = false;
-            for (uint32_t i = 0; i < recorded.piece_count && !any; ++i)
-                any = marked[i] != 0;
+            const bool any = next_marked(marked, 0, recorded.piece_count) < recorded.piece_count;
             bool read = !any;
-            MappedFile mapped;
-            if (any) read = map_whole_file(path, size, mapped);
-            const char* const bytes = mapped.data;
-            for (uint32_t i = 0; read && any && i < recorded.piece_count; ++i) {
-                // Each candidate must be a piece as the reader cuts them.
-                const IndexedPiece& p = pieces[i];
-                if (marked[i] != 0 && !is_whole_piece(bytes, size, p.offset, p.length)) {
-                    tell_index_unusable(state, current_translation(), "its pieces are not the book's");
+            if (any) {
+                read = read_candidates(path, recorded, pieces, marked, candidate_bytes, places);
+                if (!read) {
+                    // Not as the index says: this book is scanned, and the
+                    // index not trusted further.
+                    tell_index_unusable(state, current_translation(),
+                                        path + " does not hold the pieces it names");
                     indexed = false;
-                    read = false;
                 }
             }
             if (read) {
-                for (uint32_t i = 0; any && i < recorded.piece_count; ++i) {
-                    if (marked[i] == 0) continue;
+                for (uint32_t i = next_marked(marked, 0, recorded.piece_count), k = 0;
+                     i < recorded.piece_count; i = next_marked(marked, i + 1, recorded.piece_count)) {
                     if (interrupted()) break;
                     const int column = settle_wrap_column(state);
                     const IndexedPiece& p = pieces[i];
-                    check_piece(std::string_view(bytes + p.offset, p.length),
+                    check_piece(std::string_view(candidate_bytes.data.get() + places[k++], p.length),
                                 VerseCursor{p.chapter, p.verse, cursor.book_starts}, column);
                 }
                 if (interrupted()) break;
@@ -577,7 +602,6 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                 cursor.book_starts = book_starts + recorded.book_starts;
                 continue;
             }
-            // Not as the index says: this book is scanned.
         }
         if (!open_pieces(reader, path.c_str())) {
             unreadable.add(path, "open", errno);

@@ -360,7 +360,8 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
         return IndexState::damaged;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Every page is read by the checks: mapped at once, not one fault each.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         why = std::strerror(errno);
