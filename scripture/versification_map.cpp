@@ -221,11 +221,20 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
         for (int number = span.first_line; !rest.empty(); ++number) {
             const size_t begin = static_cast<size_t>(rest.data() - base);
             std::string_view words = next_line(rest);
-            std::string_view kind = next_word(words);
-            if (kind.empty() || kind[0] == '#' || kind == "versification") continue;
-            next_word(words);
             MapLine line;
-            line.chapter = chapter_of(next_word(words));
+            // The importer's lines: "> BOOK C:V...", the book as the catalogue spells it.
+            const size_t book_length = std::strlen(book->osis);
+            if (words.size() > book_length + 3 && (words[0] == '>' || words[0] == '<') &&
+                words[1] == ' ' && std::memcmp(words.data() + 2, book->osis, book_length) == 0 &&
+                words[2 + book_length] == ' ') {
+                words.remove_prefix(3 + book_length);
+                line.chapter = chapter_of(next_word(words));
+            } else {
+                std::string_view kind = next_word(words);
+                if (kind.empty() || kind[0] == '#' || kind == "versification") continue;
+                next_word(words);
+                line.chapter = chapter_of(next_word(words));
+            }
             line.number = number;
             line.begin = static_cast<unsigned>(begin);
             line.end = static_cast<unsigned>(rest.data() - base);
