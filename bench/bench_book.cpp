@@ -70,7 +70,7 @@ bool find_imported(BenchBook& book) {
     for (Translation t : {Translation::Web, Translation::Kjv}) {
         std::string path = book_path(t, bench_book_number, folder);
         if (::access(path.c_str(), R_OK) == 0) {
-            select_translation(t);
+            book.edition = t;
             book.path = path;
             book.origin = path;
             return true;
@@ -95,7 +95,7 @@ void generate(BenchBook& book) {
     book.path = book_path(Translation::Web, bench_book_number, folder);
     std::ofstream(book.path, std::ios::binary) << generated_psalms();
     ::setenv("LECTORAN_TEXTS", folder, 1);
-    select_translation(Translation::Web);
+    book.edition = Translation::Web;
     book.origin = "generated";
 }
 

@@ -21,6 +21,7 @@ void print_into_null(benchmark::State& state, PassageRequest request) {
         return;
     }
     ReadingState reading;
+    reading.edition = book.edition;
     for (auto _ : state) {
         if (!print_passage(reading, sink, request).ok()) {
             state.SkipWithError("print_passage failed");

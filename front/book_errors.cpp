@@ -1,17 +1,40 @@
 #include "front/book_errors.h"
 
 #include <cstring>
+#include <string>
 
 #include "scripture/diagnostics.h"
+#include "scripture/reading_state.h"
+#include "scripture/search.h"
 #include "scripture/texts_hint.h"
 
 namespace lectoran {
 
-void report_book_file(const FileStatus& status) {
+namespace {
+
+// The hint about LECTORAN_TEXTS for a file that could not be opened.
+std::string hint_for(ReadingState& state, const FileStatus& status) {
+    if (std::strcmp(status.failed, "open") != 0) return "";
+    return texts_hint(state.edition, state.texts_hint_given);
+}
+
+}  // namespace
+
+void report_book_file(ReadingState& state, const FileStatus& status) {
     if (status.ok()) return;
-    const bool open = std::strcmp(status.failed, "open") == 0;
     report_error("cannot %s %s: %s%s", status.failed, status.path.c_str(),
-                 std::strerror(status.error), open ? texts_hint() : "");
+                 std::strerror(status.error), hint_for(state, status).c_str());
+}
+
+void report_unreadable(ReadingState& state, const SearchResult& result) {
+    if (result.unreadable_count == 1) {
+        report_book_file(state, result.unreadable);
+    } else if (result.unreadable_count > 1) {
+        const FileStatus& first = result.unreadable;
+        report_error("cannot %s %s and %d more book files: %s%s", first.failed, first.path.c_str(),
+                     result.unreadable_count - 1, std::strerror(first.error),
+                     hint_for(state, first).c_str());
+    }
 }
 
 }  // namespace lectoran

@@ -5,9 +5,17 @@
 
 namespace lectoran {
 
+struct ReadingState;
+struct SearchResult;
+
 // Reports a failed `status` on stderr: "cannot open PATH: REASON" (with the
 // hint about LECTORAN_TEXTS the first time its folder is missing) or
 // "cannot read PATH: REASON". Nothing for a status that went well.
-void report_book_file(const FileStatus& status);
+void report_book_file(ReadingState& state, const FileStatus& status);
+
+// Reports, in one stderr line, the book files a search could not read: as
+// report_book_file for one, "cannot open PATH and N more book files: REASON"
+// for more.
+void report_unreadable(ReadingState& state, const SearchResult& result);
 
 }  // namespace lectoran

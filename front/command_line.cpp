@@ -51,15 +51,15 @@ int remove_options(int argc, char** args, int& wrap_column, ScreenFit& screen) {
     return argc;
 }
 
-// Writes the current edition's search index from its book files and says
-// where; 0, or 1 after a message when it could not be made.
-int make_index() {
+// Writes edition `t`'s search index from its book files and says where; 0,
+// or 1 after a message when it could not be made.
+int make_index(Translation t) {
     std::string why;
-    if (!write_search_index(current_translation(), why)) {
+    if (!write_search_index(t, why)) {
         report_error("cannot make the search index: %s", why.c_str());
         return 1;
     }
-    std::printf("made %s\n", search_index_path(current_translation()).c_str());
+    std::printf("made %s\n", search_index_path(t).c_str());
     return 0;
 }
 
@@ -70,37 +70,37 @@ int run_command_line(ReadingState& state, int argc, char** args) {
     if (argc > 0 && std::strcmp(args[0], "SPLIT") == 0) {
         // Stopped, the split leaves no temporary book behind.
         remove_unfinished_on_signals();
-        int status = split_source();
+        int status = split_source(state.edition);
         return finish_stdout(status);
     }
-    if (argc > 0 && std::strcmp(args[0], "--make-index") == 0) return finish_stdout(make_index());
+    if (argc > 0 && std::strcmp(args[0], "--make-index") == 0) return finish_stdout(make_index(state.edition));
     // Every other answer goes through a pager at a terminal.
     start_pager(state.screen);
     if (argc == 0) {
-        show_book_list();
+        show_book_list(state.edition);
         return finish_paged(state.screen, 2);
     }
 
     PassageRequest request;
-    request.book = resolve_book(args[0]);
+    request.book = resolve_book(state.edition, args[0]);
     if (argc > 1) scan_int(args[1], request.chapter);
     if (argc > 2) scan_int(args[2], request.verse);
     if (argc > 3) scan_int(args[3], request.end_verse);
-    if (!is_book(request.book)) {
+    if (!is_book(state.edition, request.book)) {
         int status;
         // As with grep, lost output is trouble (2), like an unreadable file.
         if (answer_search_args(state, argc, args, status))
             return finish_paged(state.screen, status, 2);
-        if (answer_info_option(argc, args)) return finish_paged(state.screen, 0);
-        say_no_book(args[0], Asked::CommandLine);
-        show_book_list();
+        if (answer_info_option(state.edition, argc, args)) return finish_paged(state.screen, 0);
+        say_no_book(state.edition, args[0], Asked::CommandLine);
+        show_book_list(state.edition);
         return finish_paged(state.screen, 2);
     }
     // One request, then the end: nothing to remember the book file for.
     state.books.remember = false;
     bool printed = false;
     const FileStatus status = print_last_passage(state, stdout, request, &printed);
-    report_book_file(status);
+    report_book_file(state, status);
     bool read = status.ok();
     // Nothing but the "Looking for" line for a part the book lacks: say
     // which, and fail.

@@ -18,6 +18,10 @@ namespace lectoran {
 
 namespace {
 
+// The edition whose book names Tab completes: libedit's callbacks take no
+// argument of ours, so the prompt loop sets it before each line.
+Translation completing_edition = Translation::Web;
+
 #ifdef LECTORAN_HAVE_LIBEDIT
 // The completing command that `word` is, or null.
 const PromptCommand* completing_command(const std::string& word) {
@@ -33,7 +37,7 @@ char* next_choice(const char* text, int state) {
     static std::vector<std::string> choices;
     static size_t next = 0;
     if (state == 0) {
-        choices = first_word_choices(text);
+        choices = first_word_choices(completing_edition, text);
         next = 0;
     }
     if (next >= choices.size()) return nullptr;
@@ -46,7 +50,8 @@ char* next_scope_choice(const char* text, int state) {
     static size_t next = 0;
     if (state == 0) {
         const char* line = rl_line_buffer != nullptr ? rl_line_buffer : "";
-        choices = scope_choices(line, static_cast<size_t>(rl_point) - std::strlen(text), text);
+        choices = scope_choices(completing_edition, line,
+                                static_cast<size_t>(rl_point) - std::strlen(text), text);
         next = 0;
     }
     if (next >= choices.size()) return nullptr;
@@ -78,7 +83,7 @@ void show_listed_controls(char** matches) {
 
 namespace {
 
-std::vector<std::string> choices_from(const char* prefix, bool commands) {
+std::vector<std::string> choices_from(Translation edition, const char* prefix, bool commands) {
     std::vector<std::string> choices;
     auto add = [&](std::string word) {
         if (!starts_with_nocase(word.c_str(), prefix)) return;
@@ -87,7 +92,7 @@ std::vector<std::string> choices_from(const char* prefix, bool commands) {
         }
         choices.push_back(std::move(word));
     };
-    const BookList& list = current_profile().books;
+    const BookList& list = profile_of(edition).books;
     for (int i = 1; i <= list.count; ++i) {
         const char* name = list.names[i];
         add(std::string(name, std::strcspn(name, " ")));
@@ -102,18 +107,23 @@ std::vector<std::string> choices_from(const char* prefix, bool commands) {
 
 }  // namespace
 
-std::vector<std::string> first_word_choices(const char* prefix) {
-    return choices_from(prefix, true);
+void complete_edition(Translation edition) {
+    completing_edition = edition;
 }
 
-std::vector<std::string> scope_choices(const char* line, size_t start, const char* prefix) {
+std::vector<std::string> first_word_choices(Translation edition, const char* prefix) {
+    return choices_from(edition, prefix, true);
+}
+
+std::vector<std::string> scope_choices(Translation edition, const char* line, size_t start,
+                                       const char* prefix) {
     // The second word of a line that begins with "*in" and a blank.
     const size_t in = std::strspn(line, " \t");
     if (!starts_with_nocase(line + in, "*in") || !is_scan_space(static_cast<unsigned char>(line[in + 3])))
         return {};
     const size_t book = in + 3 + std::strspn(line + in + 3, " \t");
     if (book != start) return {};
-    return choices_from(prefix, false);
+    return choices_from(edition, prefix, false);
 }
 
 char** complete_line(const char* text, int start, int end) {
@@ -124,14 +134,14 @@ char** complete_line(const char* text, int start, int end) {
     if (std::strspn(line, " \t") >= static_cast<size_t>(start)) {
         // A book name is followed by a blank, and so is a command that
         // takes more; any other command is the whole line.
-        std::vector<std::string> choices = first_word_choices(text);
+        std::vector<std::string> choices = first_word_choices(completing_edition, text);
         const PromptCommand* command =
             choices.size() == 1 ? completing_command(choices[0]) : nullptr;
         const bool whole = command != nullptr && command->argument == nullptr;
         rl_completion_append_character = whole ? '\0' : ' ';
         return rl_completion_matches(text, next_choice);
     }
-    if (!scope_choices(line, static_cast<size_t>(start), text).empty()) {
+    if (!scope_choices(completing_edition, line, static_cast<size_t>(start), text).empty()) {
         // "*in BOOK": the book, then a blank before the search.
         rl_completion_append_character = ' ';
         return rl_completion_matches(text, next_scope_choice);

@@ -19,11 +19,11 @@ int main(int argc, char** argv) {
     lectoran::program_name = argc > 0 && argv[0] ? argv[0] : "snowler";
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    lectoran::choose_translation_from_name(lectoran::program_name);
-    int count = argc > 0 ? argc - 1 : 0;
-    char** args = argv + (argc > 0 ? 1 : 0);
     // The one reading state of the process, handed to all that reads.
     lectoran::ReadingState state;
+    state.edition = lectoran::choose_translation_from_name(lectoran::program_name);
+    int count = argc > 0 ? argc - 1 : 0;
+    char** args = argv + (argc > 0 ? 1 : 0);
     lectoran::find_terminal(state.screen);
     // A leading --with sets parallel editions, and a leading --columns (before
     // or after it) puts them side by side; the rest is read as without them.

@@ -13,7 +13,7 @@
 
 namespace lectoran {
 
-void answer_with_words(const char* words) {
+void answer_with_words(Translation current, const char* words) {
     std::vector<Translation> editions;
     std::string why;
     if (parse_edition_words(words, editions, why)) {
@@ -21,7 +21,7 @@ void answer_with_words(const char* words) {
     } else {
         report_error("*with %s", why.c_str());
     }
-    std::printf("%s\n", parallel_editions_answer().c_str());
+    std::printf("%s\n", parallel_editions_answer(current).c_str());
 }
 
 void take_columns_option(int& argc, char**& args, ScreenFit& screen) {

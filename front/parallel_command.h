@@ -3,13 +3,15 @@
 #pragma once
 
 #include "scripture/screen_fit.h"
+#include "scripture/translation.h"
 
 namespace lectoran {
 
 // The "*with" command, `words` being the rest of its line: sets the parallel
 // editions from them (an unknown or repeated word changes nothing and is
-// reported on stderr) and prints the "Parallel editions: ..." line.
-void answer_with_words(const char* words);
+// reported on stderr) and prints the "Parallel editions: ..." line, the
+// edition shown being `current`.
+void answer_with_words(Translation current, const char* words);
 
 // When args[0] is "--with=WORDS" or "--with" followed by WORDS: sets the
 // parallel editions and removes the option from the front of `argc`/`args`.

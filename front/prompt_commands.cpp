@@ -42,36 +42,36 @@ Next open_copy(ReadingState&, char* line) {
 
 // Makes `t` current and announces it; says on stderr when its book folder
 // is missing.
-Next switch_to(Translation t) {
-    select_translation(t);
-    announce_translation();
-    warn_if_texts_missing();
+Next switch_to(ReadingState& state, Translation t) {
+    state.edition = t;
+    announce_translation(t);
+    warn_if_texts_missing(t);
     return Next::RequestStage;
 }
 
 // An edition's row: the line begins with the edition's command word (its row
 // matched), which names the edition in the edition table.
-Next switch_edition(ReadingState&, char* line) {
+Next switch_edition(ReadingState& state, char* line) {
     char word[4] = {};
     for (int i = 0; i < 3 && line[i] != '\0'; ++i)
         word[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(line[i])));
     Translation t;
     if (!translation_of_word(word, t)) return Next::RequestStage;
-    return switch_to(t);
+    return switch_to(state, t);
 }
 
-Next help_screen(ReadingState&, char*) {
-    show_help();
+Next help_screen(ReadingState& state, char*) {
+    show_help(state.edition);
     return Next::RequestStage;
 }
 
-Next book_list(ReadingState&, char*) {
-    show_book_list();
+Next book_list(ReadingState& state, char*) {
+    show_book_list(state.edition);
     return Next::RequestStage;
 }
 
-Next with_editions(ReadingState&, char* line) {
-    answer_with_words(line + 5);
+Next with_editions(ReadingState& state, char* line) {
+    answer_with_words(state.edition, line + 5);
     return Next::Prompt;
 }
 
@@ -117,7 +117,7 @@ Next quit(ReadingState&, char*) {
 
 Next read_on_by(ReadingState& state, int direction) {
     PassageRequest next = read_on(state, direction);
-    if (is_book(next.book)) print_request(state, next);
+    if (is_book(state.edition, next.book)) print_request(state, next);
     return Next::Prompt;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "front/completion.h"
 #include "front/line_input.h"
 #include "front/prompt_commands.h"
 #include "front/prompt_output.h"
@@ -49,19 +50,19 @@ void answer_request(ReadingState& state, const char* line, bool was_command) {
     PassageRequest request;
     std::string word;
     scan_request(line, word, request);
-    request.book = resolve_book(word.c_str());
-    if (!is_book(request.book)) {
+    request.book = resolve_book(state.edition, word.c_str());
+    if (!is_book(state.edition, request.book)) {
         // The word names no book of the current translation (the command
         // words among them): nothing is printed, unless it is a search.
         FILE* copy = output_copy();
         if (answer_search_line(state, line, copy)) {
             if (copy != nullptr) flush_output_file();
         } else if (!was_command) {
-            say_no_book(word.c_str(), Asked::Prompt);
+            say_no_book(state.edition, word.c_str(), Asked::Prompt);
         }
         return;
     }
-    remember_passage(request);
+    remember_passage(state.edition, request);
     if (!print_request(state, request) && !was_command) say_why_empty(state, request);
 }
 
@@ -92,11 +93,13 @@ Next answer_line(ReadingState& state, char* line) {
 int run_prompt_loop(ReadingState& state) {
     forget_output_failure();
     forget_passages();
-    show_help();
+    show_help(state.edition);
     std::string input;
     char prompt[64];
     for (;;) {
-        std::snprintf(prompt, sizeof prompt, "\n%s> ", current_profile().short_name);
+        std::snprintf(prompt, sizeof prompt, "\n%s> ", profile_of(state.edition).short_name);
+        // Tab completes the book names of the edition now current.
+        complete_edition(state.edition);
         // The end of input, a read error, or standard output that can no
         // longer be written ends the loop as "*quit" does.
         if (!read_line(prompt, input)) break;

@@ -67,13 +67,13 @@ bool print_request(ReadingState& state, const PassageRequest& request) {
     begin_parallel_request();
     bool printed = false;
     const FileStatus screen = print_passage(state, stdout, request, &printed);
-    report_book_file(screen);
+    report_book_file(state, screen);
     const bool read = screen.ok();
     if (interrupted()) return true;
     if (output_file.file.stream != nullptr) {
         const FileStatus copy = print_passage(state, output_file.file.stream, request);
         // A book file that the first reading could not read is reported once.
-        if (read) report_book_file(copy);
+        if (read) report_book_file(state, copy);
         flush_output_file();
     }
     return printed || !read;

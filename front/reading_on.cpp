@@ -41,7 +41,7 @@ struct Place {
 // at its chapter 1, which a request then reports. The books are counted
 // with the state's reader from its counters, as a print of them would count.
 Place chapter_after(int book, int chapter, ReadingState& state) {
-    for (int b = book; is_book(b); ++b) {
+    for (int b = book; is_book(state.edition, b); ++b) {
         BookOutline outline = read_book_outline(state, b);
         if (!outline.readable && b != book) return {b, 1, 0};
         auto it = b == book ? outline.last_verse.upper_bound(chapter) : outline.last_verse.begin();
@@ -53,7 +53,7 @@ Place chapter_after(int book, int chapter, ReadingState& state) {
 // The last chapter before `chapter` in `book`, else the last chapter of the
 // previous book that has one; as chapter_after backwards.
 Place chapter_before(int book, int chapter, ReadingState& state) {
-    for (int b = book; is_book(b); --b) {
+    for (int b = book; is_book(state.edition, b); --b) {
         BookOutline outline = read_book_outline(state, b);
         if (!outline.readable && b != book) return {b, 1, 0};
         auto it = b == book ? outline.last_verse.lower_bound(chapter) : outline.last_verse.end();
@@ -79,11 +79,11 @@ PassageRequest verses(int book, int chapter, int from, int to) {
 // the state's counters; book 0 when there is none.
 PassageRequest step(const PassageRequest& last, int direction, ReadingState& state) {
     PassageRequest none;
-    if (!is_book(last.book)) return none;
+    if (!is_book(state.edition, last.book)) return none;
     if (last.chapter == 0 && last.verse == 0) {
         PassageRequest r;
         r.book = last.book + direction;
-        return is_book(r.book) ? r : none;
+        return is_book(state.edition, r.book) ? r : none;
     }
     if (last.verse == 0) {
         Place p = direction > 0 ? chapter_after(last.book, last.chapter, state)
@@ -120,9 +120,9 @@ PassageRequest step(const PassageRequest& last, int direction, ReadingState& sta
 // it ends with (going on) or begins with (going back) through the
 // versification maps, the last or the first of the verses that verse is
 // there; a chapter by its first verse. Numbers are kept where the maps give
-// no verse. False, said on stderr, when the current edition has no such book.
-bool carry_over(PassageRequest& last, Translation from, int direction) {
-    const Translation to = current_translation();
+// no verse. False, said on stderr, when the current edition `to` has no such
+// book.
+bool carry_over(PassageRequest& last, Translation from, Translation to, int direction) {
     const int book = book_in_edition(from, last.book, to);
     if (book == 0) {
         report_error("the %s has no %s", edition_name(to), profile_of(from).books.names[last.book]);
@@ -148,22 +148,22 @@ bool carry_over(PassageRequest& last, Translation from, int direction) {
 
 }  // namespace
 
-void remember_passage(const PassageRequest& request) {
+void remember_passage(Translation edition, const PassageRequest& request) {
     last_passage = request;
-    last_edition = current_translation();
+    last_edition = edition;
     long long size = request.verse != 0 ? final_verse(request) - first_verse(request) + 1 : 1;
     passage_size = static_cast<int>(std::min(size, max_passage_size));
 }
 
 PassageRequest read_on(ReadingState& state, int direction) {
     PassageRequest from = last_passage;
-    if (from.book != 0 && last_edition != current_translation() &&
-        !carry_over(from, last_edition, direction))
+    if (from.book != 0 && last_edition != state.edition &&
+        !carry_over(from, last_edition, state.edition, direction))
         return PassageRequest();
     PassageRequest request = step(from, direction, state);
-    if (is_book(request.book)) {
+    if (is_book(state.edition, request.book)) {
         last_passage = request;
-        last_edition = current_translation();
+        last_edition = state.edition;
     }
     return request;
 }

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "scripture/passage_printer.h"
+#include "scripture/translation.h"
 
 namespace lectoran {
 
-// Records a passage as the last one shown, its size (a book, a chapter, or N
+// Records a passage of `edition` as the last one shown, its size (a book, a chapter, or N
 // verses) becoming the size that "*next" and "*prev" keep.
-void remember_passage(const PassageRequest& request);
+void remember_passage(Translation edition, const PassageRequest& request);
 
 struct ReadingState;
 

@@ -7,8 +7,8 @@
 
 namespace lectoran {
 
-void show_help() {
-    const TranslationProfile& p = current_profile();
+void show_help(Translation t) {
+    const TranslationProfile& p = profile_of(t);
     std::printf("%s\n\n", p.title);
     std::printf(p.help_subtitle, program_name);
     std::printf("\n");
@@ -26,16 +26,16 @@ void show_help() {
     std::printf("\t?         - this summary\n");
     std::printf("\t*books    - list books\n");
     std::printf("\n");
-    print_banner();
+    print_banner(t);
 }
 
-void show_book_list() {
-    const TranslationProfile& p = current_profile();
+void show_book_list(Translation t) {
+    const TranslationProfile& p = profile_of(t);
     std::printf("%s\n\n", p.title);
     for (int i = 1; i <= p.books.count; i += 3) {
-        std::printf("%3d : %15s\t", i, book_name(i));
-        std::printf("%3d : %15s\t", i + 1, book_name(i + 1));
-        std::printf("%3d : %15s\n", i + 2, book_name(i + 2));
+        std::printf("%3d : %15s\t", i, book_name(t, i));
+        std::printf("%3d : %15s\t", i + 1, book_name(t, i + 1));
+        std::printf("%3d : %15s\n", i + 2, book_name(t, i + 2));
     }
     std::printf("\n\n%s - print portions of the Bible\n", program_name);
     std::printf("\n");
@@ -43,15 +43,15 @@ void show_book_list() {
     std::printf("\n");
     std::printf("%s book|book-number [chapter [verse  [end-verse] ] ]\n", program_name);
     std::printf("\n");
-    print_banner();
+    print_banner(t);
 }
 
-void print_banner() {
-    std::printf(current_profile().banner_format, version_major, version_minor, release_date);
+void print_banner(Translation t) {
+    std::printf(profile_of(t).banner_format, version_major, version_minor, release_date);
 }
 
-void announce_translation() {
-    std::printf("[Running %s ]\n", current_profile().title);
+void announce_translation(Translation t) {
+    std::printf("[Running %s ]\n", profile_of(t).title);
 }
 
 }  // namespace lectoran

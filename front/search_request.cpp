@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "front/book_errors.h"
 #include "scripture/ascii.h"
 #include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
@@ -22,11 +23,11 @@ namespace {
 // text before the "/" names none. The scope is read as a passage request's
 // book first; when that finds none, it may be the book's usual English name
 // or its OSIS id ("Psalms", "Rev", "Ecclesiasticus").
-bool read_scope(std::string_view head, size_t slash, SearchRequest& request) {
-    if (is_book(resolve_book(std::string(head).c_str()))) return false;
+bool read_scope(Translation t, std::string_view head, size_t slash, SearchRequest& request) {
+    if (is_book(t, resolve_book(t, std::string(head).c_str()))) return false;
     if (slash == 0) return true;  // the book, if any, is the one "*in" named
-    request.book = scope_book(std::string(head.substr(0, slash)).c_str());
-    return is_book(request.book);
+    request.book = scope_book(t, std::string(head.substr(0, slash)).c_str());
+    return is_book(t, request.book);
 }
 
 // What leads a search: "*in BOOK" and "*exact" at the prompt, "--in=BOOK"
@@ -42,8 +43,8 @@ struct Lead {
 // Takes the lead `word` (and, after "*in" or "--in", `next`, the word after
 // it: true in `used_next` when it was used); false when `word` is none. A
 // book that is missing or names none is said on stderr.
-bool take_lead(Lead& lead, const std::string& word, const char* next, bool& used_next,
-               SearchRequest& request) {
+bool take_lead(Translation t, Lead& lead, const std::string& word, const char* next,
+               bool& used_next, SearchRequest& request) {
     used_next = false;
     const size_t in_length = std::strlen(lead.in_word);
     std::string book;
@@ -67,10 +68,10 @@ bool take_lead(Lead& lead, const std::string& word, const char* next, bool& used
         lead.failed = true;
         return true;
     }
-    request.book = scope_book(book.c_str());
-    if (!is_book(request.book)) {
-        report_error("%s: no book of the %s is named \"%s\"", lead.in_word,
-                     edition_name(current_translation()), book.c_str());
+    request.book = scope_book(t, book.c_str());
+    if (!is_book(t, request.book)) {
+        report_error("%s: no book of the %s is named \"%s\"", lead.in_word, edition_name(t),
+                     book.c_str());
         lead.failed = true;
     }
     return true;
@@ -109,8 +110,10 @@ SearchResult run(ReadingState& state, const SearchRequest& request, const Search
     output.highlight = state.screen.pager >= 0 ? colour_allowed() : highlight_wanted(stdout);
     output.copy = copy;
     int first = request.book == 0 ? 1 : request.book;
-    int last = request.book == 0 ? current_profile().books.count : request.book;
-    return search_books(state, search.pattern, first, last, output);
+    int last = request.book == 0 ? profile_of(state.edition).books.count : request.book;
+    SearchResult result = search_books(state, search.pattern, first, last, output);
+    report_unreadable(state, result);
+    return result;
 }
 
 }  // namespace
@@ -123,13 +126,13 @@ int search_status(const SearchResult& result) {
     return result.read_failed ? 2 : (result.found > 0 ? 0 : 1);
 }
 
-int scope_book(const char* word) {
-    int book = resolve_book(word);
-    if (!is_book(book)) book = book_named(current_translation(), word);
-    return is_book(book) ? book : 0;
+int scope_book(Translation t, const char* word) {
+    int book = resolve_book(t, word);
+    if (!is_book(t, book)) book = book_named(t, word);
+    return is_book(t, book) ? book : 0;
 }
 
-bool search_from_line(const char* line, SearchRequest& request) {
+bool search_from_line(Translation t, const char* line, SearchRequest& request) {
     if (line[0] == '\0' || is_scan_space(static_cast<unsigned char>(line[0]))) return false;
     // "*in BOOK" and "*exact" before the search.
     Lead lead{"*in", "*exact"};
@@ -139,7 +142,7 @@ bool search_from_line(const char* line, SearchRequest& request) {
         size_t after_next = after;
         const std::string next = next_word(line, after_next);
         bool used_next = false;
-        if (!take_lead(lead, word, next.empty() ? nullptr : next.c_str(), used_next, request)) break;
+        if (!take_lead(t, lead, word, next.empty() ? nullptr : next.c_str(), used_next, request)) break;
         if (lead.failed) return request.refused = true;
         at = used_next ? after_next : after;
         line += at;
@@ -156,17 +159,17 @@ bool search_from_line(const char* line, SearchRequest& request) {
     std::string_view word(line, word_length);
     size_t slash = word.find('/');
     if (slash == std::string_view::npos) return false;
-    if (!read_scope(word, slash, request)) return false;
+    if (!read_scope(t, word, slash, request)) return false;
     request.pattern.assign(line + slash + 1);
     return !request.pattern.empty();
 }
 
-bool search_from_args(int argc, char* const* args, SearchRequest& request) {
+bool search_from_args(Translation t, int argc, char* const* args, SearchRequest& request) {
     // "--in=BOOK" (or "--in BOOK") and "--exact" before the search.
     Lead lead{"--in", "--exact"};
     while (argc > 0) {
         bool used_next = false;
-        if (!take_lead(lead, args[0], argc > 1 ? args[1] : nullptr, used_next, request)) break;
+        if (!take_lead(t, lead, args[0], argc > 1 ? args[1] : nullptr, used_next, request)) break;
         if (lead.failed) return request.refused = true;
         args += used_next ? 2 : 1;
         argc -= used_next ? 2 : 1;
@@ -180,7 +183,7 @@ bool search_from_args(int argc, char* const* args, SearchRequest& request) {
     std::string_view head(args[0]);
     size_t slash = head.find('/');
     if (slash == std::string_view::npos) return false;
-    if (!read_scope(head, slash, request)) return false;
+    if (!read_scope(t, head, slash, request)) return false;
     request.pattern.assign(head.substr(slash + 1));
     for (int i = 1; i < argc; ++i) {
         if (!request.pattern.empty()) request.pattern.push_back(' ');
@@ -191,7 +194,7 @@ bool search_from_args(int argc, char* const* args, SearchRequest& request) {
 
 bool answer_search_line(ReadingState& state, const char* line, FILE* copy) {
     SearchRequest request;
-    if (!search_from_line(line, request)) return false;
+    if (!search_from_line(state.edition, line, request)) return false;
     if (request.refused) return true;
     Search search;
     if (!compile(request, search)) return true;
@@ -210,7 +213,7 @@ bool answer_search_line(ReadingState& state, const char* line, FILE* copy) {
 
 bool answer_search_args(ReadingState& state, int argc, char* const* args, int& status) {
     SearchRequest request;
-    if (!search_from_args(argc, args, request)) return false;
+    if (!search_from_args(state.edition, argc, args, request)) return false;
     Search search;
     if (request.refused || !compile(request, search)) {
         status = 2;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "scripture/translation.h"
+
 #include "scripture/search.h"
 
 namespace lectoran {
@@ -25,7 +27,7 @@ struct SearchRequest {
 
 // The book a scope word names: as a passage request's book, or else by the
 // book's usual English name or OSIS id; 0 when it names none.
-int scope_book(const char* word);
+int scope_book(Translation t, const char* word);
 
 // Reads a search from an interactive line as the command stage left it: the
 // line begins with "/" or with a word holding a "/", and that first word
@@ -33,12 +35,12 @@ int scope_book(const char* word);
 // False when the line is no search, the scope names no book, or the pattern
 // is empty; true with `refused` set when its "*in" or "*exact" were wrong
 // (which is said on stderr).
-bool search_from_line(const char* line, SearchRequest& request);
+bool search_from_line(Translation t, const char* line, SearchRequest& request);
 
 // The same for the arguments left after the -w options: the first argument
 // gives the form and the scope; the pattern is its text after the "/" joined
 // by single blanks with the further arguments.
-bool search_from_args(int argc, char* const* args, SearchRequest& request);
+bool search_from_args(Translation t, int argc, char* const* args, SearchRequest& request);
 
 // Prints the count line of a search, "\t%d found\n", to `out`; the count is
 // 64 bits wide.

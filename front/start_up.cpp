@@ -16,19 +16,15 @@ bool has_letter(const char* text, char lower) {
 
 }  // namespace
 
-void choose_translation_from_name(const char* name) {
-    if (has_letter(name, 'w')) {
-        select_translation(Translation::Web);
-    } else if (has_letter(name, 'a')) {
-        select_translation(Translation::Lat);
-        announce_translation();
-    } else if (has_letter(name, 'k')) {
-        select_translation(Translation::Kjv);
-    } else if (has_letter(name, 'd')) {
-        select_translation(Translation::Drv);
-    } else {
-        select_translation(Translation::Web);
+Translation choose_translation_from_name(const char* name) {
+    if (has_letter(name, 'w')) return Translation::Web;
+    if (has_letter(name, 'a')) {
+        announce_translation(Translation::Lat);
+        return Translation::Lat;
     }
+    if (has_letter(name, 'k')) return Translation::Kjv;
+    if (has_letter(name, 'd')) return Translation::Drv;
+    return Translation::Web;
 }
 
 }  // namespace lectoran

@@ -46,19 +46,19 @@ void show_usage() {
 
 }  // namespace
 
-bool answer_info_option(int argc, char* const* args) {
+bool answer_info_option(Translation edition, int argc, char* const* args) {
     if (argc < 1) return false;
     if (std::strcmp(args[0], "--version") == 0) {
         std::printf("%s (Lectoran) %s.%s\n", program_short_name(), version_major, version_minor);
         return true;
     }
     if (std::strcmp(args[0], "--texts-folder") == 0) {
-        std::printf("%s\n", texts_folder(current_translation()));
+        std::printf("%s\n", texts_folder(edition));
         return true;
     }
     if (std::strcmp(args[0], "--book-names") == 0) {
         // For shell completion: the names a first argument can take whole.
-        const BookList& list = current_profile().books;
+        const BookList& list = profile_of(edition).books;
         for (int i = 1; i <= list.count; ++i)
             std::printf("%s\n", list.names[i]);
         return true;

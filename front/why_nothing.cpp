@@ -19,11 +19,11 @@ namespace lectoran {
 namespace {
 
 // "A", "A or B", "A, B or C".
-std::string joined_names(const std::vector<int>& books) {
+std::string joined_names(Translation t, const std::vector<int>& books) {
     std::string text;
     for (size_t i = 0; i < books.size(); ++i) {
         if (i > 0) text += i + 1 == books.size() ? " or " : ", ";
-        text += book_name(books[i]);
+        text += book_name(t, books[i]);
     }
     return text;
 }
@@ -58,10 +58,10 @@ bool is_number_word(const char* word) {
 // The other editions whose lists have the book that `word` names as a usual
 // English name or OSIS id: "the King James Bible and the Latin Vulgate have
 // it"; empty when none has.
-std::string editions_having(const char* word) {
+std::string editions_having(Translation current, const char* word) {
     std::vector<const char*> names;
     for (Translation t : all_editions) {
-        if (t != current_translation() && book_named(t, word) != 0)
+        if (t != current && book_named(t, word) != 0)
             names.push_back(edition_name(t));
     }
     std::string text;
@@ -76,11 +76,10 @@ std::string editions_having(const char* word) {
 
 }  // namespace
 
-void say_no_book(const char* word, Asked asked) {
+void say_no_book(Translation t, const char* word, Asked asked) {
     if (word[0] == '\0' || std::strchr(word, '/') != nullptr) return;
-    const Translation t = current_translation();
     if (is_number_word(word)) {
-        report_error("the %s has %d books", edition_name(t), current_profile().books.count);
+        report_error("the %s has %d books", edition_name(t), profile_of(t).books.count);
         return;
     }
     if (asked == Asked::CommandLine && word[0] == '-') {
@@ -107,7 +106,7 @@ void say_no_book(const char* word, Asked asked) {
     }
     const std::vector<int> books = likely_books(t, word);
     if (books.empty()) {
-        const std::string others = editions_having(word);
+        const std::string others = editions_having(t, word);
         if (!others.empty()) {
             report_error("no book of the %s begins with \"%s\"; %s", edition_name(t),
                          shown(word).c_str(), others.c_str());
@@ -116,7 +115,7 @@ void say_no_book(const char* word, Asked asked) {
         report_error("no book of the %s begins with \"%s\"", edition_name(t), shown(word).c_str());
     } else {
         report_error("no book of the %s begins with \"%s\"; did you mean %s?", edition_name(t),
-                     shown(word).c_str(), joined_names(books).c_str());
+                     shown(word).c_str(), joined_names(t, books).c_str());
     }
 }
 
@@ -126,7 +125,7 @@ bool say_why_empty(ReadingState& state, const PassageRequest& r) {
     if (r.chapter == 0 && r.verse == 0) return false;
     const BookOutline outline = read_book_outline(state, r.book);
     if (!outline.readable) return false;
-    const char* book = book_name(r.book);
+    const char* book = book_name(state.edition, r.book);
     if (outline.last_verse.empty()) {
         report_error("%s has no chapters", book);
         return true;

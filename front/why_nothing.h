@@ -14,7 +14,7 @@ enum class Asked { CommandLine, Prompt };
 // Says why `word`, the first argument or a prompt line's first word, names
 // no book of the current edition. Nothing for an empty word or one that holds
 // a "/" (a search's).
-void say_no_book(const char* word, Asked asked);
+void say_no_book(Translation t, const char* word, Asked asked);
 
 // Says which part of the request the book lacks, after a reading of its file
 // that printed no piece, counting from the state's counters with its reader;

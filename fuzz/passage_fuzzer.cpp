@@ -54,8 +54,8 @@ bool model_selected(const PassageRequest& r, int c, int v) {
 // What print_passage must print for `file`, from the counters it starts with.
 std::string model_passage(const PassageRequest& r, std::string_view file) {
     std::string out;
-    if (!is_book(r.book)) return out;
-    out = "Looking for " + std::string(book_name(r.book)) + " \n";
+    if (!is_book(reading.edition, r.book)) return out;
+    out = "Looking for " + std::string(book_name(reading.edition, r.book)) + " \n";
     size_t at = 0;
     while (at < file.size()) {
         size_t length = file.size() - at < max_piece ? file.size() - at : max_piece;
@@ -117,14 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t settings = data[0];
     const Translation editions[] = {Translation::Web, Translation::Kjv, Translation::Drv,
                                     Translation::Lat};
-    select_translation(editions[settings & 3]);
+    reading.edition = editions[settings & 3];
     const int columns[] = {9999, 0, 1, 10};
     reading.wrap_column = columns[(settings >> 2) & 3];
     const bool raw_book = settings & 0x10;
     const bool repeat = (settings & 0xa0) == 0xa0;
     const bool second_request = settings & 0x40;
 
-    const int count = current_profile().books.count;
+    const int count = profile_of(reading.edition).books.count;
     PassageRequest r;
     r.book = raw_book ? static_cast<int8_t>(data[1]) : 1 + data[1] % count;
     r.chapter = static_cast<int8_t>(data[2]);
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             file += file;
         file.resize(70000);
     }
-    if (r.book >= 1 && r.book <= count) write_whole_file(book_path(r.book), file);
+    if (r.book >= 1 && r.book <= count) write_whole_file(book_path(reading.edition, r.book, texts_folder(reading.edition)), file);
 
     reading.cursor = {};
     check_request(r, file);

@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& work = work_folder();
     std::string input = neutralise(std::string_view(reinterpret_cast<const char*>(data), size));
 
-    select_translation(Translation::Web);
     // A fresh reading state for every input, as a new process has.
     ReadingState reading;
 

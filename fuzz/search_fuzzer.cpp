@@ -87,7 +87,7 @@ std::string model_search(const SearchPattern& pattern, std::string_view file, in
         const std::string text(format_line(piece, column, cursor));
         if (!piece_matches(pattern, piece)) continue;
         char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", book_name(1), cursor.chapter,
+        std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", book_name(reading.edition, 1), cursor.chapter,
                       cursor.verse);
         out += prefix + text;
         if (text.empty() || text.back() != '\n') out += '\n';
@@ -97,14 +97,14 @@ std::string model_search(const SearchPattern& pattern, std::string_view file, in
 
 void check_search(const SearchPattern& pattern, std::string_view input_file, bool repeat) {
     make_texts();
-    select_translation(Translation::Web);
+    reading.edition = Translation::Web;
     std::string file(input_file);
     if (repeat && !file.empty()) {
         while (file.size() < 70000)
             file += file;
         file.resize(70000);
     }
-    lectoran::fuzzing::write_whole_file(book_path(1), file);
+    lectoran::fuzzing::write_whole_file(book_path(reading.edition, 1, texts_folder(reading.edition)), file);
     reading.wrap_column = 9999;
     VerseCursor model{1, 1};
     const std::string want = model_search(pattern, file, settle_wrap_column(reading), model);

@@ -33,7 +33,6 @@ const std::string& sound_index() {
         lectoran::fuzzing::make_folders(folder + "/web.dir");
         setenv("LECTORAN_TEXTS", folder.c_str(), 1);
         lectoran::fuzzing::discard_error_messages();
-        select_translation(Translation::Web);
         const std::string long_line(2500, 'o');
         for (int book = 1; book <= 66; ++book) {
             std::string text = "<SB>\n";
@@ -41,7 +40,7 @@ const std::string& sound_index() {
                 text += "<SC>\n<SV>God so loved the world<RF>Cæsar’s<Rf>\n<SV>love " + long_line +
                         " love\n<SC>\n<SV>Noë and the son\n";
             }
-            lectoran::fuzzing::write_whole_file(book_path(Translation::Web, book, texts_folder()), text);
+            lectoran::fuzzing::write_whole_file(book_path(Translation::Web, book, texts_folder(Translation::Web)), text);
         }
         std::string made, why;
         if (!make_search_index(Translation::Web, made, why)) fail("the sound index cannot be made");

@@ -98,7 +98,7 @@ void split_and_check(bool kjv, std::string_view source) {
     FILE* shown = open_memstream(&screen, &screen_size);
     if (shown == nullptr) fail("open_memstream");
     stdout = shown;
-    int status = split_source();
+    int status = split_source(kjv ? Translation::Kjv : Translation::Web);
     stdout = real_stdout;
     std::fclose(shown);
     std::string got(screen, screen_size);
@@ -133,7 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& work = work_folder();
     if (size < 1) return 0;
     const bool kjv = data[0] & 1;
-    select_translation(kjv ? Translation::Kjv : Translation::Web);
     std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
     if ((data[0] & 2) != 0 && !source.empty() && model_books(source).size() <= 64) {
         // Eight times, past several blocks of the reader, between lines

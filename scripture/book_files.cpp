@@ -57,9 +57,6 @@ std::string book_path(Translation t, int book, const char* folder) {
     return path;
 }
 
-std::string book_path(int book) {
-    return book_path(current_translation(), book, texts_folder(current_translation()));
-}
 
 const char* single_source_name(Translation t) {
     return profile_of(t).single_source;

@@ -13,8 +13,8 @@ namespace lectoran {
 
 BookOutline read_book_outline(ReadingState& state, int book) {
     BookOutline outline;
-    if (!is_book(book)) return outline;
-    std::string path = book_path(book);
+    if (!is_book(state.edition, book)) return outline;
+    std::string path = book_path(state.edition, book, texts_folder(state.edition));
     PieceReader& reader = state.reader;
     if (!open_pieces(reader, path.c_str())) return outline;
     VerseCursor cursor = state.cursor;

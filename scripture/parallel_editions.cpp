@@ -616,8 +616,7 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
     return true;
 }
 
-std::string parallel_editions_answer() {
-    const Translation current = current_translation();
+std::string parallel_editions_answer(Translation current) {
     std::string answer = "Parallel editions:";
     bool any = false;
     bool current_named = false;
@@ -651,7 +650,7 @@ void begin_parallel_passage(bool last) {
 }
 
 void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse) {
-    Translation current = current_translation();
+    Translation current = state.edition;
     const BookIdentity* id = book_identity(current, book);
     if (id == nullptr) return;
     VerseRef here{mapping_identity(id), chapter, verse};

@@ -28,8 +28,9 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
 
 // "Parallel editions: Pikrel Mildon" or "Parallel editions: none", no newline:
 // the editions shown after each verse, which the current one never is; when
-// it is named, "(Snowler, the edition shown, is left out)" follows.
-std::string parallel_editions_answer();
+// it is named, "(Snowler, the edition shown, is left out)" follows;
+// `current` is the edition shown.
+std::string parallel_editions_answer(Translation current);
 
 // Starts a new request: the parallel books and maps are looked at afresh
 // when next needed, and each edition may report one unreadable book again.

@@ -196,10 +196,10 @@ bool read_indexed(Printing& p, const BookIndex& index) {
 FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& request,
                          bool last, bool* printed) {
     if (printed != nullptr) *printed = false;
-    if (!is_book(request.book)) return {};
-    std::fprintf(out, "Looking for %s \n", book_name(request.book));
+    if (!is_book(state.edition, request.book)) return {};
+    std::fprintf(out, "Looking for %s \n", book_name(state.edition, request.book));
 
-    std::string path = book_path(request.book);
+    std::string path = book_path(state.edition, request.book, texts_folder(state.edition));
     PieceReader& reader = state.reader;
     if (!open_pieces(reader, path.c_str())) return file_failure("open", std::move(path), errno);
     // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
@@ -209,7 +209,7 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     if (with_parallels) begin_parallel_passage(last);
     Printing printing{state, request, with_parallels, state.cursor,
                       start_block(out, &state.screen)};
-    plan_edition_columns(state.screen, out);
+    plan_edition_columns(state.screen, out, state.edition);
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index = reader.regular && !last
                                  ? find_book_index(state.books, path, reader.stamp, state.cursor)

@@ -8,10 +8,14 @@
 #include "scripture/piece_reader.h"
 #include "scripture/screen_fit.h"
 #include "scripture/search_text.h"
+#include "scripture/translation.h"
 
 namespace lectoran {
 
 struct ReadingState {
+    // The current edition: chosen by the invocation name, switched by the
+    // prompt's edition words.
+    Translation edition = Translation::Web;
     // The chapter and verse counters. They are not reset between requests:
     // a request counts on from where the last one left them (and the copy
     // for a ">" file, read a second time, from where the first reading left
@@ -25,6 +29,8 @@ struct ReadingState {
     ScreenFit screen;
     // What the session remembers of the book files it has read.
     BookMemory books;
+    // The hint about LECTORAN_TEXTS was added to a "cannot open" message.
+    bool texts_hint_given = false;
 
     // Room that readings reuse, so that a request allocates nothing anew:
     // the reader of book files (the passage printer, the search and the

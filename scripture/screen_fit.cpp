@@ -94,21 +94,21 @@ void take_line(ScreenFit& fit, std::string_view line, std::string& rows) {
 
 // The short names of the current edition and of each parallel edition that
 // prints (the current one does not).
-std::vector<std::string> edition_names() {
-    std::vector<std::string> names = {current_profile().short_name};
+std::vector<std::string> edition_names(Translation current) {
+    std::vector<std::string> names = {profile_of(current).short_name};
     for (Translation t : parallel_editions()) {
-        if (t != current_translation()) names.push_back(profile_of(t).short_name);
+        if (t != current) names.push_back(profile_of(t).short_name);
     }
     return names;
 }
 
 }  // namespace
 
-void plan_edition_columns(ScreenFit& fit, FILE* out) {
+void plan_edition_columns(ScreenFit& fit, FILE* out, Translation current) {
     // (fit_for has emptied the layout of a printing to the terminal.)
     if (!fit.columns || !parallels_on() || out != stdout || fit.terminal_fd < 0 || fit.width <= 0)
         return;
-    const std::vector<std::string> names = edition_names();
+    const std::vector<std::string> names = edition_names(current);
     if (names.size() < 2) return;
     std::string note;
     if (fit.column_set) {

@@ -292,32 +292,10 @@ void locate(FragmentPlace& place, const std::string& fragment, std::string_view 
     place.next = offset + static_cast<long long>(place.found ? at : bytes.size());
 }
 
-// The book files that could not be read during one search, told in one line.
-struct Unreadable {
-    int count = 0;
-    std::string first_path;
-    const char* first_verb = "";
-    int first_errno = 0;
-
-    void add(const std::string& path, const char* verb, int error) {
-        if (count++ == 0) {
-            first_path = path;
-            first_verb = verb;
-            first_errno = error;
-        }
-    }
-
-    void report() const {
-        const char* hint = std::strcmp(first_verb, "open") == 0 ? texts_hint() : "";
-        if (count == 1) {
-            report_error("cannot %s %s: %s%s", first_verb, first_path.c_str(),
-                         std::strerror(first_errno), hint);
-        } else if (count > 1) {
-            report_error("cannot %s %s and %d more book files: %s%s", first_verb,
-                         first_path.c_str(), count - 1, std::strerror(first_errno), hint);
-        }
-    }
-};
+// Counts a book file that could not be read, keeping the first.
+void add_unreadable(SearchResult& result, const std::string& path, const char* verb, int error) {
+    if (result.unreadable_count++ == 0) result.unreadable = file_failure(verb, path, error);
+}
 
 // Tells once per process, on stderr, why the edition's index is not used.
 void tell_index_unusable(ReadingState& state, Translation t, const std::string& why) {
@@ -480,7 +458,6 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                           const SearchOutput& output, bool use_index) {
     VerseCursor& cursor = state.cursor;
     SearchResult result;
-    Unreadable unreadable;
     std::vector<Range> marks;
     std::string saved_plain, buffer;
     SearchText& text = state.search_text;
@@ -495,18 +472,18 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     // step with the book files, names the pieces that may hold a match.
     SearchIndex index;
     bool indexed = !fragment.empty() && use_index &&
-                   usable_index(state, current_translation(), index);
+                   usable_index(state, state.edition, index);
     std::vector<uint8_t> candidates;
     CandidateBytes candidate_bytes;
     std::vector<size_t> places;
     if (indexed && !mark_candidates(index, fragment, candidates)) {
-        tell_index_unusable(state, current_translation(), "its postings are damaged");
+        tell_index_unusable(state, state.edition, "its postings are damaged");
         indexed = false;
     }
 
     for (int book = first; book <= last; ++book) {
-        std::string path = book_path(book);
-        const char* name = book_name(book);
+        std::string path = book_path(state.edition, book, texts_folder(state.edition));
+        const char* name = book_name(state.edition, book);
         const size_t name_length = std::strlen(name);
         const bool in_block = !output.highlight && name_length <= max_hit_name;
         // A hit to the screen and to the copy, counted.
@@ -582,7 +559,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                 if (!read) {
                     // Not as the index says: this book is scanned, and the
                     // index not trusted further.
-                    tell_index_unusable(state, current_translation(),
+                    tell_index_unusable(state, state.edition,
                                         path + " does not hold the pieces it names");
                     indexed = false;
                 }
@@ -604,7 +581,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             }
         }
         if (!open_pieces(reader, path.c_str())) {
-            unreadable.add(path, "open", errno);
+            add_unreadable(result, path, "open", errno);
             continue;
         }
         FragmentPlace place;
@@ -649,13 +626,12 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             }
             match_piece(piece, before, column);
         }
-        if (reader.read_errno != 0) unreadable.add(path, "read", reader.read_errno);
+        if (reader.read_errno != 0) add_unreadable(result, path, "read", reader.read_errno);
         close_pieces(reader);
         if (interrupted()) break;
     }
     finish_block(block);
-    unreadable.report();
-    result.read_failed = unreadable.count > 0;
+    result.read_failed = result.unreadable_count > 0;
     return result;
 }
 

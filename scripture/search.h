@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "scripture/file_status.h"
 #include <vector>
 
 #include "scripture/pattern_syntax.h"
@@ -66,6 +68,9 @@ struct SearchOutput {
 struct SearchResult {
     int64_t found = 0;         // pieces printed
     bool read_failed = false;  // a book file could not be opened or read
+    // The first book file that could not be, and how many could not.
+    FileStatus unreadable;
+    int unreadable_count = 0;
 };
 
 // Searches books `first` to `last` of the current list in list order and
@@ -73,11 +78,11 @@ struct SearchResult {
 // after the piece and its display text formatted with the state's column,
 // ending in a newline. The state's counters and column end as a reading of
 // the same books would leave them. Book files that cannot be read are
-// skipped and reported in one stderr line. With `use_index`, a pattern with a
-// required fragment reads only the pieces that the edition's search index
-// (search_index.h) names, when it is in step with the books, and prints
-// what the scan would; an index that is stale or damaged is told once on
-// stderr and the books are scanned.
+// skipped, counted in the result and not reported here. With `use_index`, a
+// pattern with a required fragment reads only the pieces that the edition's
+// search index (search_index.h) names, when it is in step with the books,
+// and prints what the scan would; an index that is stale or damaged is told
+// once on stderr and the books are scanned.
 SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
                           const SearchOutput& output, bool use_index = true);
 

@@ -168,9 +168,9 @@ int find_marker(std::string_view piece, std::string_view marker) {
     return -1;
 }
 
-int split_source() {
-    const Translation made = split_translation(current_translation());
-    const char* source = single_source_name(current_translation());
+int split_source(Translation current) {
+    const Translation made = split_translation(current);
+    const char* source = single_source_name(current);
     print_heading(made);
 
     PieceReader reader;

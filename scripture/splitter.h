@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "scripture/translation.h"
+
 namespace lectoran {
 
 // Position of the first `marker` in `piece` ignoring ASCII case, or -1. Only
@@ -12,7 +14,7 @@ namespace lectoran {
 // and nothing past the end of the piece is ever read.
 int find_marker(std::string_view piece, std::string_view marker);
 
-// Splits KJV.GBF (King James current) or WEB.GBF (any other edition) of the
+// Splits KJV.GBF (`current` the King James) or WEB.GBF (any other edition) of the
 // current folder into kjv.dir/N.kjv or web.dir/N.web: the n-th piece holding
 // "<SB" starts book n, pieces before the first one are dropped. Prints the
 // heading and a "making" line per book, makes the folder (an existing one is
@@ -25,6 +27,6 @@ int find_marker(std::string_view piece, std::string_view marker);
 // book file was written, 1 when the source could not be opened or read,
 // holds no book, or a book file could not be created or written (each
 // reported by one line on stderr; the split goes on with the later books).
-int split_source();
+int split_source(Translation current);
 
 }  // namespace lectoran

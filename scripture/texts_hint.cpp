@@ -13,7 +13,6 @@ namespace lectoran {
 
 namespace {
 
-bool hint_given = false;
 
 bool texts_variable_set() {
     const char* folder = std::getenv("LECTORAN_TEXTS");
@@ -40,27 +39,23 @@ bool book_folder_missing(Translation t) {
     return folder_error(t) == ENOENT;
 }
 
-const char* texts_hint() {
-    static std::string hint;
-    if (hint_given || texts_variable_set() || !book_folder_missing(current_translation())) {
-        return "";
-    }
-    hint_given = true;
-    hint = " (no ";
-    hint += current_profile().book_folder;
+std::string texts_hint(Translation t, bool& given) {
+    if (given || texts_variable_set() || !book_folder_missing(t)) return "";
+    given = true;
+    std::string hint = " (no ";
+    hint += profile_of(t).book_folder;
     hint += " here or in ";
     hint += installed_texts_folder();
     hint += "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder "
             "that holds them)";
-    return hint.c_str();
+    return hint;
 }
 
-void warn_if_texts_missing() {
-    int error = folder_error(current_translation());
+void warn_if_texts_missing(Translation t) {
+    int error = folder_error(t);
     if (error == 0) return;
     report_error("cannot open %s: %s (the %s texts are not installed there)",
-                 book_folder_path(current_translation()).c_str(), std::strerror(error),
-                 current_profile().command_word);
+                 book_folder_path(t).c_str(), std::strerror(error), profile_of(t).command_word);
 }
 
 }  // namespace lectoran

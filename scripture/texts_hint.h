@@ -15,15 +15,16 @@ std::string book_folder_path(Translation t);
 // True when nothing of that name exists.
 bool book_folder_missing(Translation t);
 
-// The text to add to a "cannot open" message about a book file of the current
-// translation: " (no web.dir here or in /usr/local/share/lectoran; scripts/setup
+// The text to add to a "cannot open" message about a book file of edition
+// `t`: " (no web.dir here or in /usr/local/share/lectoran; scripts/setup
 // installs the texts there, or set LECTORAN_TEXTS to the folder that holds
-// them)" the first time it is asked for while LECTORAN_TEXTS is unset or empty
-// and neither folder holds it, "" otherwise.
-const char* texts_hint();
+// them)" the first time in a session (`given` is then set) that it is asked
+// for while LECTORAN_TEXTS is unset or empty and neither folder holds it, ""
+// otherwise.
+std::string texts_hint(Translation t, bool& given);
 
-// Prints one stderr line when the current translation's book folder does not
-// exist; made on a switch of translation.
-void warn_if_texts_missing();
+// Prints one stderr line when edition `t`'s book folder does not exist; made
+// on a switch of translation.
+void warn_if_texts_missing(Translation t);
 
 }  // namespace lectoran

@@ -125,24 +125,10 @@ static_assert(sizeof profiles / sizeof profiles[0] == edition_count,
               "one row of the edition table per edition");
 static_assert(rows_in_place(), "each row of the edition table at its edition's place");
 
-Translation current = Translation::Web;
-
 }  // namespace
 
 const TranslationProfile& profile_of(Translation t) {
     return profiles[static_cast<int>(t)];
-}
-
-Translation current_translation() {
-    return current;
-}
-
-const TranslationProfile& current_profile() {
-    return profile_of(current);
-}
-
-void select_translation(Translation t) {
-    current = t;
 }
 
 bool translation_of_word(const char* word, Translation& t) {
@@ -155,28 +141,28 @@ bool translation_of_word(const char* word, Translation& t) {
     return false;
 }
 
-bool is_book(int book) {
-    return book >= 1 && book <= current_profile().books.count;
+bool is_book(Translation t, int book) {
+    return book >= 1 && book <= profile_of(t).books.count;
 }
 
-const char* book_name(int position) {
-    const BookList& list = current_profile().books;
+const char* book_name(Translation t, int position) {
+    const BookList& list = profile_of(t).books;
     if (position < 1 || position > list.count) return "";
     return list.names[position];
 }
 
-int find_book(const char* query) {
+int find_book(Translation t, const char* query) {
     if (query == nullptr || *query == '\0') return 0;
-    const BookList& list = current_profile().books;
+    const BookList& list = profile_of(t).books;
     for (int i = 1; i <= list.count; ++i) {
         if (starts_with_nocase(list.names[i], query)) return i;
     }
     return 0;
 }
 
-int resolve_book(const char* word) {
-    int book = find_book(word);
-    if (!is_book(book)) scan_int(word, book);
+int resolve_book(Translation t, const char* word) {
+    int book = find_book(t, word);
+    if (!is_book(t, book)) scan_int(word, book);
     return book;
 }
 

@@ -1,6 +1,6 @@
 // The editions the reader serves: the edition table (one row, a profile, per
-// edition, with its book list), the current translation and book lookup.
-// Nothing here prints.
+// edition, with its book list) and book lookup in an edition's list. The
+// current edition is the reading state's. Nothing here prints.
 #pragma once
 
 namespace lectoran {
@@ -56,13 +56,6 @@ extern const char* const release_date;
 // The constant profile of a translation.
 const TranslationProfile& profile_of(Translation t);
 
-// The current translation (Web until start-up chooses) and its profile.
-Translation current_translation();
-const TranslationProfile& current_profile();
-
-// Makes `t` current.
-void select_translation(Translation t);
-
 // The translation whose command word is `word` ("web", "kjv", "drv", "lat"),
 // compared exactly; false when none is.
 bool translation_of_word(const char* word, Translation& t);
@@ -75,18 +68,18 @@ const char* edition_name(Translation t);
 // "Douay-Rheims", "Latin Vulgate".
 const char* edition_adjective(Translation t);
 
-// True when `book` is a position of the current list (1 to its count).
-bool is_book(int book);
+// True when `book` is a position of edition `t`'s list (1 to its count).
+bool is_book(Translation t, int book);
 
-// The name at `position` of the current list; "" outside 1..count.
-const char* book_name(int position);
+// The name at `position` of `t`'s list; "" outside 1..count.
+const char* book_name(Translation t, int position);
 
-// The first book of the current list, in list order, whose name begins with
+// The first book of `t`'s list, in list order, whose name begins with
 // `query` ignoring ASCII case; 0 when none does or the query is empty.
-int find_book(const char* query);
+int find_book(Translation t, const char* query);
 
-// find_book(word); when that is not a book of the current list, the leading
+// find_book(t, word); when that is not a book of `t`'s list, the leading
 // decimal integer of `word` if it has one. Not range-checked.
-int resolve_book(const char* word);
+int resolve_book(Translation t, const char* word);
 
 }  // namespace lectoran

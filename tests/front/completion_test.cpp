@@ -43,29 +43,26 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Web, "John 3", {}},
     };
     for (const ChoiceCase& c : cases) {
-        select_translation(c.translation);
-        EXPECT_EQ(first_word_choices(c.prefix), c.choices) << c.prefix;
+        EXPECT_EQ(first_word_choices(c.translation, c.prefix), c.choices) << c.prefix;
     }
 }
 
 // After "*in" the second word is a book, numbered ones too, and only there.
 TEST(Completion, BookOfASearchScope) {
     testing::SettingsGuard guard;
-    select_translation(Translation::Web);
-    EXPECT_EQ(scope_choices("*in 1j", 4, "1j"), (Words{"1John"}));
-    EXPECT_EQ(scope_choices("*IN  jo", 5, "jo"), (Words{"Joshua", "Job", "Joel", "Jonah", "John"}));
-    EXPECT_EQ(scope_choices("*in *", 4, "*"), Words{});  // no commands there
-    EXPECT_EQ(scope_choices("*in john /lo", 9, "/lo"), Words{});
-    EXPECT_EQ(scope_choices("*info x", 6, "x"), Words{});
-    EXPECT_EQ(scope_choices("john 1j", 5, "1j"), Words{});
-    select_translation(Translation::Drv);
-    EXPECT_EQ(scope_choices("*in 1jo", 4, "1jo"), (Words{"1john"}));
+    const Translation web = Translation::Web;
+    EXPECT_EQ(scope_choices(web, "*in 1j", 4, "1j"), (Words{"1John"}));
+    EXPECT_EQ(scope_choices(web, "*IN  jo", 5, "jo"), (Words{"Joshua", "Job", "Joel", "Jonah", "John"}));
+    EXPECT_EQ(scope_choices(web, "*in *", 4, "*"), Words{});  // no commands there
+    EXPECT_EQ(scope_choices(web, "*in john /lo", 9, "/lo"), Words{});
+    EXPECT_EQ(scope_choices(web, "*info x", 6, "x"), Words{});
+    EXPECT_EQ(scope_choices(web, "john 1j", 5, "1j"), Words{});
+    EXPECT_EQ(scope_choices(Translation::Drv, "*in 1jo", 4, "1jo"), (Words{"1john"}));
 }
 
 TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     testing::SettingsGuard guard;
-    select_translation(Translation::Kjv);
-    Words all = first_word_choices("");
+    Words all = first_word_choices(Translation::Kjv, "");
     ASSERT_EQ(all.size(), 81u + 14u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");

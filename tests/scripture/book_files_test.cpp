@@ -35,26 +35,24 @@ TEST(BookFiles, BookPaths) {
         {Translation::Lat, 78, ".//vul.dir/Laodicians.gbf"},
     };
     for (const PathCase& c : cases) {
-        select_translation(c.translation);
-        EXPECT_EQ(book_path(c.book), c.path);
+        EXPECT_EQ(book_path(c.translation, c.book, texts_folder(c.translation)), c.path);
     }
 }
 
 TEST(BookFiles, TextsFolderFromTheEnvironment) {
     testing::SettingsGuard guard;
-    select_translation(Translation::Web);
+    const Translation web = Translation::Web;
     ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
-    EXPECT_STREQ(texts_folder(Translation::Web), "/srv/texts");
-    EXPECT_EQ(book_path(43), "/srv/texts/web.dir/43.web");
+    EXPECT_STREQ(texts_folder(web), "/srv/texts");
+    EXPECT_EQ(book_path(web, 43, texts_folder(web)), "/srv/texts/web.dir/43.web");
     ::setenv("LECTORAN_TEXTS", "", 1);
-    EXPECT_STREQ(texts_folder(Translation::Web), "./");
-    EXPECT_EQ(book_path(43), ".//web.dir/43.web");
+    EXPECT_STREQ(texts_folder(web), "./");
+    EXPECT_EQ(book_path(web, 43, texts_folder(web)), ".//web.dir/43.web");
     // Long folders are kept whole, far past any fixed path buffer.
     std::string folder = "/" + std::string(600, 'd');
     ::setenv("LECTORAN_TEXTS", folder.c_str(), 1);
-    EXPECT_EQ(book_path(66), folder + "/web.dir/66.web");
-    select_translation(Translation::Lat);
-    EXPECT_EQ(book_path(28), folder + "/vul.dir/SongofSongs.gbf");
+    EXPECT_EQ(book_path(web, 66, texts_folder(web)), folder + "/web.dir/66.web");
+    EXPECT_EQ(book_path(Translation::Lat, 28, texts_folder(Translation::Lat)), folder + "/vul.dir/SongofSongs.gbf");
 }
 
 // Without LECTORAN_TEXTS the current folder is read when it has the
@@ -76,8 +74,8 @@ TEST(BookFiles, TextsFolderFallsBackToTheInstalledOne) {
     EXPECT_STREQ(texts_folder(Translation::Kjv), installed.path.c_str());
     EXPECT_STREQ(texts_folder(Translation::Drv), installed.path.c_str());
     EXPECT_STREQ(texts_folder(Translation::Lat), "./");  // neither has vul.dir
-    select_translation(Translation::Drv);
-    EXPECT_EQ(book_path(23), installed / "drv.dir/genesis.gbf");
+    EXPECT_EQ(book_path(Translation::Drv, 23, texts_folder(Translation::Drv)),
+              installed / "drv.dir/genesis.gbf");
     ::setenv("LECTORAN_TEXTS", "/srv/texts", 1);
     for (Translation t : {Translation::Web, Translation::Kjv, Translation::Drv, Translation::Lat})
         EXPECT_STREQ(texts_folder(t), "/srv/texts");

@@ -48,9 +48,9 @@ std::string printed(const PassageRequest& request) {
 // What print_passage prints for `request` from the counters `cursor`, read
 // and formatted piece by piece the plain way.
 std::string reference_print(const PassageRequest& request, VerseCursor cursor) {
-    std::string text = std::string("Looking for ") + book_name(request.book) + " \n";
+    std::string text = std::string("Looking for ") + book_name(reading.edition, request.book) + " \n";
     PieceReader reader;
-    if (!open_pieces(reader, book_path(request.book).c_str())) return text;
+    if (!open_pieces(reader, book_path(reading.edition, request.book, texts_folder(reading.edition)).c_str())) return text;
     std::string_view piece;
     while (next_piece(reader, piece)) {
         const std::string formatted(format_line(piece, reading.wrap_column, cursor));
@@ -75,8 +75,8 @@ void age(const std::string& path) {
 // would find it.
 const BookIndex* index_of(int book) {
     PieceReader reader;
-    if (!open_pieces(reader, book_path(book).c_str())) return nullptr;
-    return find_book_index(reading.books, book_path(book), reader.stamp, reading.cursor);
+    if (!open_pieces(reader, book_path(reading.edition, book, texts_folder(reading.edition)).c_str())) return nullptr;
+    return find_book_index(reading.books, book_path(reading.edition, book, texts_folder(reading.edition)), reader.stamp, reading.cursor);
 }
 
 class BookIndexFiles : public ::testing::Test {
@@ -84,7 +84,7 @@ class BookIndexFiles : public ::testing::Test {
     void SetUp() override {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
-        select_translation(Translation::Web);
+        reading.edition = Translation::Web;
         reading.cursor = {};
         reading.wrap_column = 9999;
         forget_book_indexes(reading.books);

@@ -31,7 +31,7 @@ class Interrupt : public ::testing::Test {
     void SetUp() override {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
-        select_translation(Translation::Web);
+        reading.edition = Translation::Web;
         reading.cursor = {};
         testing::write_file(dir / "web.dir/1.web", "<SB>Genesis\n<SC1>\n<SV>one\n<SV>two\n");
         take_interrupt();

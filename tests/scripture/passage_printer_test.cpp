@@ -109,7 +109,7 @@ class PassagePrinterFiles : public ::testing::Test {
     void SetUp() override {
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
         ::mkdir((dir / "web.dir").c_str(), 0755);
-        select_translation(Translation::Web);
+        reading.edition = Translation::Web;
         reading.cursor = {};
         reading.wrap_column = 9999;
         write_file(dir / "web.dir/1.web",

@@ -62,7 +62,6 @@ struct Edition {
     Edition() {
         fs::create_directory(dir / "web.dir");
         ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-        select_translation(Translation::Web);
     }
     std::string book(int n) const { return dir.path + "/web.dir/" + std::to_string(n) + ".web"; }
     std::string index() const { return dir.path + "/web.dir/search.index"; }

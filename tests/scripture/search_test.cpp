@@ -79,7 +79,7 @@ TEST(SearchBooks, LeavesCursorAndColumnAsAReading) {
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
+    reading.edition = Translation::Web;
     SearchPattern pattern;
     std::string error;
     ASSERT_TRUE(compile_search_pattern(pattern, "zebra", error));
@@ -143,7 +143,7 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
     TempDir dir;
     fs::create_directory(dir / "web.dir");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
+    reading.edition = Translation::Web;
     std::mt19937 random(31);
     const std::vector<std::string> units = {
         "<SV>", "<SV7>", "<SC>", "<SB>", "<RF>", "<Rf>", "<FI>", "<SV", "\r", "\n", "\n",
@@ -172,7 +172,7 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
         VerseCursor model = start;
         const int saved_column = reading.wrap_column;
         const std::string expected =
-            model_search(pattern, book_name(1), file, settle_wrap_column(reading), model);
+            model_search(pattern, book_name(reading.edition, 1), file, settle_wrap_column(reading), model);
         reading.wrap_column = saved_column;
 
         reading.cursor = start;
@@ -196,7 +196,7 @@ TEST(SearchBooks, CopyIsNeverHighlighted) {
     TempDir dir;
     make_edition(dir.path);
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
+    reading.edition = Translation::Web;
     SearchPattern pattern;
     std::string error;
     ASSERT_TRUE(compile_search_pattern(pattern, "god is", error));
@@ -225,7 +225,7 @@ TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
     write_file(dir / "web.dir/1.web",
                "<SB>\n<SC>\n<SV>\xc2\xb6 C\xc3\xa6sar, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
+    reading.edition = Translation::Web;
     reading.wrap_column = 9999;
     struct Case {
         const char* pattern;
@@ -269,7 +269,7 @@ TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
     fs::create_directory(dir / "web.dir");
     write_file(dir / "web.dir/1.web", "<SB>\n<SC>\n<SV>\xc3\xa9\n");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
-    select_translation(Translation::Web);
+    reading.edition = Translation::Web;
     FILE* sink = std::tmpfile();
     ASSERT_NE(sink, nullptr);
     struct Case {

@@ -80,22 +80,21 @@ TEST(Catalogue, BookListsLetterForLetter) {
         {Translation::Lat, &lat_list, 78},
     };
     for (const ListCase& c : cases) {
-        select_translation(c.translation);
-        const BookList& books = current_profile().books;
+        const Translation t = c.translation;
+        const BookList& books = profile_of(t).books;
         ASSERT_EQ(books.count, c.count);
         ASSERT_EQ(static_cast<int>(c.names->size()), c.count);
         std::vector<std::string> held;
         for (int i = 1; i <= books.count; ++i)
-            held.push_back(book_name(i));
-        EXPECT_EQ(held, *c.names) << current_profile().command_word;
+            held.push_back(book_name(t, i));
+        EXPECT_EQ(held, *c.names) << profile_of(t).command_word;
         // Position 0 and the positions past the count read as empty names.
-        EXPECT_STREQ(book_name(0), "");
-        EXPECT_STREQ(book_name(-1), "");
-        EXPECT_STREQ(book_name(c.count + 1), "");
-        EXPECT_STREQ(book_name(c.count + 2), "");
+        EXPECT_STREQ(book_name(t, 0), "");
+        EXPECT_STREQ(book_name(t, -1), "");
+        EXPECT_STREQ(book_name(t, c.count + 1), "");
+        EXPECT_STREQ(book_name(t, c.count + 2), "");
         EXPECT_STREQ(books.names[0], "");
     }
-    select_translation(Translation::Web);
 }
 
 struct ProfileCase {
@@ -137,11 +136,18 @@ TEST(Catalogue, ProfilesHoldTheirTexts) {
     EXPECT_STREQ(release_date, "January 1st, 2002");
 }
 
-TEST(Catalogue, CurrentTranslationFollowsSelect) {
-    for (Translation t : {Translation::Kjv, Translation::Drv, Translation::Lat, Translation::Web}) {
-        select_translation(t);
-        EXPECT_EQ(current_translation(), t);
-        EXPECT_EQ(&current_profile(), &profile_of(t));
+// The edition table has a row for every edition, each at its edition's
+// place, and every row names its edition the same in every message.
+TEST(Catalogue, EditionTableRowsAreInPlace) {
+    ASSERT_EQ(edition_count, 4);
+    for (int i = 0; i < edition_count; ++i) {
+        const Translation t = all_editions[i];
+        EXPECT_EQ(static_cast<int>(t), i);
+        EXPECT_EQ(profile_of(t).edition, t);
+        EXPECT_STREQ(edition_name(t), profile_of(t).name);
+        Translation found;
+        ASSERT_TRUE(translation_of_word(profile_of(t).command_word, found));
+        EXPECT_EQ(found, t);
     }
 }
 
@@ -164,10 +170,10 @@ class Lookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(Lookup, FindAndResolve) {
     const LookupCase& c = GetParam();
-    testing::SettingsGuard guard;
-    select_translation(c.translation);
-    EXPECT_EQ(find_book(c.word), c.found) << name_of(c.translation) << " \"" << c.word << '"';
-    EXPECT_EQ(resolve_book(c.word), c.resolved) << name_of(c.translation) << " \"" << c.word << '"';
+    EXPECT_EQ(find_book(c.translation, c.word), c.found)
+        << name_of(c.translation) << " \"" << c.word << '"';
+    EXPECT_EQ(resolve_book(c.translation, c.word), c.resolved)
+        << name_of(c.translation) << " \"" << c.word << '"';
 }
 
 constexpr Translation W = Translation::Web, K = Translation::Kjv, D = Translation::Drv,

@@ -1,6 +1,6 @@
-// Restores the reader's process-wide settings (the current translation) and
-// chosen environment variables when a test ends, also when an assertion ends
-// it midway.
+// Restores chosen environment variables when a test ends, also when an
+// assertion ends it midway. What a reading carries lives in a ReadingState
+// that each test keeps for itself.
 #pragma once
 
 #include <stdlib.h>
@@ -10,17 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "scripture/translation.h"
 #include "support/run_program.h"
 
 namespace lectoran::testing {
 
 struct SettingsGuard {
-    // Saves the settings and the variables named in `env` (LECTORAN_TEXTS
-    // and NO_COLOR when none are named), and LECTORAN_INSTALLED_TEXTS, which
-    // it pins to pinned_installed_texts: what is installed is never read.
-    explicit SettingsGuard(std::vector<std::string> env = {"LECTORAN_TEXTS", "NO_COLOR"})
-        : translation(current_translation()) {
+    // Saves the variables named in `env` (LECTORAN_TEXTS and NO_COLOR when
+    // none are named), and LECTORAN_INSTALLED_TEXTS, which it pins to
+    // pinned_installed_texts: what is installed is never read.
+    explicit SettingsGuard(std::vector<std::string> env = {"LECTORAN_TEXTS", "NO_COLOR"}) {
         env.push_back("LECTORAN_INSTALLED_TEXTS");
         for (std::string& name : env) {
             const char* value = ::getenv(name.c_str());
@@ -30,7 +28,6 @@ struct SettingsGuard {
         ::setenv("LECTORAN_INSTALLED_TEXTS", pinned_installed_texts, 1);
     }
     ~SettingsGuard() {
-        select_translation(translation);
         for (const auto& [name, value] : saved_env) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
@@ -42,7 +39,6 @@ struct SettingsGuard {
     SettingsGuard(const SettingsGuard&) = delete;
     SettingsGuard& operator=(const SettingsGuard&) = delete;
 
-    Translation translation;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env;
 };
 
