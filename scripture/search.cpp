@@ -18,6 +18,7 @@
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/output_block.h"
+#include "scripture/parallel_editions.h"
 #include "scripture/pattern_syntax.h"
 #include "scripture/piece_reader.h"
 #include "scripture/program_name.h"
@@ -481,11 +482,19 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
         indexed = false;
     }
 
+    const bool with_parallels = parallels_on();
+    if (with_parallels) begin_parallel_passage(false);
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(state.edition, book, texts_folder(state.edition));
         const char* name = book_name(state.edition, book);
         const size_t name_length = std::strlen(name);
         const bool in_block = !output.highlight && name_length <= max_hit_name;
+        // With parallel editions on, a verse hit is followed on the screen by
+        // the same verse of each, as in a passage.
+        auto follow_with_parallels = [&](VerseCursor after) {
+            if (with_parallels && after.verse >= 1)
+                print_parallels(state, block, book, after.chapter, after.verse);
+        };
         // A hit to the screen and to the copy, counted.
         auto print_hit = [&](VerseCursor after, std::string_view shown, std::string_view plain,
                              const std::vector<Range>* hit_marks) {
@@ -495,6 +504,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             if (output.copy != nullptr)
                 write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
             ++result.found;
+            follow_with_parallels(after);
         };
         // A hit formatted into the block from the counters `before`.
         auto put_hit = [&](std::string_view piece, VerseCursor before, int column) {
@@ -503,6 +513,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             if (output.copy != nullptr)
                 write_hit(output.copy, buffer, name, cursor, shown, shown, nullptr, false);
             ++result.found;
+            follow_with_parallels(cursor);
         };
         // A piece that may hold a match: the matcher decides, as in a scan.
         // The matcher's answer for a piece read from the counters `before`,

@@ -53,6 +53,20 @@ const std::string web_ps_3_1 = "Snowler Psalm 3:1     | Yahweh, how my adversari
 const std::string web_ps_3_2 = "Snowler Psalm 3:2     | Many there are who say of my soul.\n";
 const std::string pik_ps_3_1 = "Pikrel Psalm 3:1     | LORD, how are they increased that trouble me!\n";
 
+// A search's verse hits are followed by the same verse of each parallel
+// edition, as a passage's verses are; without them the hits stand alone.
+TEST(ParallelSearch, HitsFollowedByTheirParallels) {
+    const RunResult with = run("pikrel", {"--with=drv,web", "--in=psalm", "/increased"});
+    EXPECT_EQ(with.out, "Psalm " + kjv_ps_3_1 + drv_ps_3_1 + drv_ps_3_2 + web_ps_3_1);
+    EXPECT_EQ(with.err, "");
+    EXPECT_EQ(with.status, 0);
+    const RunResult alone = run("pikrel", {"--in=psalm", "/increased"});
+    EXPECT_EQ(alone.out, "Psalm " + kjv_ps_3_1);
+    const RunResult prompt = run("pikrel", {}, texts(), "*with drv\n*in psalm /many there be\n*quit\n");
+    EXPECT_NE(prompt.out.find("Psalm " + kjv_ps_3_2 + drv_ps_3_3 + "\t1 found\n"), std::string::npos)
+        << prompt.out;
+}
+
 TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
     struct Case {
         const char* name;
