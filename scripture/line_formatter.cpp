@@ -11,9 +11,6 @@ namespace lectoran {
 
 namespace {
 
-constexpr char verse_mark[] = "| ";
-constexpr char note_open[] = " { Note: ";
-constexpr char note_close[] = " } ";
 
 // The display text of the last piece. No unit outputs more than three times
 // its own length (an unclosed "<RF" becomes " { Note: "), so the text never
@@ -35,33 +32,24 @@ char* reserve_display(size_t piece_length) {
 
 // Which of the five tags begins at p; see tag_index.
 inline int tag_at(const char* p, const char* end) {
-    if (end - p < 3 || p[0] != '<') return -1;
+    if (end - p < 3 || p[0] != '<') return no_tag;
     if (p[1] == 'S') {
         switch (p[2]) {
             case 'B':
-                return 0;
+                return book_tag;
             case 'C':
-                return 1;
+                return chapter_tag;
             case 'V':
-                return 2;
+                return verse_tag;
             default:
-                return -1;
+                return no_tag;
         }
     }
     if (p[1] == 'R') {
-        if (p[2] == 'F') return 3;
-        if (p[2] == 'f') return 4;
+        if (p[2] == 'F') return note_start_tag;
+        if (p[2] == 'f') return note_end_tag;
     }
-    return -1;
-}
-
-// Position just past the next '>' at or after p, or `end` when there is none.
-// Tags are short, so a plain loop beats a library scan here.
-inline const char* past_tag(const char* p, const char* end) {
-    while (p < end) {
-        if (*p++ == '>') return p;
-    }
-    return end;
+    return no_tag;
 }
 
 // The first `c` at or after p, or `end` when there is none.
@@ -121,20 +109,20 @@ inline const char* copy_plain(char*& out, const char* p, const char* begin, cons
     return p;
 }
 
-// What recognised tag `tag` (0 to 4) does to the counters.
+// What recognised tag `tag` does to the counters.
 inline void apply_tag(int tag, VerseCursor& cursor) {
     count_tag(tag, cursor);
 }
 
-// What recognised tag `tag` (0 to 4) outputs.
+// What recognised tag `tag` outputs.
 inline char* put_tag_text(char* out, int tag) {
     switch (tag) {
-        case 2:
-            return put(out, verse_mark, sizeof verse_mark - 1);
-        case 3:
-            return put(out, note_open, sizeof note_open - 1);
-        case 4:
-            return put(out, note_close, sizeof note_close - 1);
+        case verse_tag:
+            return put(out, verse_mark.data(), verse_mark.size());
+        case note_start_tag:
+            return put(out, note_open.data(), note_open.size());
+        case note_end_tag:
+            return put(out, note_close.data(), note_close.size());
         default:
             return out;
     }
@@ -149,7 +137,7 @@ inline const char* special_unit(const char* p, const char* end, char*& out,
                                 VerseCursor& cursor) {
     if (*p == '<') {
         const int tag = tag_at(p, end);
-        if (tag >= 0) {
+        if (tag != no_tag) {
             apply_tag(tag, cursor);
             if constexpr (Emit) out = put_tag_text(out, tag);
         }

@@ -22,12 +22,37 @@ struct VerseCursor {
 // The column that means "no wrapping": no piece has this many units.
 inline constexpr int no_wrap = 999999;
 
+// The five recognised tags, numbered as tag_index numbers them, and none.
+enum Tag : int {
+    no_tag = -1,
+    book_tag = 0,    // "<SB": a book starts
+    chapter_tag,     // "<SC": a chapter starts
+    verse_tag,       // "<SV": a verse starts; shows verse_mark
+    note_start_tag,  // "<RF": shows note_open
+    note_end_tag,    // "<Rf": shows note_close
+};
+
+// What the verse and note tags show, for the formatter and the search alike.
+inline constexpr std::string_view verse_mark = "| ";
+inline constexpr std::string_view note_open = " { Note: ";
+inline constexpr std::string_view note_close = " } ";
+
 // Which of the five recognised tags begins at text[0] (only the first three
-// characters count, case-sensitive): 0 book, 1 chapter, 2 verse, 3 note start,
-// 4 note end; -1 for none. `length` is how many characters remain.
+// characters count, case-sensitive), a Tag; no_tag for none. `length` is how
+// many characters remain.
 int tag_index(const char* text, size_t length);
 
-// The characters that make a book-start tag (tag 0).
+// Position just past the next '>' at or after p, or `end` when there is none:
+// where a tag that begins before p ends (one without its '>' runs to the end
+// of the piece). Tags are short, so a plain loop beats a library scan here.
+inline const char* past_tag(const char* p, const char* end) {
+    while (p < end) {
+        if (*p++ == '>') return p;
+    }
+    return end;
+}
+
+// The characters that make a book-start tag (book_tag).
 inline constexpr std::string_view book_start_tag = "<SB";
 
 // What tag `tag` (a tag_index value) does to the counters: a book start sets
@@ -36,16 +61,16 @@ inline constexpr std::string_view book_start_tag = "<SB";
 // INT_MAX rather than overflow. Every reader of tags counts through here.
 inline void count_tag(int tag, VerseCursor& cursor) {
     switch (tag) {
-        case 0:
+        case book_tag:
             cursor.chapter = 0;
             cursor.verse = 0;
             ++cursor.book_starts;
             break;
-        case 1:
+        case chapter_tag:
             cursor.verse = 0;
             if (cursor.chapter < INT_MAX) ++cursor.chapter;
             break;
-        case 2:
+        case verse_tag:
             if (cursor.verse < INT_MAX) ++cursor.verse;
             break;
         default:

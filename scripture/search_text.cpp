@@ -14,10 +14,10 @@ namespace lectoran {
 namespace {
 
 // The display lengths of what the verse, note-start and note-end tags put in
-// the display text: "| ", " { Note: " and " } ".
-constexpr uint32_t verse_mark_length = 2;
-constexpr uint32_t note_open_length = 9;
-constexpr uint32_t note_close_length = 3;
+// the display text (line_formatter.h).
+constexpr uint32_t verse_mark_length = static_cast<uint32_t>(verse_mark.size());
+constexpr uint32_t note_open_length = static_cast<uint32_t>(note_open.size());
+constexpr uint32_t note_close_length = static_cast<uint32_t>(note_close.size());
 
 // The first '<' or carriage return at or after p, or `end`.
 inline const char* next_special(const char* p, const char* end) {
@@ -34,15 +34,6 @@ inline const char* next_special(const char* p, const char* end) {
     while (p < end && *p != '<' && *p != '\r')
         ++p;
     return p;
-}
-
-// Position just past the next '>' at or after p, or `end`. Tags are short,
-// so a plain loop beats a library scan here.
-inline const char* past_tag(const char* p, const char* end) {
-    while (p < end) {
-        if (*p++ == '>') return p;
-    }
-    return end;
 }
 
 // The length of the longest prefix of u[0, n) made of ordinary characters
@@ -94,7 +85,7 @@ void walk_units(std::string_view piece, VerseCursor& cursor, Visit& visit) {
         if (*stop == '<') {
             const int tag = tag_index(stop, static_cast<size_t>(end - stop));
             count_tag(tag, cursor);
-            if (tag >= 2) visit.mark(tag);
+            if (tag >= verse_tag) visit.mark(tag);
             p = past_tag(stop + 1, end);
             continue;
         }
@@ -262,10 +253,10 @@ struct Builder {
     }
 
     void mark(int kind) {
-        if (kind == 2) {
+        if (kind == verse_tag) {
             blank(display, false);
             display += verse_mark_length;
-        } else if (kind == 3) {
+        } else if (kind == note_start_tag) {
             blank(display, false);
             if (!in_note) {
                 in_note = true;
