@@ -1,6 +1,6 @@
 // The one reading state: what a session carries from one request to the
 // next. front/ owns the one instance and hands it to the printers, the search
-// and the parallel printer; nothing in scripture/ keeps a setting of its own.
+// and the parallel printer.
 #pragma once
 
 #include "scripture/book_index.h"
