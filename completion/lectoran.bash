@@ -70,7 +70,7 @@ _lectoran() {
 
     if [[ $cur == -* ]]; then
         local option
-        for option in --with= --columns --in= --exact --help --version --book-names --make-index -w; do
+        for option in --with= --columns --in= --exact --all --help --version --book-names --make-index -w; do
             [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
         done
         [[ ${COMPREPLY[0]-} == --with= || ${COMPREPLY[0]-} == --in= ]] && compopt -o nospace 2>/dev/null

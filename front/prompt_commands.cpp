@@ -161,6 +161,8 @@ const PromptCommand commands[] = {
      "search one book, numbered ones too (*in 1john /love)", true},
     {"*exact", Match::Word, Stage::Request, " /pattern", search_with_lead,
      "search with case, accents and marks counted", true},
+    {"*all", Match::Word, Stage::Request, " /pattern", search_with_lead,
+     "search every edition, each hit labelled", true},
     {"*wrap", Match::Prefix, Stage::Request, " N", set_wrap,
      "break lines at column N (0: not at all)", true},
     {"*quit", Match::WholeLine, Stage::Request, nullptr, quit, "end (so does end of input)", true},

@@ -1,5 +1,6 @@
 #include "front/search_request.h"
 
+#include <unistd.h>
 #include <cinttypes>
 #include <cstring>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "scripture/ascii.h"
 #include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
+#include "scripture/book_files.h"
 #include "scripture/interrupt.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
@@ -36,6 +38,7 @@ bool read_scope(Translation t, std::string_view head, size_t slash, SearchReques
 struct Lead {
     const char* in_word;     // "*in" or "--in"
     const char* exact_word;  // "*exact" or "--exact"
+    const char* all_word;    // "*all" or "--all"
     bool options = false;    // any were given
     bool failed = false;     // one was wrong, and was said on stderr
 };
@@ -53,6 +56,16 @@ bool take_lead(Translation t, Lead& lead, const std::string& word, const char* n
         lead.options = true;
         return true;
     }
+    if (equal_nocase(word.c_str(), lead.all_word)) {
+        request.all = true;
+        lead.options = true;
+        if (request.book != 0) {
+            report_error("%s searches every book of every edition: not with %s", lead.all_word,
+                         lead.in_word);
+            lead.failed = true;
+        }
+        return true;
+    }
     if (word.size() > in_length && word[in_length] == '=' &&
         starts_with_nocase(word.c_str(), lead.in_word)) {
         book = word.substr(in_length + 1);
@@ -65,6 +78,12 @@ bool take_lead(Translation t, Lead& lead, const std::string& word, const char* n
     lead.options = true;
     if (book.empty()) {
         report_error("%s needs a book: %s 1john /love", lead.in_word, lead.in_word);
+        lead.failed = true;
+        return true;
+    }
+    if (request.all) {
+        report_error("%s searches every book of every edition: not with %s", lead.all_word,
+                     lead.in_word);
         lead.failed = true;
         return true;
     }
@@ -109,6 +128,28 @@ SearchResult run(ReadingState& state, const SearchRequest& request, const Search
     // Into a pager (less -R keeps colour) as on the terminal itself.
     output.highlight = state.screen.pager >= 0 ? colour_allowed() : highlight_wanted(stdout);
     output.copy = copy;
+    if (request.all) {
+        // The current edition first, then the others in table order, each
+        // whose book folder is there.
+        const Translation current = state.edition;
+        SearchResult all;
+        for (int turn = -1; turn < edition_count && !interrupted(); ++turn) {
+            const Translation t = turn < 0 ? current : all_editions[turn];
+            if (turn >= 0 && t == current) continue;
+            std::string folder = book_path(t, 1, texts_folder(t));
+            folder.resize(folder.rfind('/') + 1);
+            if (::access(folder.c_str(), F_OK) != 0) continue;
+            state.edition = t;
+            output.label = profile_of(t).short_name;
+            const SearchResult result =
+                search_books(state, search.pattern, 1, profile_of(t).books.count, output);
+            report_unreadable(state, result);
+            all.found += result.found;
+            all.read_failed = all.read_failed || result.read_failed;
+        }
+        state.edition = current;
+        return all;
+    }
     int first = request.book == 0 ? 1 : request.book;
     int last = request.book == 0 ? profile_of(state.edition).books.count : request.book;
     SearchResult result = search_books(state, search.pattern, first, last, output);
@@ -135,7 +176,7 @@ int scope_book(Translation t, const char* word) {
 bool search_from_line(Translation t, const char* line, SearchRequest& request) {
     if (line[0] == '\0' || is_scan_space(static_cast<unsigned char>(line[0]))) return false;
     // "*in BOOK" and "*exact" before the search.
-    Lead lead{"*in", "*exact"};
+    Lead lead{"*in", "*exact", "*all"};
     for (size_t at = 0;;) {
         size_t after = at;
         const std::string word = next_word(line, after);
@@ -166,7 +207,7 @@ bool search_from_line(Translation t, const char* line, SearchRequest& request) {
 
 bool search_from_args(Translation t, int argc, char* const* args, SearchRequest& request) {
     // "--in=BOOK" (or "--in BOOK") and "--exact" before the search.
-    Lead lead{"--in", "--exact"};
+    Lead lead{"--in", "--exact", "--all"};
     while (argc > 0) {
         bool used_next = false;
         if (!take_lead(t, lead, args[0], argc > 1 ? args[1] : nullptr, used_next, request)) break;

@@ -3,7 +3,9 @@
 // current edition, so every passage request keeps its meaning. Before the
 // search, "*in BOOK" at the prompt (--in=BOOK on the command line) names the
 // one book searched, numbered books among them ("*in 1john /love"), and
-// "*exact" (--exact) asks for a search that folds nothing.
+// "*exact" (--exact) asks for a search that folds nothing, and "*all"
+// (--all) searches every edition whose book files are there, the current
+// one first, each hit behind its edition's short name.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ struct SearchRequest {
     int book = 0;  // the one book searched; 0 for the whole edition
     std::string pattern;
     bool exact = false;  // case, accents and marks count; nothing is folded
+    bool all = false;    // every edition whose books are there, each hit labelled
     bool refused = false;  // "*in" or "--in" named no book, or no search followed: said on stderr
 };
 

@@ -18,7 +18,7 @@ void show_usage() {
     const char* name = program_short_name();
     std::printf("Usage: %s [--with=EDITIONS] [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n",
                 name);
-    std::printf("       %s [-wCOLUMN] [--in=BOOK] [--exact] [BOOK]/PATTERN\n", name);
+    std::printf("       %s [-wCOLUMN] [--in=BOOK|--all] [--exact] [BOOK]/PATTERN\n", name);
     std::printf("       %s                 (interactive prompt)\n", name);
     std::printf("Print or search portions of the Bible; the invocation name picks the edition.\n");
     std::printf("\n");
@@ -31,6 +31,7 @@ void show_usage() {
     std::printf("                   extended regular expression, ignoring case\n");
     std::printf("  --in=BOOK        (before /PATTERN) search BOOK only, numbered ones too\n");
     std::printf("  --exact          (before /PATTERN) count case, accents and marks\n");
+    std::printf("  --all            (before /PATTERN) every edition, each hit labelled\n");
     std::printf("  --make-index     write the edition's search index beside its book files\n");
     std::printf("\n");
     std::printf("  --texts-folder   print the folder the edition's book files are read from\n");

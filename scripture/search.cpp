@@ -486,7 +486,9 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     if (with_parallels) begin_parallel_passage(false);
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(state.edition, book, texts_folder(state.edition));
-        const char* name = book_name(state.edition, book);
+        std::string labelled;
+        if (output.label != nullptr) labelled = std::string(output.label) + " " + book_name(state.edition, book);
+        const char* name = output.label != nullptr ? labelled.c_str() : book_name(state.edition, book);
         const size_t name_length = std::strlen(name);
         const bool in_block = !output.highlight && name_length <= max_hit_name;
         // With parallel editions on, a verse hit is followed on the screen by

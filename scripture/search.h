@@ -63,6 +63,7 @@ struct SearchOutput {
     FILE* screen = stdout;
     bool highlight = false;
     FILE* copy = nullptr;
+    const char* label = nullptr;  // when set, put with a blank before each hit's book name
 };
 
 struct SearchResult {

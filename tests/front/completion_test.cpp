@@ -31,7 +31,7 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Lat, "so", {"SongofSongs"}},
         {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
         {Translation::Kjv, "1e", {"1Esdras"}},
-        {Translation::Web, "*", {"*books", "*with", "*columns", "*in", "*exact", "*wrap", "*quit", "*next", "*prev", "*help"}},
+        {Translation::Web, "*", {"*books", "*with", "*columns", "*in", "*exact", "*all", "*wrap", "*quit", "*next", "*prev", "*help"}},
         {Translation::Web, "*e", {"*exact"}},
         {Translation::Web, "*W", {"*with", "*wrap"}},
         {Translation::Web, "*h", {"*help"}},
@@ -63,7 +63,7 @@ TEST(Completion, BookOfASearchScope) {
 TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     testing::SettingsGuard guard;
     Words all = first_word_choices(Translation::Kjv, "");
-    ASSERT_EQ(all.size(), 81u + 14u);
+    ASSERT_EQ(all.size(), 81u + 15u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");
     EXPECT_EQ(all[81], "lat");

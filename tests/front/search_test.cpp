@@ -270,6 +270,41 @@ TEST(SearchPrompt, InAndExact) {
     EXPECT_EQ(r.status, 0);
 }
 
+// "*all" and --all search every edition whose book folder is there, the
+// current one first, each hit behind its edition's short name; not with a
+// scope.
+TEST(SearchAllEditions, EachHitLabelled) {
+    TempDir dir;
+    fs::create_directories(dir / "web.dir");
+    fs::create_directories(dir / "kjv.dir");
+    for (int book = 1; book <= 81; ++book) {
+        if (book <= 66)
+            write_file(dir / ("web.dir/" + std::to_string(book) + ".web"),
+                       book == 43 ? "<SB>\n<SC>\n<SV>God so loved the world.\n" : "<SB>\n");
+        write_file(dir / ("kjv.dir/" + std::to_string(book) + ".kjv"),
+                   book == 58 ? "<SB>\n<SC>\n<SV>\xc2\xb6 For God so loved the world.\n" : "<SB>\n");
+    }
+    RunOptions options;
+    options.argv0 = "pikrel";
+    options.args = {"--all", "/so loved"};
+    options.env = {{"LECTORAN_TEXTS", dir.path}};
+    const RunResult r = run_program(options);
+    EXPECT_EQ(r.out,
+              "Pikrel John 1:1     | \xc2\xb6 For God so loved the world.\n"
+              "Snowler John 1:1     | God so loved the world.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    options.argv0 = "snowler";
+    options.args = {};
+    options.input = "*all /^for god\n*all *in john /x\n*quit\n";
+    const RunResult prompt = run_program(options);
+    EXPECT_NE(prompt.out.find("Snowler> Pikrel John 1:1     | \xc2\xb6 For God so loved the world.\n"
+                              "\t1 found\n"),
+              std::string::npos)
+        << prompt.out;
+    EXPECT_EQ(prompt.err, "snowler: *all searches every book of every edition: not with *in\n");
+}
+
 TEST(SearchPrompt, HelpScreenUnchanged) {
     TempDir dir;
     make_edition(dir.path);

@@ -102,6 +102,7 @@ inline const std::string command_list =
     "  *columns on|off      parallel editions side by side at a terminal\n"
     "  *in book /pattern    search one book, numbered ones too (*in 1john /love)\n"
     "  *exact /pattern      search with case, accents and marks counted\n"
+    "  *all /pattern        search every edition, each hit labelled\n"
     "  *wrap N              break lines at column N (0: not at all)\n"
     "  *quit                end (so does end of input)\n"
     "  *next                the passage after the last one shown, of its size\n"
