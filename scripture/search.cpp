@@ -564,7 +564,6 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             settle_wrap_column(state);  // as reading the book would
             const IndexedPiece* const pieces = index.pieces + recorded.first_piece;
             const uint8_t* const marked = candidates.data() + recorded.first_piece;
-            const size_t size = static_cast<size_t>(recorded.size);
             const bool any = next_marked(marked, 0, recorded.piece_count) < recorded.piece_count;
             bool read = !any;
             if (any) {
