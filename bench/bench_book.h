@@ -10,10 +10,10 @@
 namespace lectoran::bench {
 
 struct BenchBook {
-    std::string path;                 // the book file print_passage opens
-    std::string origin;               // the file or "generated", and its size
-    std::vector<std::string> pieces;  // the file cut as the reader cuts it
-    size_t bytes = 0;                 // the file's size
+    std::string path;                        // the book file print_passage opens
+    std::string origin;                      // the file or "generated", and its size
+    std::vector<std::string> pieces;         // the file cut as the reader cuts it
+    size_t bytes = 0;                        // the file's size
     Translation edition = Translation::Web;  // the edition whose book it is
 };
 

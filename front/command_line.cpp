@@ -6,8 +6,8 @@
 
 #include "front/book_errors.h"
 #include "front/pager.h"
-#include "front/search_request.h"
 #include "front/screens.h"
+#include "front/search_request.h"
 #include "front/usage.h"
 #include "front/why_nothing.h"
 #include "scripture/atomic_file.h"
@@ -16,10 +16,10 @@
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
-#include "scripture/search_index.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/screen_fit.h"
+#include "scripture/search_index.h"
 #include "scripture/splitter.h"
 #include "scripture/translation.h"
 
@@ -73,7 +73,8 @@ int run_command_line(ReadingState& state, int argc, char** args) {
         int status = split_source(state.edition);
         return finish_stdout(status);
     }
-    if (argc > 0 && std::strcmp(args[0], "--make-index") == 0) return finish_stdout(make_index(state.edition));
+    if (argc > 0 && std::strcmp(args[0], "--make-index") == 0)
+        return finish_stdout(make_index(state.edition));
     // Every other answer goes through a pager at a terminal.
     start_pager(state.screen);
     if (argc == 0) {

@@ -119,7 +119,8 @@ std::vector<std::string> scope_choices(Translation edition, const char* line, si
                                        const char* prefix) {
     // The second word of a line that begins with "*in" and a blank.
     const size_t in = std::strspn(line, " \t");
-    if (!starts_with_nocase(line + in, "*in") || !is_scan_space(static_cast<unsigned char>(line[in + 3])))
+    if (!starts_with_nocase(line + in, "*in") ||
+        !is_scan_space(static_cast<unsigned char>(line[in + 3])))
         return {};
     const size_t book = in + 3 + std::strspn(line + in + 3, " \t");
     if (book != start) return {};

@@ -13,8 +13,8 @@ namespace lectoran {
 
 namespace {
 
-PassageRequest last_passage;  // book 0: none shown yet
-int passage_size = 1;         // verses in the last verse passage
+PassageRequest last_passage;                  // book 0: none shown yet
+int passage_size = 1;                         // verses in the last verse passage
 Translation last_edition = Translation::Web;  // the edition it was shown in
 
 // The first verse of a verse passage and its last (the first when there is no
@@ -108,7 +108,8 @@ PassageRequest step(const PassageRequest& last, int direction, ReadingState& sta
         return p.book == 0 ? none : verses(p.book, p.chapter, 1, n);
     }
     int to = static_cast<int>(std::min(first_verse(last) - 1, static_cast<long long>(count)));
-    if (chapter_known && to >= 1) return verses(last.book, last.chapter, std::max(to - n + 1, 1), to);
+    if (chapter_known && to >= 1)
+        return verses(last.book, last.chapter, std::max(to - n + 1, 1), to);
     Place p = chapter_before(last.book, last.chapter, state);
     if (p.book == 0) return none;
     int end = std::max(p.last_verse, 1);

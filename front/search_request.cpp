@@ -1,15 +1,16 @@
 #include "front/search_request.h"
 
 #include <unistd.h>
+
 #include <cinttypes>
 #include <cstring>
 #include <string_view>
 
 #include "front/book_errors.h"
 #include "scripture/ascii.h"
+#include "scripture/book_files.h"
 #include "scripture/book_identity.h"
 #include "scripture/diagnostics.h"
-#include "scripture/book_files.h"
 #include "scripture/interrupt.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
@@ -183,7 +184,8 @@ bool search_from_line(Translation t, const char* line, SearchRequest& request) {
         size_t after_next = after;
         const std::string next = next_word(line, after_next);
         bool used_next = false;
-        if (!take_lead(t, lead, word, next.empty() ? nullptr : next.c_str(), used_next, request)) break;
+        if (!take_lead(t, lead, word, next.empty() ? nullptr : next.c_str(), used_next, request))
+            break;
         if (lead.failed) return request.refused = true;
         at = used_next ? after_next : after;
         line += at;

@@ -12,9 +12,8 @@
 #include <cstdio>
 #include <string>
 
-#include "scripture/translation.h"
-
 #include "scripture/search.h"
+#include "scripture/translation.h"
 
 namespace lectoran {
 
@@ -23,8 +22,8 @@ struct ReadingState;
 struct SearchRequest {
     int book = 0;  // the one book searched; 0 for the whole edition
     std::string pattern;
-    bool exact = false;  // case, accents and marks count; nothing is folded
-    bool all = false;    // every edition whose books are there, each hit labelled
+    bool exact = false;    // case, accents and marks count; nothing is folded
+    bool all = false;      // every edition whose books are there, each hit labelled
     bool refused = false;  // "*in" or "--in" named no book, or no search followed: said on stderr
 };
 

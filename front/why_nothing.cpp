@@ -61,8 +61,7 @@ bool is_number_word(const char* word) {
 std::string editions_having(Translation current, const char* word) {
     std::vector<const char*> names;
     for (Translation t : all_editions) {
-        if (t != current && book_named(t, word) != 0)
-            names.push_back(edition_name(t));
+        if (t != current && book_named(t, word) != 0) names.push_back(edition_name(t));
     }
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {

@@ -87,8 +87,8 @@ std::string model_search(const SearchPattern& pattern, std::string_view file, in
         const std::string text(format_line(piece, column, cursor));
         if (!piece_matches(pattern, piece)) continue;
         char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", book_name(reading.edition, 1), cursor.chapter,
-                      cursor.verse);
+        std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", book_name(reading.edition, 1),
+                      cursor.chapter, cursor.verse);
         out += prefix + text;
         if (text.empty() || text.back() != '\n') out += '\n';
     }
@@ -104,7 +104,8 @@ void check_search(const SearchPattern& pattern, std::string_view input_file, boo
             file += file;
         file.resize(70000);
     }
-    lectoran::fuzzing::write_whole_file(book_path(reading.edition, 1, texts_folder(reading.edition)), file);
+    lectoran::fuzzing::write_whole_file(
+        book_path(reading.edition, 1, texts_folder(reading.edition)), file);
     reading.wrap_column = 9999;
     VerseCursor model{1, 1};
     const std::string want = model_search(pattern, file, settle_wrap_column(reading), model);
@@ -165,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string verse = "<SV>\n";
             VerseCursor alone{1, 1};
             size_t expected = 0;
-            for (std::string_view line : {std::string_view(verse), piece, std::string_view(verse)}) {
+            for (std::string_view line :
+                 {std::string_view(verse), piece, std::string_view(verse)}) {
                 if (!skip_piece_without(line, pattern.required_folds, alone)) break;
                 expected += line.size();
             }
@@ -173,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VerseCursor together{1, 1};
             if (skip_lines_without(lines, pattern.required_folds, together) != expected)
                 fail("lines skipped together differ from pieces skipped alone");
-            if (!same(together, alone)) fail("lines skipped together count tags unlike pieces alone");
+            if (!same(together, alone))
+                fail("lines skipped together count tags unlike pieces alone");
         }
     }
     if (pattern.one_word) {
@@ -182,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VerseCursor in_plain{1, 1};
         if (at != std::string_view::npos && plain_at(piece, at, in_plain)) {
             if (!matches) fail("a word in plain text is no hit");
-            if (!same(in_plain, formatted)) fail("a plain word's piece counts tags unlike format_line");
+            if (!same(in_plain, formatted))
+                fail("a plain word's piece counts tags unlike format_line");
         }
         if (at != std::string_view::npos && copied_as_is(piece, at) && !matches)
             fail("a word copied as it is is no hit");

@@ -40,7 +40,8 @@ const std::string& sound_index() {
                 text += "<SC>\n<SV>God so loved the world<RF>Cæsar’s<Rf>\n<SV>love " + long_line +
                         " love\n<SC>\n<SV>Noë and the son\n";
             }
-            lectoran::fuzzing::write_whole_file(book_path(Translation::Web, book, texts_folder(Translation::Web)), text);
+            lectoran::fuzzing::write_whole_file(
+                book_path(Translation::Web, book, texts_folder(Translation::Web)), text);
         }
         std::string made, why;
         if (!make_search_index(Translation::Web, made, why)) fail("the sound index cannot be made");
@@ -54,14 +55,17 @@ std::string search(const SearchPattern& pattern, bool use_index) {
     ReadingState state;
     FILE* out = std::tmpfile();
     if (out == nullptr) fail("no temporary file");
-    const SearchResult result = search_books(state, pattern, 1, 66, {out, false, nullptr}, use_index);
+    const SearchResult result =
+        search_books(state, pattern, 1, 66, {out, false, nullptr}, use_index);
     std::fflush(out);
     std::string text(static_cast<size_t>(std::ftell(out)), '\0');
     std::rewind(out);
-    if (!text.empty() && std::fread(text.data(), 1, text.size(), out) != text.size()) fail("short read");
+    if (!text.empty() && std::fread(text.data(), 1, text.size(), out) != text.size())
+        fail("short read");
     std::fclose(out);
     return text + "\t" + std::to_string(result.found) + " " + std::to_string(state.cursor.chapter) +
-           ":" + std::to_string(state.cursor.verse) + " " + std::to_string(state.cursor.book_starts);
+           ":" + std::to_string(state.cursor.verse) + " " +
+           std::to_string(state.cursor.book_starts);
 }
 
 }  // namespace
@@ -78,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Then pairs: a place (two bytes, scaled over the index) and what
         // is put there (a byte xored in).
         for (size_t i = 1; i + 2 < size; i += 3) {
-            const size_t place = (static_cast<size_t>(data[i]) << 8 | data[i + 1]) * bytes.size() / 65536;
+            const size_t place =
+                (static_cast<size_t>(data[i]) << 8 | data[i + 1]) * bytes.size() / 65536;
             if (place < bytes.size()) bytes[place] = static_cast<char>(bytes[place] ^ data[i + 2]);
         }
         if (mode & 8) bytes.resize(bytes.size() * (mode >> 4) / 16);  // cut short
@@ -101,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A refused index, or the sound one, prints what the scan prints; an
     // index that passed every check but holds other counters than the books'
     // may print them, but must not crash.
-    if (refused || bytes == sound) check_equal(with_index, search(pattern, false), "index against scan");
+    if (refused || bytes == sound)
+        check_equal(with_index, search(pattern, false), "index against scan");
     return 0;
 }

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<const BookRuns*> read;
     for (const auto& book : map.books)
-        for (const auto& chapter : book->chapters) read.push_back(chapter.get());
+        for (const auto& chapter : book->chapters)
+            read.push_back(chapter.get());
     for (const BookRuns* chapter : read) {
         const BookRuns& runs = *chapter;
         if (runs.bad) fail("a map read whole with a bad book");

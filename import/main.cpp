@@ -168,11 +168,11 @@ bool prepare_output(const OutputPlan& plan, imp::GbfFile& single) {
 // What the import did.
 struct ImportResult {
     imp::Totals totals;
-    std::vector<const char*> missing;  // names of the books the module lacks
+    std::vector<const char*> missing;              // names of the books the module lacks
     std::vector<imp::VersificationBook> unplaced;  // the module's books the list has no place for
-    std::vector<const imp::ChapterSpan*> spans;  // element p: the span book p was read from
-    int unreadable = 0;                // books whose entries are not text (reported)
-    bool failed = false;               // a file could not be written (reported)
+    std::vector<const imp::ChapterSpan*> spans;    // element p: the span book p was read from
+    int unreadable = 0;                            // books whose entries are not text (reported)
+    bool failed = false;                           // a file could not be written (reported)
 };
 
 // Writes book `position` into the single file (a missing book as its title
@@ -261,8 +261,8 @@ void report_no_text(const imp::SwordModule& module, const char* module_name) {
 // module is damaged or misread, and nothing of it is written.
 bool all_books_read(const OutputPlan& plan, const ImportResult& result) {
     if (result.unreadable == 0) return true;
-    report_error("writing %s: not written, since %d book%s could not be read",
-                 plan.summary_name(), result.unreadable, result.unreadable == 1 ? "" : "s");
+    report_error("writing %s: not written, since %d book%s could not be read", plan.summary_name(),
+                 result.unreadable, result.unreadable == 1 ? "" : "s");
     return false;
 }
 
@@ -283,7 +283,8 @@ std::vector<imp::VersificationBook> books_not_in_list(imp::SwordModule& module,
     const imp::BookSource* sources = imp::book_sources(edition, count);
     std::vector<std::string> placed;
     for (int position = 1; position <= count; ++position) {
-        for (const imp::ChapterSpan* span : {&sources[position].primary, &sources[position].fallback})
+        for (const imp::ChapterSpan* span :
+             {&sources[position].primary, &sources[position].fallback})
             if (span->osis != nullptr) placed.push_back(span->osis);
     }
     return imp::books_with_text_besides(module, placed);
@@ -314,8 +315,8 @@ void print_summary(const char* module_name, const OutputPlan& plan, const Import
             names += name;
         }
         report_error("module %s lacks %zu book%s of the %s list: %s", module_name, missing.size(),
-                     missing.size() == 1 ? "" : "s", lectoran::profile_of(plan.edition).command_word,
-                     names.c_str());
+                     missing.size() == 1 ? "" : "s",
+                     lectoran::profile_of(plan.edition).command_word, names.c_str());
     }
     const imp::Totals& t = result.totals;
     std::printf("%s: %d books, %d chapters, %d verses, %d notes written; %zu books missing\n",
@@ -386,10 +387,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string reading = std::string("reading module ") + (args.list ? "" : args.module_name);
-    imp::RunLimitsFor run = args.list
-                                ? imp::RunLimitsFor{"listing the Bible modules", "the listing",
-                                                    "a module"}
-                                : imp::RunLimitsFor{reading.c_str(), "the import", "the module"};
+    imp::RunLimitsFor run =
+        args.list ? imp::RunLimitsFor{"listing the Bible modules", "the listing", "a module"}
+                  : imp::RunLimitsFor{reading.c_str(), "the import", "the module"};
     if (!imp::apply_run_limits(run)) return 2;
     if (args.list) return print_module_list(*library);
 

@@ -95,8 +95,8 @@ rlim_t lower_limit(int resource, rlim_t value) {
     rlimit limit;
     if (getrlimit(resource, &limit) != 0) return value;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= value) return limit.rlim_cur;
-    limit.rlim_cur = limit.rlim_max != RLIM_INFINITY && limit.rlim_max < value ? limit.rlim_max
-                                                                               : value;
+    limit.rlim_cur =
+        limit.rlim_max != RLIM_INFINITY && limit.rlim_max < value ? limit.rlim_max : value;
     if (setrlimit(resource, &limit) != 0) return value;
     return limit.rlim_cur;
 }
@@ -131,8 +131,8 @@ bool apply_run_limits(const RunLimitsFor& run) {
         std::snprintf(time_message, sizeof time_message,
                       "%s: %s: stopped after %llu second%s of processor time "
                       "(LECTORAN_IMPORT_SECONDS); %s may be damaged\n",
-                      me, run.doing, static_cast<unsigned long long>(limit),
-                      limit == 1 ? "" : "s", run.suspect);
+                      me, run.doing, static_cast<unsigned long long>(limit), limit == 1 ? "" : "s",
+                      run.suspect);
         struct sigaction action = {};
         action.sa_handler = on_time_limit;
         sigaction(SIGXCPU, &action, nullptr);

@@ -21,10 +21,10 @@ struct BookText {
     std::vector<ChapterText> chapters;
     int verses = 0;
     int notes = 0;
-    bool has_text = false;      // some entry of the span holds text
-    bool has_variants = false;  // some entry marks variant readings
+    bool has_text = false;              // some entry of the span holds text
+    bool has_variants = false;          // some entry marks variant readings
     const ChapterSpan* span = nullptr;  // the span read (the source's primary or fallback)
-    std::string fault;          // "": the entries are text; else why the book is unreadable
+    std::string fault;                  // "": the entries are text; else why the book is unreadable
 };
 
 struct SwordModule;

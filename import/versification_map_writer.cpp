@@ -2,9 +2,9 @@
 
 #include <versificationmgr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -165,13 +165,14 @@ void put_lines(FILE* f, const std::vector<Line>& lines) {
 }  // namespace
 
 bool write_versification_map(const char* versification, Translation edition,
-                             const std::vector<const ChapterSpan*>& spans,
-                             const std::string& path, std::string& why) {
+                             const std::vector<const ChapterSpan*>& spans, const std::string& path,
+                             std::string& why) {
     sword::VersificationMgr* manager = sword::VersificationMgr::getSystemVersificationMgr();
     const System* module = manager->getVersificationSystem(versification);
     const System* kjv = manager->getVersificationSystem(kjv_versification);
     if (module == nullptr || kjv == nullptr) {
-        why = std::string("unknown versification ") + (module == nullptr ? versification : kjv_versification);
+        why = std::string("unknown versification ") +
+              (module == nullptr ? versification : kjv_versification);
         return false;
     }
     ChapterPlaces places;
@@ -195,12 +196,13 @@ bool write_versification_map(const char* versification, Translation edition,
         return false;
     }
     FILE* f = out.file;
-    std::fprintf(f,
-                 "# Lectoran versification map, written by lectoran-import with libsword's\n"
-                 "# mapping: \"> verse kjv-verse\" for this edition's verses, \"< kjv-verse verse\"\n"
-                 "# for the King James (%s) ones; verses not listed correspond by number.\n"
-                 "versification %s\n",
-                 kjv_versification, versification);
+    std::fprintf(
+        f,
+        "# Lectoran versification map, written by lectoran-import with libsword's\n"
+        "# mapping: \"> verse kjv-verse\" for this edition's verses, \"< kjv-verse verse\"\n"
+        "# for the King James (%s) ones; verses not listed correspond by number.\n"
+        "versification %s\n",
+        kjv_versification, versification);
     put_lines(f, lines);
     if (!atomic_commit(out)) {
         why = std::strerror(out.error);
@@ -213,7 +215,8 @@ bool write_edition_map(const SwordModule& module, Translation edition,
                        const std::vector<const ChapterSpan*>& spans) {
     std::string path = relative_versification_map_path(edition);
     std::string why;
-    if (write_versification_map(versification_of(module).c_str(), edition, spans, path, why)) return true;
+    if (write_versification_map(versification_of(module).c_str(), edition, spans, path, why))
+        return true;
     report_error("writing %s: %s", path.c_str(), why.c_str());
     return false;
 }

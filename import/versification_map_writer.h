@@ -20,8 +20,8 @@ inline constexpr const char* kjv_versification = "KJVA";
 // from identity. False with `why` when the versification is unknown or the
 // file cannot be written.
 bool write_versification_map(const char* versification, Translation edition,
-                             const std::vector<const ChapterSpan*>& spans,
-                             const std::string& path, std::string& why);
+                             const std::vector<const ChapterSpan*>& spans, const std::string& path,
+                             std::string& why);
 
 struct SwordModule;
 

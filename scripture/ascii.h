@@ -22,9 +22,8 @@ inline bool equal_nocase_n(const char* a, const char* b, size_t n) {
 // True when `text` begins with `prefix`, ignoring ASCII case.
 inline bool starts_with_nocase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
-        if (*text == '\0' ||
-            ascii_lower(static_cast<unsigned char>(*text)) !=
-                ascii_lower(static_cast<unsigned char>(*prefix)))
+        if (*text == '\0' || ascii_lower(static_cast<unsigned char>(*text)) !=
+                                 ascii_lower(static_cast<unsigned char>(*prefix)))
             return false;
     }
     return true;
@@ -33,7 +32,8 @@ inline bool starts_with_nocase(const char* text, const char* prefix) {
 // True when `a` and `b` are equal ignoring ASCII case.
 inline bool equal_nocase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
-        if (ascii_lower(static_cast<unsigned char>(*a)) != ascii_lower(static_cast<unsigned char>(*b)))
+        if (ascii_lower(static_cast<unsigned char>(*a)) !=
+            ascii_lower(static_cast<unsigned char>(*b)))
             return false;
     }
     return *a == *b;

@@ -396,7 +396,8 @@ void remove_unfinished_on_signals() {
     action.sa_handler = on_ending_signal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : ending) sigaddset(&action.sa_mask, signal);
+    for (int signal : ending)
+        sigaddset(&action.sa_mask, signal);
     for (int signal : ending) {
         struct sigaction old;
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;

@@ -57,7 +57,6 @@ std::string book_path(Translation t, int book, const char* folder) {
     return path;
 }
 
-
 const char* single_source_name(Translation t) {
     return profile_of(t).single_source;
 }

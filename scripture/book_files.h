@@ -25,7 +25,6 @@ const char* installed_texts_folder();
 // (Drv, Lat) with the translation's extension, e.g. ".//web.dir/43.web".
 std::string book_path(Translation t, int book, const char* folder);
 
-
 // The path of a book file relative to its translation's folder's parent, as
 // the splitter and the importer write it: "web.dir/43.web".
 std::string relative_book_path(Translation t, int book);

@@ -175,7 +175,7 @@ constexpr int index_of(const char* osis) {
 // Each list's identities by position and positions by identity, worked out
 // when compiling.
 struct ResolvedList {
-    int ids[max_books] = {};             // index in `identities`, -1 for none
+    int ids[max_books] = {};  // index in `identities`, -1 for none
     int count = 0;
     int positions[identity_count] = {};  // by identity, its book's position or 0
     bool complete = true;                // every book has an identity
@@ -210,10 +210,13 @@ const ResolvedList& resolved(Translation t) {
 // True when `a` and `b` are equal ignoring ASCII case and blanks.
 bool equal_loosely(const char* a, const char* b) {
     for (;;) {
-        while (*a == ' ') ++a;
-        while (*b == ' ') ++b;
+        while (*a == ' ')
+            ++a;
+        while (*b == ' ')
+            ++b;
         if (*a == '\0' || *b == '\0') return *a == *b;
-        if (ascii_lower(static_cast<unsigned char>(*a)) != ascii_lower(static_cast<unsigned char>(*b)))
+        if (ascii_lower(static_cast<unsigned char>(*a)) !=
+            ascii_lower(static_cast<unsigned char>(*b)))
             return false;
         ++a;
         ++b;

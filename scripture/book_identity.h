@@ -9,8 +9,8 @@ namespace lectoran {
 
 // One canonical book. Identities are compared by address: each exists once.
 struct BookIdentity {
-    const char* osis;         // the OSIS id, also its abbreviation: "1Sam", "Ps"
-    const char* names[4];     // usual English names, the first the main one; rest null
+    const char* osis;      // the OSIS id, also its abbreviation: "1Sam", "Ps"
+    const char* names[4];  // usual English names, the first the main one; rest null
 };
 
 // The identity of book `book` of `t`'s list; null outside 1..count.

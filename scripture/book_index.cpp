@@ -49,12 +49,12 @@ void begin_index(const BookMemory& memory, IndexBuilder& builder, const std::str
     builder.stamped_at_ns = now_ns();
     // A file changed so lately that a later change could keep its stamp is
     // read whole each time.
-    builder.usable = memory.remember && reader.regular &&
-                     stamp_settled(reader.stamp, builder.stamped_at_ns);
+    builder.usable =
+        memory.remember && reader.regular && stamp_settled(reader.stamp, builder.stamped_at_ns);
 }
 
-void index_piece(IndexBuilder& builder, long long offset, size_t length,
-                 const VerseCursor& before, const VerseCursor& after, bool took_book_start) {
+void index_piece(IndexBuilder& builder, long long offset, size_t length, const VerseCursor& before,
+                 const VerseCursor& after, bool took_book_start) {
     if (!builder.usable) return;
     std::vector<ChapterRun>& runs = builder.index.runs;
     if (offset != builder.bytes) {

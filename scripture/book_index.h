@@ -65,8 +65,8 @@ void begin_index(const BookMemory& memory, IndexBuilder& builder, const std::str
 
 // Records one piece: where it begins, its length, the counters before and
 // after it and whether it took a book-start tag.
-void index_piece(IndexBuilder& builder, long long offset, size_t length,
-                 const VerseCursor& before, const VerseCursor& after, bool took_book_start);
+void index_piece(IndexBuilder& builder, long long offset, size_t length, const VerseCursor& before,
+                 const VerseCursor& after, bool took_book_start);
 
 // Ends the reading, which reached `end` without a read error, and remembers
 // the index in `memory` if the whole file, as stamped, was read.

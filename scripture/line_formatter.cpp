@@ -11,7 +11,6 @@ namespace lectoran {
 
 namespace {
 
-
 // The display text of the last piece. No unit outputs more than three times
 // its own length (an unclosed "<RF" becomes " { Note: "), so the text never
 // outgrows three times the part of the piece already read; one reservation
@@ -67,9 +66,8 @@ inline char* put(char* out, const char* text, size_t n) {
 // A bit for each of the 16 characters at `at` that is '<' or a carriage return.
 inline unsigned stops_in(const char* at) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
-                                       _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')))));
 }
 #endif
 
@@ -133,8 +131,7 @@ inline char* put_tag_text(char* out, int tag) {
 // follows it. Returns the position after the unit. With `Emit` false only the
 // counters move and `out` is not touched.
 template <bool Emit>
-inline const char* special_unit(const char* p, const char* end, char*& out,
-                                VerseCursor& cursor) {
+inline const char* special_unit(const char* p, const char* end, char*& out, VerseCursor& cursor) {
     if (*p == '<') {
         const int tag = tag_at(p, end);
         if (tag != no_tag) {

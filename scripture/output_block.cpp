@@ -62,7 +62,8 @@ OutputBlock start_block(FILE* out, ScreenFit* screen) {
     block.out = out;
     block.data = block_storage;
     // Into a pager, the text is still bound for the terminal.
-    block.visible = (screen != nullptr && out == stdout && screen->pager >= 0) || shows_controls(out);
+    block.visible =
+        (screen != nullptr && out == stdout && screen->pager >= 0) || shows_controls(out);
     if (block.visible && screen != nullptr) block.fit = fit_for(*screen, out);
     return block;
 }

@@ -15,8 +15,8 @@ struct OutputBlock {
     FILE* out = nullptr;
     char* data = nullptr;
     size_t used = 0;
-    size_t written_out = 0;  // what write_out_block has taken from it so far
-    bool visible = false;  // a terminal: control bytes are shown, not sent
+    size_t written_out = 0;    // what write_out_block has taken from it so far
+    bool visible = false;      // a terminal: control bytes are shown, not sent
     ScreenFit* fit = nullptr;  // at a terminal: lines fitted to its width
 };
 

@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -118,7 +117,8 @@ struct ParallelBook {
 char* text_room(ParallelBook& b, size_t more) {
     if (b.text_size + more > b.text_capacity) {
         size_t grown = b.text_capacity < 16384 ? 16384 : b.text_capacity * 2;
-        while (grown < b.text_size + more) grown *= 2;
+        while (grown < b.text_size + more)
+            grown *= 2;
         std::unique_ptr<char[]> bigger(new char[grown]);
         if (b.text_size > 0) std::memcpy(bigger.get(), b.text.get(), b.text_size);
         b.text = std::move(bigger);
@@ -149,8 +149,8 @@ void take(ParallelBook& b, std::string_view piece) {
         count_line(piece, b.cursor);
         if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
         VerseCursor scratch = before;
-        const size_t length = format_line_into(text_room(b, format_room(piece.size())), piece,
-                                               b.column, scratch);
+        const size_t length =
+            format_line_into(text_room(b, format_room(piece.size())), piece, b.column, scratch);
         b.pieces.push_back(Piece{b.cursor.verse, b.text_size, length});
         b.text_size += length;
         return;
@@ -284,8 +284,7 @@ ParallelBook& parallel_book(BookMemory& memory, Translation t, int book) {
         report_book(*b, "read", "larger than any book file");
     } else {
         b->readable = true;
-        const BookIndex* index =
-            find_book_index(memory, b->path, b->reader.stamp, VerseCursor{});
+        const BookIndex* index = find_book_index(memory, b->path, b->reader.stamp, VerseCursor{});
         if (index != nullptr) b->runs = index->runs;
     }
     books.push_back(std::move(b));
@@ -451,23 +450,24 @@ VersificationMap& additions_map() {
     if (!read) {
         read = true;
         std::string why;
-        parse_versification_map("> AddEsth 15:1 -\n"
-                                "> AddEsth 15:2 -\n"
-                                "> AddEsth 15:3 -\n"
-                                "> AddEsth 15:4-12 AddEsth 15:1\n"
-                                "> AddEsth 15:13 AddEsth 15:10\n"
-                                "> AddEsth 15:14 AddEsth 15:10\n"
-                                "> AddEsth 15:15 AddEsth 15:11-12\n"
-                                "> AddEsth 15:16-19 AddEsth 15:13\n"
-                                "< AddEsth 10:1 -\n"
-                                "< AddEsth 10:2 -\n"
-                                "< AddEsth 10:3 -\n"
-                                "< AddEsth 15:1-9 AddEsth 15:4\n"
-                                "< AddEsth 15:10 AddEsth 15:13-14\n"
-                                "< AddEsth 15:11 AddEsth 15:15\n"
-                                "< AddEsth 15:12 AddEsth 15:15\n"
-                                "< AddEsth 15:13-16 AddEsth 15:16\n",
-                                map, why);
+        parse_versification_map(
+            "> AddEsth 15:1 -\n"
+            "> AddEsth 15:2 -\n"
+            "> AddEsth 15:3 -\n"
+            "> AddEsth 15:4-12 AddEsth 15:1\n"
+            "> AddEsth 15:13 AddEsth 15:10\n"
+            "> AddEsth 15:14 AddEsth 15:10\n"
+            "> AddEsth 15:15 AddEsth 15:11-12\n"
+            "> AddEsth 15:16-19 AddEsth 15:13\n"
+            "< AddEsth 10:1 -\n"
+            "< AddEsth 10:2 -\n"
+            "< AddEsth 10:3 -\n"
+            "< AddEsth 15:1-9 AddEsth 15:4\n"
+            "< AddEsth 15:10 AddEsth 15:13-14\n"
+            "< AddEsth 15:11 AddEsth 15:15\n"
+            "< AddEsth 15:12 AddEsth 15:15\n"
+            "< AddEsth 15:13-16 AddEsth 15:16\n",
+            map, why);
     }
     return map;
 }
@@ -508,7 +508,8 @@ void corresponding_verses(Translation from, Translation to, const VerseRef& v,
         back.clear();
         if (k.book == additions && additions_in_esther(to)) {
             map_from_kjv(additions_map(), k, back);
-            for (VerseRef& a : back) a.book = is_addition(a) ? esther : nullptr;
+            for (VerseRef& a : back)
+                a.book = is_addition(a) ? esther : nullptr;
         } else {
             back.push_back(k);
         }
@@ -600,7 +601,8 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
             ++p;
         std::string word(start, static_cast<size_t>(p - start));
         std::string lower;
-        for (char c : word) lower += static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+        for (char c : word)
+            lower += static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
         Translation t;
         if (!translation_of_word(lower.c_str(), t)) {
             why = word + ": not an edition (web, kjv, drv, lat)";
@@ -640,8 +642,10 @@ std::string parallel_editions_answer(Translation current) {
 
 void begin_parallel_request() {
     books.clear();
-    for (bool& r : reported) r = false;
-    for (bool& f : request_maps_found) f = false;
+    for (bool& r : reported)
+        r = false;
+    for (bool& f : request_maps_found)
+        f = false;
 }
 
 void begin_parallel_passage(bool last) {
@@ -676,7 +680,8 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             // Room for the whole verse at once, so that an empty one can be
             // taken back (a verse too long for one block is never empty).
             size_t need = 1;
-            for (auto it = range.first; it != range.second; ++it) need += line_room + it->length;
+            for (auto it = range.first; it != range.second; ++it)
+                need += line_room + it->length;
             const bool whole = need <= output_block_size;
             if (whole) block_room(block, need);
             const size_t verse_start = block.used;

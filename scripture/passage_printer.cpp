@@ -193,8 +193,8 @@ bool read_indexed(Printing& p, const BookIndex& index) {
 }
 
 // Prints one request; see print_passage and print_last_passage.
-FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& request,
-                         bool last, bool* printed) {
+FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& request, bool last,
+                         bool* printed) {
     if (printed != nullptr) *printed = false;
     if (!is_book(state.edition, request.book)) return {};
     std::fprintf(out, "Looking for %s \n", book_name(state.edition, request.book));
@@ -221,8 +221,7 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
         read_all(printing, path, index != nullptr, last);
     }
     state.cursor = printing.cursor;
-    if (printed != nullptr)
-        *printed = printing.block.written_out > 0 || printing.block.used > 0;
+    if (printed != nullptr) *printed = printing.block.written_out > 0 || printing.block.used > 0;
     finish_block(printing.block);
     int read_errno = reader.read_errno;
     close_pieces(reader);

@@ -69,10 +69,11 @@ size_t after_count(std::string_view p, size_t at) {
     return digits && i < p.size() && p[i] == '}' ? i + 1 : std::string_view::npos;
 }
 
-
 // ASCII letters, digits and '_': what the matcher's word boundary and grep's
 // word marks take as the characters of a word.
-bool is_word_byte(unsigned char c) { return is_ascii_alnum(c) || c == '_'; }
+bool is_word_byte(unsigned char c) {
+    return is_ascii_alnum(c) || c == '_';
+}
 
 // The length of the character at text[at], and in `out` (`written` bytes)
 // what it stands for in the engine pattern: folded when `fold` is set.
@@ -98,7 +99,8 @@ WordSide literal_side(std::string_view text, size_t at, bool fold) {
     size_t written = 0;
     character_at(text, at, fold, folded, written);
     if (written == 0) return WordSide::unknown;
-    return is_word_byte(static_cast<unsigned char>(folded[0])) ? WordSide::word : WordSide::non_word;
+    return is_word_byte(static_cast<unsigned char>(folded[0])) ? WordSide::word
+                                                               : WordSide::non_word;
 }
 
 // The side of what the escape at text[at] (a backslash) matches.
@@ -140,7 +142,8 @@ WordSide side_at(std::string_view text, size_t at, bool fold) {
                    (c == '{' && after_count(text, at) != std::string_view::npos)) {
             return WordSide::unknown;
         }
-        const WordSide side = c == '\\' ? escape_side(text, at, fold) : literal_side(text, at, fold);
+        const WordSide side =
+            c == '\\' ? escape_side(text, at, fold) : literal_side(text, at, fold);
         const size_t end = atom_end(text, at);
         if (end < text.size() &&
             (text[end] == '*' || text[end] == '?' ||
@@ -170,7 +173,7 @@ std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges, bool f
     const std::string_view text(ere);
     std::string out;
     out.reserve(text.size());
-    int groups = 0;                  // capturing groups opened in `out` so far
+    int groups = 0;                       // capturing groups opened in `out` so far
     WordSide before = WordSide::unknown;  // what the pattern matched just before here
     // Copies the characters of text[from, to) as the engine pattern takes
     // them (folded when `fold` is set). Outside a class, a character that
@@ -181,10 +184,10 @@ std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges, bool f
             char folded[max_fold];
             size_t written = 0;
             from += character_at(text.substr(0, to), from, fold, folded, written);
-            bool repeated = !in_class && from < text.size() &&
-                            std::strchr("?*+{", text[from]) != nullptr;
+            bool repeated =
+                !in_class && from < text.size() && std::strchr("?*+{", text[from]) != nullptr;
             const unsigned char lead = static_cast<unsigned char>(folded[0]);
-            const size_t first_length = written == 0 ? 0
+            const size_t first_length = written == 0  ? 0
                                         : lead < 0x80 ? 1
                                         : lead < 0xE0 ? 2
                                         : lead < 0xF0 ? 3
@@ -321,9 +324,9 @@ std::string required_fragment(std::string_view p) {
             i = c == '{' ? after_count(p, i) : i + 1;
             continue;
         }
-        // The repetitions that follow this character: with any of "?", "*" or a count it may be left out (a
-        // count may be 0, and what it holds is no text); with "+" alone it
-        // stands once at least, and the run ends after it.
+        // The repetitions that follow this character: with any of "?", "*" or a count it may be
+        // left out (a count may be 0, and what it holds is no text); with "+" alone it stands once
+        // at least, and the run ends after it.
         size_t next = i + 1;
         bool optional = false, repeated = false;
         while (next < p.size() && std::strchr("?*+{", p[next]) != nullptr) {

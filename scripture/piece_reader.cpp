@@ -1,7 +1,5 @@
 #include "scripture/piece_reader.h"
 
-#include "scripture/interrupt.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +14,6 @@
 namespace lectoran {
 
 namespace {
-
 
 // Waits until `fd` can be read; false with errno set when the wait fails,
 // and with EINTR when an interrupt was requested before or during it.
@@ -139,10 +136,10 @@ bool open_pieces(PieceReader& reader, const char* path) {
         reader.stamp.device = static_cast<unsigned long long>(st.st_dev);
         reader.stamp.inode = static_cast<unsigned long long>(st.st_ino);
         reader.stamp.size = static_cast<long long>(st.st_size);
-        reader.stamp.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
-                                   st.st_mtim.tv_nsec;
-        reader.stamp.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL +
-                                  st.st_ctim.tv_nsec;
+        reader.stamp.modified_ns =
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        reader.stamp.changed_ns =
+            static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
     }
     // A FIFO stays without blocking: with no writer it reads as empty, and a
     // writer that has not written yet is waited for in fill.

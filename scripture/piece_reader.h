@@ -44,9 +44,9 @@ struct PieceReader {
     size_t begin = 0;  // first unread byte in buffer
     size_t end = 0;    // one past the last byte read into buffer
     bool at_eof = false;
-    int read_errno = 0;  // errno of a failed read; reading stops there
-    long long base = 0;  // file offset of buffer[0]
-    long long left = -1;  // bytes still to read before the stop, or -1 for no stop
+    int read_errno = 0;    // errno of a failed read; reading stops there
+    long long base = 0;    // file offset of buffer[0]
+    long long left = -1;   // bytes still to read before the stop, or -1 for no stop
     bool regular = false;  // the file is a regular file, described by `stamp`
     FileStamp stamp;
     // How much one read asks for; set before the reader is opened (a smaller

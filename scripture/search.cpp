@@ -1,9 +1,9 @@
 #include "scripture/search.h"
 
 #include <fcntl.h>
+#include <re2/re2.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <re2/re2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +23,12 @@
 #include "scripture/piece_reader.h"
 #include "scripture/program_name.h"
 #include "scripture/reading_state.h"
+#include "scripture/screen_fit.h"
 #include "scripture/search_index.h"
 #include "scripture/search_text.h"
 #include "scripture/texts_hint.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
-#include "scripture/screen_fit.h"
 #include "scripture/visible_controls.h"
 
 namespace lectoran {
@@ -61,8 +61,9 @@ bool edges_hold(const SearchPattern& pattern, std::string_view folded,
         if (at.data() == nullptr) continue;  // in an alternative not taken
         const size_t place = static_cast<size_t>(at.data() - folded.data());
         const bool holds =
-            edge.start ? place < folded.size() && is_word_byte(static_cast<unsigned char>(folded[place]))
-                       : place > 0 && is_word_byte(static_cast<unsigned char>(folded[place - 1]));
+            edge.start
+                ? place < folded.size() && is_word_byte(static_cast<unsigned char>(folded[place]))
+                : place > 0 && is_word_byte(static_cast<unsigned char>(folded[place - 1]));
         if (!holds) return false;
     }
     return true;
@@ -72,8 +73,7 @@ bool edges_hold(const SearchPattern& pattern, std::string_view folded,
 // marks hold, into `match` when it is not null. A match whose mark is on the
 // wrong side is passed over, and the search goes on from the character after
 // where it began.
-bool regex_match(const SearchPattern& pattern, std::string_view folded, size_t from,
-                 Range* match) {
+bool regex_match(const SearchPattern& pattern, std::string_view folded, size_t from, Range* match) {
     const re2::StringPiece whole(folded.data(), folded.size());
     if (pattern.edges.empty()) {
         re2::StringPiece found;
@@ -114,8 +114,7 @@ bool regex_match(const SearchPattern& pattern, std::string_view folded, size_t f
 }
 
 // The next match in `folded` at or after `from`, or false.
-bool next_match(const SearchPattern& pattern, std::string_view folded, size_t from,
-                Range& match) {
+bool next_match(const SearchPattern& pattern, std::string_view folded, size_t from, Range& match) {
     if (pattern.literal) {
         if (pattern.folded.empty()) return false;
         size_t at = find_nocase(folded, from, pattern.folded);
@@ -138,7 +137,8 @@ void add_marks(const SearchPattern& pattern, const FoldedText& text, size_t begi
         if (match.end == match.begin) {
             // An empty match marks nothing; look again after its character.
             from = match.begin + 1;
-            while (from < folded.size() && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80)
+            while (from < folded.size() &&
+                   (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80)
                 ++from;
             continue;
         }
@@ -158,8 +158,7 @@ void add_marks(const SearchPattern& pattern, const FoldedText& text, size_t begi
 
 // The display ranges of every match in the words and notes of `text`, in
 // display order.
-void locate_marks(const SearchPattern& pattern, const SearchText& text,
-                  std::vector<Range>& marks) {
+void locate_marks(const SearchPattern& pattern, const SearchText& text, std::vector<Range>& marks) {
     marks.clear();
     add_marks(pattern, text.words, 0, text.words.size, marks);
     size_t begin = 0;
@@ -302,9 +301,10 @@ void add_unreadable(SearchResult& result, const std::string& path, const char* v
 void tell_index_unusable(ReadingState& state, Translation t, const std::string& why) {
     if (state.search_index_told) return;
     state.search_index_told = true;
-    report_error("cannot use the search index %s: %s; searching without it (rebuild it with: %s "
-                 "--make-index)",
-                 search_index_path(t).c_str(), why.c_str(), program_name);
+    report_error(
+        "cannot use the search index %s: %s; searching without it (rebuild it with: %s "
+        "--make-index)",
+        search_index_path(t).c_str(), why.c_str(), program_name);
 }
 
 // Opens the index of `t` into `index`: true when it is there, sound and in
@@ -439,7 +439,8 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
     }
     pattern.required = required_fragment(engine);
     pattern.required_folds = !exact && has_folded_letters(pattern.required);
-    pattern.one_word = pattern.literal && !pattern.required.empty() && pattern.folded == pattern.required;
+    pattern.one_word =
+        pattern.literal && !pattern.required.empty() && pattern.folded == pattern.required;
     return true;
 }
 
@@ -472,8 +473,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     // With a required fragment, the edition's index, when there is one in
     // step with the book files, names the pieces that may hold a match.
     SearchIndex index;
-    bool indexed = !fragment.empty() && use_index &&
-                   usable_index(state, state.edition, index);
+    bool indexed = !fragment.empty() && use_index && usable_index(state, state.edition, index);
     std::vector<uint8_t> candidates;
     CandidateBytes candidate_bytes;
     std::vector<size_t> places;
@@ -487,8 +487,10 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(state.edition, book, texts_folder(state.edition));
         std::string labelled;
-        if (output.label != nullptr) labelled = std::string(output.label) + " " + book_name(state.edition, book);
-        const char* name = output.label != nullptr ? labelled.c_str() : book_name(state.edition, book);
+        if (output.label != nullptr)
+            labelled = std::string(output.label) + " " + book_name(state.edition, book);
+        const char* name =
+            output.label != nullptr ? labelled.c_str() : book_name(state.edition, book);
         const size_t name_length = std::strlen(name);
         const bool in_block = !output.highlight && name_length <= max_hit_name;
         // With parallel editions on, a verse hit is followed on the screen by
@@ -578,12 +580,14 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             }
             if (read) {
                 for (uint32_t i = next_marked(marked, 0, recorded.piece_count), k = 0;
-                     i < recorded.piece_count; i = next_marked(marked, i + 1, recorded.piece_count)) {
+                     i < recorded.piece_count;
+                     i = next_marked(marked, i + 1, recorded.piece_count)) {
                     if (interrupted()) break;
                     const int column = settle_wrap_column(state);
                     const IndexedPiece& p = pieces[i];
-                    check_piece(std::string_view(candidate_bytes.data.get() + places[k++], p.length),
-                                VerseCursor{p.chapter, p.verse, cursor.book_starts}, column);
+                    check_piece(
+                        std::string_view(candidate_bytes.data.get() + places[k++], p.length),
+                        VerseCursor{p.chapter, p.verse, cursor.book_starts}, column);
                 }
                 if (interrupted()) break;
                 cursor.chapter = recorded.end_chapter;
@@ -622,7 +626,8 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                 if (place.next < begin || (!place.found && place.next < end)) {
                     const char* const buffered = reader.buffer.get() + reader.end;
                     locate(place, fragment,
-                           std::string_view(piece.data(), static_cast<size_t>(buffered - piece.data())),
+                           std::string_view(piece.data(),
+                                            static_cast<size_t>(buffered - piece.data())),
                            begin);
                 }
                 if (!place.found || place.next + static_cast<long long>(fragment.size()) > end) {

@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "scripture/file_status.h"
 #include <vector>
 
+#include "scripture/file_status.h"
 #include "scripture/pattern_syntax.h"
 
 namespace re2 {
@@ -30,8 +29,8 @@ struct ReadingState;
 struct SearchPattern {
     std::unique_ptr<re2::RE2> regex;  // null until a pattern is compiled
     bool literal = false;
-    std::string folded;    // the literal pattern, lower case
-    std::string required;  // letters and digits every match holds, lower case; may be empty
+    std::string folded;           // the literal pattern, lower case
+    std::string required;         // letters and digits every match holds, lower case; may be empty
     bool required_folds = false;  // `required` holds a letter that another folds into
     bool one_word = false;        // the pattern is `required`: one word of letters and digits
     std::vector<WordEdge> edges;  // word marks checked at each match of `regex`

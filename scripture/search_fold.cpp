@@ -11,8 +11,8 @@ namespace {
 
 // What utf8proc does to one character: canonical decomposition, the marks
 // stripped, the case folded.
-constexpr utf8proc_option_t fold_options = static_cast<utf8proc_option_t>(
-    UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK | UTF8PROC_CASEFOLD);
+constexpr utf8proc_option_t fold_options =
+    static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK | UTF8PROC_CASEFOLD);
 
 // Writes the spelling of `c` that search uses after utf8proc's folding: the
 // ligatures spelled out, the apostrophes and quotes as ASCII. Returns the
@@ -55,8 +55,7 @@ size_t fold_character(const unsigned char* p, size_t n, char* out, size_t& writt
         return 3;
     }
     utf8proc_int32_t c;
-    const utf8proc_ssize_t length =
-        utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(n), &c);
+    const utf8proc_ssize_t length = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(n), &c);
     if (length <= 0) return 0;
     utf8proc_int32_t parts[8];
     int boundclass = 0;

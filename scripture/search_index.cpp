@@ -91,7 +91,8 @@ void each_word(std::string_view text, std::string& word, Take&& take) {
         }
         word.clear();
         for (; i < text.size() && is_word_byte(static_cast<unsigned char>(text[i])); ++i)
-            word.push_back(static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0)));
+            word.push_back(
+                static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0)));
         take(word);
     }
 }
@@ -176,7 +177,8 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
             return false;
         }
         record.piece_count = static_cast<uint32_t>(pieces.size()) - record.first_piece;
-        record.book_starts = static_cast<uint32_t>(std::min<unsigned long>(cursor.book_starts, UINT32_MAX));
+        record.book_starts =
+            static_cast<uint32_t>(std::min<unsigned long>(cursor.book_starts, UINT32_MAX));
         record.end_chapter = cursor.chapter;
         record.end_verse = cursor.verse;
     }
@@ -185,7 +187,8 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     words.reserve(postings.size());
     for (const auto& entry : postings)
         words.push_back(&entry.first);
-    std::sort(words.begin(), words.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    std::sort(words.begin(), words.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
     std::string word_text, posting_bytes;
     std::vector<uint32_t> word_ends, posting_ends;
     for (const std::string* w : words) {
@@ -228,8 +231,9 @@ void seal_search_index(std::string& bytes) {
     if (bytes.size() < sizeof(IndexHeader)) return;
     IndexHeader header;
     std::memcpy(&header, bytes.data(), sizeof header);
-    header.checksum = checksum_of(reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof header,
-                                  bytes.size() - sizeof header);
+    header.checksum =
+        checksum_of(reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof header,
+                    bytes.size() - sizeof header);
     header.file_size = bytes.size();
     std::memcpy(bytes.data(), &header, sizeof header);
 }
@@ -383,7 +387,8 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
         return IndexState::damaged;
     for (int book = 1; book <= count; ++book) {
         const IndexedBook& recorded = index.books[book - 1];
-        if (stamps[2 * (book - 1)] != recorded.size || stamps[2 * (book - 1) + 1] != recorded.modified_ns) {
+        if (stamps[2 * (book - 1)] != recorded.size ||
+            stamps[2 * (book - 1) + 1] != recorded.modified_ns) {
             why = book_path(t, book, texts_folder(t));
             return IndexState::stale;
         }

@@ -43,8 +43,8 @@ struct IndexedPiece {
 
 // One book file as the index records it.
 struct IndexedBook {
-    int64_t size;         // bytes
-    int64_t modified_ns;  // modification time
+    int64_t size;          // bytes
+    int64_t modified_ns;   // modification time
     uint32_t first_piece;  // its pieces in the index's list
     uint32_t piece_count;
     uint32_t book_starts;  // the book-start tags it holds
@@ -66,8 +66,8 @@ struct SearchIndex {
     uint32_t word_count = 0;
     const uint32_t* word_ends = nullptr;     // word i ends before word_ends[i] in `words`
     const uint32_t* posting_ends = nullptr;  // its postings end before posting_ends[i]
-    std::string_view words;     // the words, each followed by a newline
-    std::string_view postings;  // per word, its pieces' numbers as deltas in LEB128
+    std::string_view words;                  // the words, each followed by a newline
+    std::string_view postings;               // per word, its pieces' numbers as deltas in LEB128
 
     SearchIndex() = default;
     SearchIndex(const SearchIndex&) = delete;

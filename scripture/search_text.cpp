@@ -48,10 +48,12 @@ inline size_t ordinary_run(const unsigned char* u, size_t n) {
     for (; j + 17 <= n; j += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j + 1));
-        const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(here, first_ordinary)));
+        const unsigned other =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(here, first_ordinary)));
         const unsigned other_next =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(next, first_ordinary)));
-        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, blank)));
+        const unsigned blanks =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, blank)));
         const unsigned bad = other & ~(blanks & ~other_next);
         if (bad != 0) {
             j += static_cast<size_t>(__builtin_ctz(bad));
@@ -305,8 +307,8 @@ void refold(FoldedText& segment, std::vector<size_t>* ends, bool origins, Folded
         reserve(segment, segment.size + written + (n - i));
         const uint32_t from = origins ? scratch.from[i] : 0;
         const uint32_t to = origins ? scratch.to[i + length - 1] : 0;
-        if (written == 0 && origins && segment.size > begin && segment.to[segment.size - 1] == from &&
-            segment.text[segment.size - 1] != ' ') {
+        if (written == 0 && origins && segment.size > begin &&
+            segment.to[segment.size - 1] == from && segment.text[segment.size - 1] != ' ') {
             for (size_t k = segment.size; k-- > begin && segment.to[k] == from;)
                 segment.to[k] = to;
         }
@@ -393,7 +395,8 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     // Thirty-two places at a time while they all may begin a match.
     const char* p = base + i;
     for (const char* const stop = base + last_start; stop - p >= 31; p += 32) {
-        for (unsigned bits = candidates(p) | candidates(p + 16) << 16; bits != 0; bits &= bits - 1) {
+        for (unsigned bits = candidates(p) | candidates(p + 16) << 16; bits != 0;
+             bits &= bits - 1) {
             const char* const at = p + __builtin_ctz(bits);
             if (equal_nocase_n(at, needle.data(), n)) return static_cast<size_t>(at - base);
         }
@@ -439,8 +442,8 @@ const char* first_folding(const char* p, const char* end) {
     const __m128i below_lead = _mm_set1_epi8(-65);
     for (; stop - u >= 16; u += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
-        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(block, below_lead), block)));
+        unsigned high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(block, below_lead), block)));
         for (; high != 0; high &= high - 1) {
             const unsigned char* const at = u + __builtin_ctz(high);
             if (folds_into_ascii_word(at, static_cast<size_t>(stop - at)))
@@ -505,8 +508,10 @@ inline unsigned line_stops(const char* p, __m128i leads) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i tags = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
     const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block);
-    const __m128i lead = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-65)), block), leads);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tags, controls), lead)));
+    const __m128i lead =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-65)), block), leads);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tags, controls), lead)));
 }
 #endif
 
@@ -522,10 +527,10 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
     const void* last_newline = memrchr(begin, '\n', text.size());
     if (last_newline == nullptr) return 0;
     const char* end = static_cast<const char*>(last_newline) + 1;
-    const char* line = begin;                  // where the line being read begins
+    const char* line = begin;                   // where the line being read begins
     const char* line_limit = line + max_piece;  // a newline from here on ends too long a line
-    VerseCursor counted = cursor;  // the counters after what was read of the line
-    bool in_tag = false;           // a tag is open: only its '>' or the newline ends it
+    VerseCursor counted = cursor;               // the counters after what was read of the line
+    bool in_tag = false;  // a tag is open: only its '>' or the newline ends it
     // Takes the byte at `at`, a '<', a '>' or a control byte; false when its
     // line cannot be skipped.
     auto take = [&](const char* at) {
@@ -628,7 +633,8 @@ bool plain_at(std::string_view piece, size_t at, VerseCursor& cursor) {
         } else {
             // A carriage return, and the tag or character after it.
             unit_end = p + 1;
-            if (unit_end < end) unit_end = *unit_end == '<' ? past_tag(unit_end + 1, end) : unit_end + 1;
+            if (unit_end < end)
+                unit_end = *unit_end == '<' ? past_tag(unit_end + 1, end) : unit_end + 1;
         }
         if (p <= target && target < unit_end) plain = false;
         p = unit_end;

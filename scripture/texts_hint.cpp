@@ -13,7 +13,6 @@ namespace lectoran {
 
 namespace {
 
-
 bool texts_variable_set() {
     const char* folder = std::getenv("LECTORAN_TEXTS");
     return folder != nullptr && *folder != '\0';
@@ -46,8 +45,9 @@ std::string texts_hint(Translation t, bool& given) {
     hint += profile_of(t).book_folder;
     hint += " here or in ";
     hint += installed_texts_folder();
-    hint += "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder "
-            "that holds them)";
+    hint +=
+        "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder "
+        "that holds them)";
     return hint;
 }
 

@@ -96,8 +96,7 @@ constexpr TranslationProfile profiles[] = {
      "Type *help at the prompt for every command\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
-     list_of(kjv_names), "King James Bible", "King James", "KJV.GBF", Translation::Kjv,
-     "KJV.map"},
+     list_of(kjv_names), "King James Bible", "King James", "KJV.GBF", Translation::Kjv, "KJV.map"},
     {Translation::Drv, "drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
      "\n\n%s - print portions of the Douay Rheims Bible\n", "drv.dir", "gbf", BookFileKey::Name,
      "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"

@@ -10,8 +10,8 @@ enum class Translation { Web, Kjv, Drv, Lat };
 
 // Every edition, in table order; edition_count sizes every per-edition array
 // (the table itself is checked to have as many rows, each at its place).
-inline constexpr Translation all_editions[] = {Translation::Web, Translation::Kjv,
-                                               Translation::Drv, Translation::Lat};
+inline constexpr Translation all_editions[] = {Translation::Web, Translation::Kjv, Translation::Drv,
+                                               Translation::Lat};
 inline constexpr int edition_count = static_cast<int>(sizeof all_editions / sizeof all_editions[0]);
 
 // Whether book files are named by book number (Web, Kjv) or book name (Drv, Lat).
@@ -27,11 +27,11 @@ struct BookList {
 // One row of the edition table: everything that differs from one edition to
 // the next.
 struct TranslationProfile {
-    Translation edition;           // the row's own edition (the row's place)
-    const char* command_word;      // "web", "kjv", "drv", "lat"
-    const char* short_name;        // shown at the prompt and before parallel verses
-    const char* title;             // headings and the "[Running %s ]" line
-    const char* help_subtitle;     // format taking the program name
+    Translation edition;         // the row's own edition (the row's place)
+    const char* command_word;    // "web", "kjv", "drv", "lat"
+    const char* short_name;      // shown at the prompt and before parallel verses
+    const char* title;           // headings and the "[Running %s ]" line
+    const char* help_subtitle;   // format taking the program name
     const char* book_folder;     // "web.dir": the folder of the book files
     const char* book_extension;  // "web": the book files' extension
     BookFileKey book_file_key;

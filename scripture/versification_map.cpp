@@ -1,11 +1,10 @@
 #include "scripture/versification_map.h"
 
-#include "scripture/book_files.h"
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
+#include "scripture/book_files.h"
 
 namespace lectoran {
 namespace {
@@ -120,7 +119,8 @@ void find(const std::vector<MapRun>& runs, const VerseRef& v, std::vector<VerseR
         if (r.from.book == v.book && r.from.chapter == v.chapter && r.from.verse <= v.verse &&
             v.verse <= r.last) {
             if (r.last > r.from.verse) {
-                out.push_back(VerseRef{r.to.book, r.to.chapter, r.to.verse + (v.verse - r.from.verse)});
+                out.push_back(
+                    VerseRef{r.to.book, r.to.chapter, r.to.verse + (v.verse - r.from.verse)});
             } else if (!r.nothing) {
                 for (int t = r.to.verse; t <= r.to_last; ++t)
                     out.push_back(VerseRef{r.to.book, r.to.chapter, t});
@@ -185,7 +185,8 @@ bool read_lines(std::string_view text, int line_number, const BookIdentity* book
         if (!next_word(rest).empty()) return bad("more than two verses");
         bool run = from.last > from.verse;
         if (run && (to.nothing || to.last > to.verse)) return bad("a run onto a range");
-        if (from.last - from.verse >= max_map_verses || (!to.nothing && to.last - to.verse >= max_map_verses))
+        if (from.last - from.verse >= max_map_verses ||
+            (!to.nothing && to.last - to.verse >= max_map_verses))
             return bad("more verses than a chapter holds");
         if (!known || runs == nullptr) continue;
         MapRun r;
@@ -361,7 +362,8 @@ bool parse_versification_map(std::string_view text, VersificationMap& map, std::
             continue;
         }
         bool known = false;
-        for (const auto& book : map.books) known = known || book->book == span.book;
+        for (const auto& book : map.books)
+            known = known || book->book == span.book;
         if (known) continue;
         BookLines& lines = *index_book(map, span.book);
         for (const MapLine& line : lines.lines) {

@@ -44,8 +44,8 @@ void show_controls(std::string_view text, Put put) {
             show(caret, sizeof caret, 1);
         } else if (const size_t length = utf8_length(p, end)) {
             if (c == 0xC2 && p[1] < 0xA0) {
-                const char code[8] = {'<', 'U', '+', '0', '0', hex_digits[p[1] >> 4],
-                                      hex_digits[p[1] & 15], '>'};
+                const char code[8] = {
+                    '<', 'U', '+', '0', '0', hex_digits[p[1] >> 4], hex_digits[p[1] & 15], '>'};
                 show(code, sizeof code, 2);
             } else {
                 p += length;

@@ -58,14 +58,15 @@ TEST_P(ClosedStandard, NoFileTakesItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ClosedStandard,
-    ::testing::Values(
-        Closed{"nothing_closed", "", session({"", looking + gen_1_1, "Looking for Exodus \n"}),
-               true, typed, copied},
-        Closed{"stderr_closed", "2>&-",
-               session({"", looking + gen_1_1, "Looking for Exodus \n"}), false, typed, copied},
-        Closed{"stdout_closed", ">&-", "", true, typed, copied},
-        // No line can be read: the session ends as at the end of its input.
-        Closed{"stdin_closed", "<&-", session({}), false, "", ""}),
+    ::testing::Values(Closed{"nothing_closed", "",
+                             session({"", looking + gen_1_1, "Looking for Exodus \n"}), true, typed,
+                             copied},
+                      Closed{"stderr_closed", "2>&-",
+                             session({"", looking + gen_1_1, "Looking for Exodus \n"}), false,
+                             typed, copied},
+                      Closed{"stdout_closed", ">&-", "", true, typed, copied},
+                      // No line can be read: the session ends as at the end of its input.
+                      Closed{"stdin_closed", "<&-", session({}), false, "", ""}),
     [](const ::testing::TestParamInfo<Closed>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,8 +52,8 @@ struct CoarseFileSystem {
             return;
         }
         const std::string said = dir / "mount.err";
-        if (std::system(("mount -o loop '" + image + "' '" + root + "' 2>'" + said + "'").c_str()) !=
-            0) {
+        if (std::system(
+                ("mount -o loop '" + image + "' '" + root + "' 2>'" + said + "'").c_str()) != 0) {
             why_not = "cannot mount a loop device here: " + read_file(said);
             return;
         }
@@ -88,9 +88,8 @@ TEST(CoarseTimes, ABookRewrittenInTheSameSecondIsReadAgain) {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     const long long installed = now.tv_sec - 3600;
-    write_file(fs.root + "/rewrite",
-               "#!/bin/sh\ncat new.txt >kjv.dir/1.kjv && touch -m -d @" +
-                   std::to_string(installed) + " kjv.dir/1.kjv\n");
+    write_file(fs.root + "/rewrite", "#!/bin/sh\ncat new.txt >kjv.dir/1.kjv && touch -m -d @" +
+                                         std::to_string(installed) + " kjv.dir/1.kjv\n");
     ::chmod((fs.root + "/rewrite").c_str(), 0755);
 
     const std::string want =

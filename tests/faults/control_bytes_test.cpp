@@ -29,7 +29,11 @@ const std::string book =
     "<SV1>Retitle \x1b]2;owned\x07 done\n"
     "<SV2>Colour \x1b[31mred\x1b[0m,\ttab, DEL\x7f, NUL\0, \x01 and caf\xc3\xa9\n"s
     "<SV3>Two \r\rreturns\n"
-    "<SV4>CSI \x9b" "31mblue\x9b" "0m, OSC \x9d" "2;owned\x07, \xc2\x9b" "31m, "
+    "<SV4>CSI \x9b"
+    "31mblue\x9b"
+    "0m, OSC \x9d"
+    "2;owned\x07, \xc2\x9b"
+    "31m, "
     "\xe2\x80\x9cquoted\xe2\x80\x9d, \xe2\x9b cut, \xa0 and \xff\n";
 
 // C1 controls: the bytes 0x9B (CSI) and 0x9D (OSC) alone, part of no UTF-8
@@ -38,7 +42,11 @@ const std::string book =
 // characters and are text. The 0xE2 of a cut character, 0xA0 and 0xFF are
 // no controls and pass.
 const std::string verse_4_written =
-    "1:4     | CSI \x9b" "31mblue\x9b" "0m, OSC \x9d" "2;owned\x07, \xc2\x9b" "31m, "
+    "1:4     | CSI \x9b"
+    "31mblue\x9b"
+    "0m, OSC \x9d"
+    "2;owned\x07, \xc2\x9b"
+    "31m, "
     "\xe2\x80\x9cquoted\xe2\x80\x9d, \xe2\x9b cut, \xa0 and \xff\n";
 const std::string verse_4_shown =
     "1:4     | CSI <9B>31mblue<9B>0m, OSC <9D>2;owned^G, <U+009B>31m, "
@@ -106,7 +114,8 @@ TEST(ControlBytes, ParallelVersesShownOnATerminalAndUnchangedInAPipe) {
     Edition e;
     std::filesystem::create_directory(e.dir / "drv.dir");
     testing::write_file(e.dir / "drv.dir/genesis.gbf",
-                        "<SB>Genesis\n<SC1>\n<SV1>Drv \x1b[31mred\x1b[0m one\x07 \x9d" "0;x\n");
+                        "<SB>Genesis\n<SC1>\n<SV1>Drv \x1b[31mred\x1b[0m one\x07 \x9d"
+                        "0;x\n");
     RunOptions o = e.options({"--with=drv", "gen", "1", "1"});
     RunResult shown = testing::run_on_terminal(o);
     EXPECT_FALSE(shown.timed_out);
@@ -115,7 +124,8 @@ TEST(ControlBytes, ParallelVersesShownOnATerminalAndUnchangedInAPipe) {
     EXPECT_EQ(shown.status, 0);
     RunResult written = run_program(o);
     EXPECT_EQ(written.out, looking + "1:1     | Retitle \x1b]2;owned\x07 done\n" +
-                               "Mildon genesis 1:1     | Drv \x1b[31mred\x1b[0m one\x07 \x9d" "0;x\n");
+                               "Mildon genesis 1:1     | Drv \x1b[31mred\x1b[0m one\x07 \x9d"
+                               "0;x\n");
     EXPECT_EQ(written.err, "");
     EXPECT_EQ(written.status, 0);
 }
@@ -173,8 +183,9 @@ TEST(ControlBytes, SearchHitsUnchangedInTheOutputFileWhileShownOnTheTerminal) {
     o.env.emplace_back("TERM", "xterm");
     RunResult r = testing::run_on_terminal(o);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, session({"", "Genesis 1:2     | Colour ^[[31m" + on + "red" + off +
-                                      "^[[0m,\ttab, DEL^?, NUL^@, ^A and caf\xc3\xa9\n\t1 found\n"}));
+    EXPECT_EQ(r.out,
+              session({"", "Genesis 1:2     | Colour ^[[31m" + on + "red" + off +
+                               "^[[0m,\ttab, DEL^?, NUL^@, ^A and caf\xc3\xa9\n\t1 found\n"}));
     EXPECT_EQ(read_file(e.dir / "copy"), hit_written + "\t1 found\n");
     EXPECT_EQ(r.status, 0);
 }

@@ -62,8 +62,7 @@ const std::string run_reader = "timeout -s KILL 20 ./pikrel";
 INSTANTIATE_TEST_SUITE_P(
     Faults, EndlessInput,
     ::testing::Values(
-        Pipeline{"full_device",
-                 "yes 'gen 1 1' | " + run_reader + " > /dev/full; echo $?", "1\n",
+        Pipeline{"full_device", "yes 'gen 1 1' | " + run_reader + " > /dev/full; echo $?", "1\n",
                  "pikrel: cannot write standard output: No space left on device\n"},
         Pipeline{"pipe_with_sigpipe_ignored",
                  "trap '' PIPE; yes gen 2>/dev/null | " + run_reader +
@@ -121,7 +120,8 @@ Ended run_into_closed_pipe(const TempDir& dir, const std::vector<std::string>& a
 TEST(ClosedPipe, SigpipeEndsTheReaderSilently) {
     TempDir dir;
     copy_fixture("faults", dir.path);
-    for (const auto& args : {std::vector<std::string>{"gen", "1", "1"}, std::vector<std::string>{}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"gen", "1", "1"}, std::vector<std::string>{}}) {
         Ended e = run_into_closed_pipe(dir, args, false);
         EXPECT_EQ(e.status, 128 + SIGPIPE) << args.size();
         EXPECT_EQ(e.err, "") << args.size();
@@ -131,7 +131,8 @@ TEST(ClosedPipe, SigpipeEndsTheReaderSilently) {
 TEST(ClosedPipe, IgnoredSigpipeIsAWriteErrorLikeAnyOther) {
     TempDir dir;
     copy_fixture("faults", dir.path);
-    for (const auto& args : {std::vector<std::string>{"gen", "1", "1"}, std::vector<std::string>{}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"gen", "1", "1"}, std::vector<std::string>{}}) {
         Ended e = run_into_closed_pipe(dir, args, true);
         EXPECT_EQ(e.status, 1) << args.size();
         EXPECT_EQ(e.err, "pikrel: cannot write standard output: Broken pipe\n") << args.size();
@@ -194,12 +195,13 @@ TEST_P(FifoOutputFile, WhoseReaderExitsIsSaidOnceAndTheSessionGoesOn) {
     EXPECT_EQ(r.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FifoOutputFile,
-    ::testing::Values(Copied{"passages", "gen", genesis},
-                      Copied{"search_results", "gen/earth",
-                             "Genesis 1:2     | And the earth.\n\t1 found\n"}),
-    [](const ::testing::TestParamInfo<Copied>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FifoOutputFile,
+                         ::testing::Values(Copied{"passages", "gen", genesis},
+                                           Copied{"search_results", "gen/earth",
+                                                  "Genesis 1:2     | And the earth.\n\t1 found\n"}),
+                         [](const ::testing::TestParamInfo<Copied>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace lectoran::faults

@@ -176,7 +176,8 @@ TEST(FullDevice, SplitterDiskFullMidBookKeepsTheOldBook) {
     testing::write_file(dir / "KJV.GBF", "<SB>\nGenesis text\n<SB>\n" + big + "<SB>\nLeviticus\n");
     std::filesystem::create_directory(dir / "kjv.dir");
     for (const char* name : {"1.kjv", "2.kjv", "3.kjv"})
-        testing::write_file(dir / ("kjv.dir/" + std::string(name)), std::string("old ") + name + "\n");
+        testing::write_file(dir / ("kjv.dir/" + std::string(name)),
+                            std::string("old ") + name + "\n");
     std::filesystem::create_symlink(testing::reader_binary(), dir / "pikrel");
     RunOptions o;
     o.program = "/bin/sh";
@@ -190,10 +191,10 @@ TEST(FullDevice, SplitterDiskFullMidBookKeepsTheOldBook) {
               "making >kjv.dir/3.kjv\n");
     EXPECT_EQ(r.err, "pikrel: cannot write kjv.dir/2.kjv: File too large\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(files_in(dir / "kjv.dir"), (std::map<std::string, std::string>{
-                                             {"1.kjv", "<SB>\nGenesis text\n"},
-                                             {"2.kjv", "old 2.kjv\n"},
-                                             {"3.kjv", "<SB>\nLeviticus\n"}}));
+    EXPECT_EQ(files_in(dir / "kjv.dir"),
+              (std::map<std::string, std::string>{{"1.kjv", "<SB>\nGenesis text\n"},
+                                                  {"2.kjv", "old 2.kjv\n"},
+                                                  {"3.kjv", "<SB>\nLeviticus\n"}}));
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ TEST(HostilePattern, EachFinishesWithAnAnswerOrARefusal) {
     TempDir dir;
     copy_fixture("faults", dir.path);
     const std::string all = "Genesis 0:0     Genesis\nGenesis 1:0     \nGenesis " + gen_1_1 +
-                            "Genesis " + gen_1_2 + "Genesis 2:0     \nGenesis 2:1     | Thus the "
+                            "Genesis " + gen_1_2 +
+                            "Genesis 2:0     \nGenesis 2:1     | Thus the "
                             "heavens.\n";
     const std::string eighty_eight_copies = [] {
         std::string p;
@@ -183,7 +184,8 @@ TEST(HostilePattern, EachFinishesWithAnAnswerOrARefusal) {
         o.args = {"gen/" + c.pattern};
         RunResult r = run_program(o);
         EXPECT_EQ(r.out, c.out) << c.pattern;
-        EXPECT_EQ(r.err, c.why.empty() ? "" : "pikrel: bad pattern: " + c.pattern + ": " + c.why + "\n")
+        EXPECT_EQ(r.err,
+                  c.why.empty() ? "" : "pikrel: bad pattern: " + c.pattern + ": " + c.why + "\n")
             << c.pattern;
         EXPECT_EQ(r.status, c.status) << c.pattern;
     }

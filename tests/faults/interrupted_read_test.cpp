@@ -127,7 +127,8 @@ TEST(InterruptedRead, CtrlCEndsAWaitOnAStalledFifo) {
     s.type("exo\r");
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!waits_on(s.pid, fifo)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the reader never waited on the FIFO";
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up)
+            << "the reader never waited on the FIFO";
         s.take(10);
     }
     ::kill(s.pid, SIGINT);

@@ -43,7 +43,7 @@ TEST(ColorConventions, NoColorAndTerm) {
         "Genesis 1:1     | Web Genesis one, \033[1mverse one\033[0m.\n"
         "Genesis 2:1     | Web Genesis two, \033[1mverse one\033[0m.\n";
     const ColorCase cases[] = {
-        {nullptr, "xterm", true}, {"", "xterm", true},     {"1", "xterm", false},
+        {nullptr, "xterm", true}, {"", "xterm", true},       {"1", "xterm", false},
         {nullptr, "dumb", false}, {nullptr, nullptr, false}, {"", "dumb", false},
     };
     for (const ColorCase& c : cases) {

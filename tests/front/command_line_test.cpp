@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                  looking_john,
                  1,
                  "snowler: John 3 has verses 1 to 19\n"},
-        LineCase{"snowler", {"john", "4", "2"}, looking_john, 1, "snowler: John 4 has only verse 1\n"},
+        LineCase{
+            "snowler", {"john", "4", "2"}, looking_john, 1, "snowler: John 4 has only verse 1\n"},
         // Part of the range is there: that part is printed.
         LineCase{"snowler", {"john", "3", "19", "30"}, looking_john + john_3_verse(19), 0},
         // The -w and -W options, anywhere, one after another.
@@ -194,27 +195,35 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "snowler: unknown option \"-x40\" (see --help)\n"},
         // Books that cannot be resolved show the book-list screen.
-        LineCase{"snowler", {"split"}, screen("web", "snowler"), 2, "snowler: no book of the World English Bible begins with \"split\"\n"},
+        LineCase{"snowler",
+                 {"split"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"split\"\n"},
         LineCase{"snowler",
                  {"psalms", "23"},
                  screen("web", "snowler"),
                  2,
-                 "snowler: no book of the World English Bible begins with \"psalms\"; did you mean Psalm?\n"},
+                 "snowler: no book of the World English Bible begins with \"psalms\"; did you mean "
+                 "Psalm?\n"},
         LineCase{"snowler",
                  {"jhon", "3", "16"},
                  screen("web", "snowler"),
                  2,
-                 "snowler: no book of the World English Bible begins with \"jhon\"; did you mean John?\n"},
+                 "snowler: no book of the World English Bible begins with \"jhon\"; did you mean "
+                 "John?\n"},
         LineCase{"snowler",
                  {"kings"},
                  screen("web", "snowler"),
                  2,
-                 "snowler: no book of the World English Bible begins with \"kings\"; did you mean 1Kings or 2Kings?\n"},
+                 "snowler: no book of the World English Bible begins with \"kings\"; did you mean "
+                 "1Kings or 2Kings?\n"},
         LineCase{"snowler",
                  {"tobit"},
                  screen("web", "snowler"),
                  2,
-                 "snowler: no book of the World English Bible begins with \"tobit\"; the King James Bible, the Douay-Rheims Bible and the "
+                 "snowler: no book of the World English Bible begins with \"tobit\"; the King "
+                 "James Bible, the Douay-Rheims Bible and the "
                  "Latin Vulgate have it\n"},
         LineCase{"snowler",
                  {"0"},
@@ -236,8 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Jobs"},
                  screen("web", "snowler"),
                  2,
-                 "snowler: no book of the World English Bible begins with \"Jobs\"; did you mean Job?\n"},
-        LineCase{"snowler", {"xyzzy"}, screen("web", "snowler"), 2, "snowler: no book of the World English Bible begins with \"xyzzy\"\n"},
+                 "snowler: no book of the World English Bible begins with \"Jobs\"; did you mean "
+                 "Job?\n"},
+        LineCase{"snowler",
+                 {"xyzzy"},
+                 screen("web", "snowler"),
+                 2,
+                 "snowler: no book of the World English Bible begins with \"xyzzy\"\n"},
         // King James: numbers that begin names, and the numeric fallback.
         LineCase{"pikrel",
                  {"1"},
@@ -409,8 +423,8 @@ TEST(CommandLine, MissingBookFile) {
         {"/usr/bin/pikrel",
          {"1"},
          "Looking for 1Samuel \n",
-         "pikrel: cannot open .//kjv.dir/9.kjv: No such file or directory" +
-             texts_hint("kjv.dir") + "\n"},
+         "pikrel: cannot open .//kjv.dir/9.kjv: No such file or directory" + texts_hint("kjv.dir") +
+             "\n"},
         {"mildon",
          {"gen"},
          "Looking for genesis \n",
@@ -521,7 +535,8 @@ TEST(CommandLine, WriteErrorOnStdout) {
         options.stdout_path = "/dev/full";
         RunResult r = testing::run_program(options);
         // Why a number names no book is said first.
-        const std::string why = args[0] == "0" ? "snowler: the World English Bible has 66 books\n" : "";
+        const std::string why =
+            args[0] == "0" ? "snowler: the World English Bible has 66 books\n" : "";
         EXPECT_EQ(r.err, why + "snowler: cannot write standard output: No space left on device\n")
             << args[0];
         EXPECT_EQ(r.status, 1) << args[0];

@@ -31,7 +31,10 @@ TEST(Completion, FirstWordChoices) {
         {Translation::Lat, "so", {"SongofSongs"}},
         {Translation::Drv, "Ma", {"malachias", "mark", "mat"}},
         {Translation::Kjv, "1e", {"1Esdras"}},
-        {Translation::Web, "*", {"*books", "*with", "*columns", "*in", "*exact", "*all", "*wrap", "*quit", "*next", "*prev", "*help"}},
+        {Translation::Web,
+         "*",
+         {"*books", "*with", "*columns", "*in", "*exact", "*all", "*wrap", "*quit", "*next",
+          "*prev", "*help"}},
         {Translation::Web, "*e", {"*exact"}},
         {Translation::Web, "*W", {"*with", "*wrap"}},
         {Translation::Web, "*h", {"*help"}},
@@ -52,7 +55,8 @@ TEST(Completion, BookOfASearchScope) {
     testing::SettingsGuard guard;
     const Translation web = Translation::Web;
     EXPECT_EQ(scope_choices(web, "*in 1j", 4, "1j"), (Words{"1John"}));
-    EXPECT_EQ(scope_choices(web, "*IN  jo", 5, "jo"), (Words{"Joshua", "Job", "Joel", "Jonah", "John"}));
+    EXPECT_EQ(scope_choices(web, "*IN  jo", 5, "jo"),
+              (Words{"Joshua", "Job", "Joel", "Jonah", "John"}));
     EXPECT_EQ(scope_choices(web, "*in *", 4, "*"), Words{});  // no commands there
     EXPECT_EQ(scope_choices(web, "*in john /lo", 9, "/lo"), Words{});
     EXPECT_EQ(scope_choices(web, "*info x", 6, "x"), Words{});

@@ -109,8 +109,9 @@ TEST(InstalledTexts, ReadWhenTheCurrentFolderHasNoEditionFolder) {
     EXPECT_EQ(run_with(empty.path, {"--texts-folder"}).out, installed.path + "\n");
 
     r = run_with(here.path, {"john", "3", "16"});
-    EXPECT_EQ(r.out, "Looking for John \n3:16    | For God so loved the world, that he gave his one "
-                     "and only Son.\n");
+    EXPECT_EQ(r.out,
+              "Looking for John \n3:16    | For God so loved the world, that he gave his one "
+              "and only Son.\n");
     EXPECT_EQ(run_with(here.path, {"--texts-folder"}).out, "./\n");
 
     r = run_with(empty.path, {"john", "3", "2"}, {{"LECTORAN_TEXTS", nowhere.path}});
@@ -143,8 +144,7 @@ TEST(SwitchWarning, MissingEditionFolderIsSaid) {
     RunResult r = run_in(dir.path, {}, "drv\ngen 1 1\nweb\ngen 1 1\n");
     EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, running(drv)) +
                          at(drv, "Looking for genesis \n") + at(drv, running(web)) +
-                         at(web,
-                            "Looking for Genesis \n1:1     | Web Genesis one, verse one.\n") +
+                         at(web, "Looking for Genesis \n1:1     | Web Genesis one, verse one.\n") +
                          at(web) + farewell);
     EXPECT_EQ(r.err,
               "snowler: cannot open .//drv.dir: No such file or directory (the drv texts are "
@@ -176,8 +176,10 @@ TEST(InfoOptions, VersionAndHelpExitZero) {
         EXPECT_EQ(v.status, 0);
     }
     RunResult help = run_in(dir.path, {"--help"});
-    EXPECT_EQ(help.out.rfind("Usage: snowler [--with=EDITIONS] [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n", 0),
-              0u)
+    EXPECT_EQ(
+        help.out.rfind(
+            "Usage: snowler [--with=EDITIONS] [-wCOLUMN] BOOK [CHAPTER [VERSE [END-VERSE]]]\n", 0),
+        0u)
         << help.out;
     EXPECT_NE(help.out.find("LECTORAN_TEXTS"), std::string::npos);
     // The prompt's commands close it, listed as "*help" lists them.

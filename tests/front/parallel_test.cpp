@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_program.h"
@@ -49,9 +49,11 @@ const std::string lat_ps_3_1 =
 const std::string lat_ps_3_2 =
     "Corvane PsalmsG 3:2     | Domine quid multiplicati sunt qui tribulant me\n";
 const std::string lat_ps_3_3 = "Corvane PsalmsG 3:3     | multi dicunt animae meae\n";
-const std::string web_ps_3_1 = "Snowler Psalm 3:1     | Yahweh, how my adversaries have increased!\n";
+const std::string web_ps_3_1 =
+    "Snowler Psalm 3:1     | Yahweh, how my adversaries have increased!\n";
 const std::string web_ps_3_2 = "Snowler Psalm 3:2     | Many there are who say of my soul.\n";
-const std::string pik_ps_3_1 = "Pikrel Psalm 3:1     | LORD, how are they increased that trouble me!\n";
+const std::string pik_ps_3_1 =
+    "Pikrel Psalm 3:1     | LORD, how are they increased that trouble me!\n";
 
 // A search's verse hits are followed by the same verse of each parallel
 // edition, as a passage's verses are; without them the hits stand alone.
@@ -62,8 +64,10 @@ TEST(ParallelSearch, HitsFollowedByTheirParallels) {
     EXPECT_EQ(with.status, 0);
     const RunResult alone = run("pikrel", {"--in=psalm", "/increased"});
     EXPECT_EQ(alone.out, "Psalm " + kjv_ps_3_1);
-    const RunResult prompt = run("pikrel", {}, texts(), "*with drv\n*in psalm /many there be\n*quit\n");
-    EXPECT_NE(prompt.out.find("Psalm " + kjv_ps_3_2 + drv_ps_3_3 + "\t1 found\n"), std::string::npos)
+    const RunResult prompt =
+        run("pikrel", {}, texts(), "*with drv\n*in psalm /many there be\n*quit\n");
+    EXPECT_NE(prompt.out.find("Psalm " + kjv_ps_3_2 + drv_ps_3_3 + "\t1 found\n"),
+              std::string::npos)
         << prompt.out;
 }
 
@@ -78,66 +82,95 @@ TEST(ParallelCommandLine, VersesMappedAcrossEditions) {
     } cases[] = {
         // King James 3:1 is the Vulgate's title and first verse; the World
         // English counts as the King James (no map: identity).
-        {"one_to_many", "pikrel", {"--with=drv,lat,web", "psalm", "3", "1", "2"},
+        {"one_to_many",
+         "pikrel",
+         {"--with=drv,lat,web", "psalm", "3", "1", "2"},
          "Looking for Psalm \n" + kjv_ps_3_1 + drv_ps_3_1 + drv_ps_3_2 + lat_ps_3_1 + lat_ps_3_2 +
              web_ps_3_1 + kjv_ps_3_2 + drv_ps_3_3 + lat_ps_3_3 + web_ps_3_2},
         // The title and the first verse are both King James 3:1, which is
         // printed once, under the first; the two Vulgate editions share
         // their versification: verse for verse.
-        {"many_to_one", "mildon", {"--with", "kjv,lat", "psalms", "3", "1", "2"},
+        {"many_to_one",
+         "mildon",
+         {"--with", "kjv,lat", "psalms", "3", "1", "2"},
          "Looking for psalms \n"
          "3:1     | The psalm of David when he fled from the face of his son Absalom.\n" +
              pik_ps_3_1 + lat_ps_3_1 +
              "3:2     | Why, O Lord, are they multiplied that afflict me?\n" + lat_ps_3_2},
         // Asked alone, the second verse shows it.
-        {"many_to_one_alone", "mildon", {"--with", "kjv", "psalms", "3", "2"},
+        {"many_to_one_alone",
+         "mildon",
+         {"--with", "kjv", "psalms", "3", "2"},
          "Looking for psalms \n"
-         "3:2     | Why, O Lord, are they multiplied that afflict me?\n" + pik_ps_3_1},
-        {"shifted_psalm", "pikrel", {"--with=drv", "psalm", "10"},
+         "3:2     | Why, O Lord, are they multiplied that afflict me?\n" +
+             pik_ps_3_1},
+        {"shifted_psalm",
+         "pikrel",
+         {"--with=drv", "psalm", "10"},
          "Looking for Psalm \n10:0     \n10:1     | Why standest thou afar off, O LORD?\n"
          "Mildon psalms 9:22    | Why, O Lord, hast thou retired afar off?\n"
          "10:2     | The wicked in his pride doth persecute the poor.\n"
          "Mildon psalms 9:23    | Whilst the wicked man is proud, the poor is set on fire.\n"},
-        {"shifted_back", "mildon", {"--with=kjv", "psalms", "9", "22"},
+        {"shifted_back",
+         "mildon",
+         {"--with=kjv", "psalms", "9", "22"},
          "Looking for psalms \n9:22    | Why, O Lord, hast thou retired afar off?\n"
          "Pikrel Psalm 10:1     | Why standest thou afar off, O LORD?\n"},
-        {"into_another_book", "mildon", {"--with=KJV", "daniel", "3", "24", "25"},
+        {"into_another_book",
+         "mildon",
+         {"--with=KJV", "daniel", "3", "24", "25"},
          "Looking for daniel \n"
          "3:24    | And they walked in the midst of the flame, praising God.\n"
          "Pikrel Azariah 1:1     | And they walked in the midst of the fire, praising God.\n"
          "3:25    | Then Azarias standing up prayed in this manner.\n"
          "Pikrel Azariah 1:2     | Then Azarias stood up, and prayed on this manner.\n"},
-        {"renamed_book", "snowler", {"--with=drv", "1samuel", "1", "1"},
+        {"renamed_book",
+         "snowler",
+         {"--with=drv", "1samuel", "1", "1"},
          "Looking for 1Samuel \n1:1     | Now there was a certain man of Ramathaim Zophim.\n"
          "Mildon 1kings 1:1     | There was a man of Ramathaimsophim.\n"},
         // The current edition is skipped; a verse the other lacks prints nothing.
-        {"current_skipped", "pikrel", {"--with=kjv,drv", "psalm", "9", "1"},
+        {"current_skipped",
+         "pikrel",
+         {"--with=kjv,drv", "psalm", "9", "1"},
          "Looking for Psalm \n9:1     | I will praise thee, O LORD.\n"
          "Mildon psalms 9:1     | I will give praise to thee, O Lord.\n"},
         // A whole book: no parallels for the title and the chapter headings.
-        {"titles_and_headings", "mildon", {"--with=kjv", "ecclcus"},
+        {"titles_and_headings",
+         "mildon",
+         {"--with=kjv", "ecclcus"},
          "Looking for ecclcus \n0:0     Ecclesiasticus\n1:0     \n"
          "1:1     | All wisdom is from the Lord God.\n"
          "Pikrel Sirach 1:1     | All wisdom cometh from the Lord.\n"
          "1:2     | Who hath numbered the sand of the sea?\n"
          "Pikrel Sirach 1:2     | Who can number the sand of the sea?\n"},
         // The Hebrew psalter is numbered as the Gallican one.
-        {"hebrew_psalter", "corvane", {"--with=kjv,drv", "PsalmsH", "3", "2"},
+        {"hebrew_psalter",
+         "corvane",
+         {"--with=kjv,drv", "PsalmsH", "3", "2"},
          "[Running Corvane : Latin Vulgate Bible Lectoran ]\nLooking for PsalmsH \n"
          "3:2     | Domine quam multi sunt hostes mei\n" +
              pik_ps_3_1 + drv_ps_3_2},
         // Parallel text is broken at the current wrap column too.
-        {"wrapped", "pikrel", {"--with=drv", "-w30", "psalm", "3", "1"},
+        {"wrapped",
+         "pikrel",
+         {"--with=drv", "-w30", "psalm", "3", "1"},
          "Looking for Psalm \n3:1     | LORD, how are they increased\n\tthat trouble me!\n"
          "Mildon psalms 3:1     | The psalm of David when he fled\n"
          "\tfrom the face of his son Absalom.\n"
          "Mildon psalms 3:2     | Why, O Lord, are they multiplied\n\tthat afflict me?\n"},
         // An empty list is no parallel edition at all.
-        {"empty_list", "pikrel", {"--with=", "psalm", "3", "1"},
+        {"empty_list",
+         "pikrel",
+         {"--with=", "psalm", "3", "1"},
          "Looking for Psalm \n" + kjv_ps_3_1},
         // Only leading: later, --with is read as the design reads it.
-        {"only_leading", "pikrel", {"psalm", "--with=drv", "3"}, "Looking for Psalm \n",
-         "pikrel: Psalm has 10 chapters\n", 1},
+        {"only_leading",
+         "pikrel",
+         {"psalm", "--with=drv", "3"},
+         "Looking for Psalm \n",
+         "pikrel: Psalm has 10 chapters\n",
+         1},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.argv0, c.args);
@@ -165,20 +198,31 @@ TEST(ParallelCommandLine, AdditionsToEstherPairWithTheirOwnBook) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {"additions", "mildon", {"--with=kjv", "esther", "11", "2"},
+        {"additions",
+         "mildon",
+         {"--with=kjv", "esther", "11", "2"},
          "Looking for esther \n" + drv_11_2 + "Pikrel GrkEs " + kjv_11_2},
-        {"book_and_additions", "mildon", {"--with=kjv,web", "esther", "10", "3", "4"},
+        {"book_and_additions",
+         "mildon",
+         {"--with=kjv,web", "esther", "10", "3", "4"},
          "Looking for esther \n" + drv_10_3 +
              "Pikrel Esther 10:3     | For Mordecai the Jew was next unto king Ahasuerus.\n"
              "Snowler Esther 10:3     | For Mordecai the Jew was next to King Ahasuerus.\n" +
              drv_10_4 + "Pikrel GrkEs " + kjv_10_4},
-        {"and_back", "pikrel", {"--with=drv,web", "grkes", "10", "3", "4"},
+        {"and_back",
+         "pikrel",
+         {"--with=drv,web", "grkes", "10", "3", "4"},
          "Looking for GrkEs \n10:3     | \n" + kjv_10_4 + "Mildon esther " + drv_10_4},
-        {"back_later", "pikrel", {"--with=drv", "grkes", "11", "2"},
+        {"back_later",
+         "pikrel",
+         {"--with=drv", "grkes", "11", "2"},
          "Looking for GrkEs \n" + kjv_11_2 + "Mildon esther " + drv_11_2},
-        {"book_stays_book", "pikrel", {"--with=drv", "esther", "10", "3"},
+        {"book_stays_book",
+         "pikrel",
+         {"--with=drv", "esther", "10", "3"},
          "Looking for Esther \n10:3     | For Mordecai the Jew was next unto king Ahasuerus.\n"
-         "Mildon esther " + drv_10_3},
+         "Mildon esther " +
+             drv_10_3},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.argv0, c.args);
@@ -191,10 +235,11 @@ TEST(ParallelCommandLine, AdditionsToEstherPairWithTheirOwnBook) {
 TEST(ParallelCommandLine, EmptyVersePrintsNoParallelLine) {
     // 3 John 1:15 is empty in the World English and in the Douay-Rheims.
     RunResult r = run("mildon", {"--with=web", "3john", "1", "14", "15"});
-    EXPECT_EQ(r.out, "Looking for 3john \n"
-                     "1:14    | But I hope speedily to see thee. Peace be to thee.\n"
-                     "Snowler 3John 1:14    | but I hope to see you soon. Peace be to you.\n"
-                     "1:15    | \n");
+    EXPECT_EQ(r.out,
+              "Looking for 3john \n"
+              "1:14    | But I hope speedily to see thee. Peace be to thee.\n"
+              "Snowler 3John 1:14    | but I hope to see you soon. Peace be to you.\n"
+              "1:15    | \n");
     RunResult back = run("snowler", {"--with=drv", "3john", "1", "15"});
     EXPECT_EQ(back.out, "Looking for 3John \n1:15    | \n");
     EXPECT_EQ(r.err + back.err, "");
@@ -260,8 +305,8 @@ TEST(ParallelCommandLine, ExitStatusIsTheDesignedRequests) {
     TempDir empty;
     RunResult r = run("pikrel", {"--with=drv", "psalm", "3", "1"}, empty.path);
     EXPECT_EQ(r.out, "Looking for Psalm \n");
-    EXPECT_EQ(r.err, "pikrel: cannot open " + empty.path +
-                         "/kjv.dir/19.kjv: No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "pikrel: cannot open " + empty.path + "/kjv.dir/19.kjv: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
     // No book: the book-list screen and status 2.
     RunResult none = run("pikrel", {"--with=drv", "nosuchbook"});
@@ -283,7 +328,8 @@ TEST(ParallelCommandLine, MapInTheBookFolderElseBesideTheSource) {
     TempDir dir;
     copy_fixture("parallel", dir.path);
     write_file(dir / "KJV.map", "versification KJVA\n< Ps 9:2 Ps 9:1\n");
-    const std::string looking = "Looking for psalms \n9:2     | I will be glad, and rejoice in thee.\n";
+    const std::string looking =
+        "Looking for psalms \n9:2     | I will be glad, and rejoice in thee.\n";
     RunResult beside = run("mildon", {"--with=kjv", "psalms", "9", "2"}, dir.path);
     EXPECT_EQ(beside.out, looking + "Pikrel Psalm 9:1     | I will praise thee, O LORD.\n");
     write_file(dir / "kjv.dir/versification.map", "versification KJVA\n");
@@ -308,7 +354,8 @@ TEST(ParallelCommandLine, BadOptionsAreReported) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--with=kjv,nab", "psalm", "3"}, "pikrel: --with nab: not an edition (web, kjv, drv, lat)\n"},
+        {{"--with=kjv,nab", "psalm", "3"},
+         "pikrel: --with nab: not an edition (web, kjv, drv, lat)\n"},
         {{"--with", "drv drv", "psalm"}, "pikrel: --with drv: named twice\n"},
         {{"--with"}, "pikrel: --with: no editions given (web, kjv, drv, lat)\n"},
     };
@@ -341,10 +388,11 @@ TEST(ParallelPrompt, WithLeavesOutTheEditionShown) {
               help_screen(web, "snowler") +
                   at(web, "Parallel editions: none (Snowler, the edition shown, is left out)\n") +
                   at(web, "Parallel editions: Pikrel (Snowler, the edition shown, is left out)\n") +
-                  at(web, "Looking for Psalm \n3:2     | Many there are who say of my soul.\n"
-                          "Pikrel Psalm 3:2     | Many there be which say of my soul.\n") +
-                  at(web, running(kjv)) + at(kjv, "Looking for Psalm \n" + kjv_ps_3_2 + web_ps_3_2) +
-                  at(kjv) + farewell);
+                  at(web,
+                     "Looking for Psalm \n3:2     | Many there are who say of my soul.\n"
+                     "Pikrel Psalm 3:2     | Many there be which say of my soul.\n") +
+                  at(web, running(kjv)) +
+                  at(kjv, "Looking for Psalm \n" + kjv_ps_3_2 + web_ps_3_2) + at(kjv) + farewell);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -365,17 +413,16 @@ TEST(ParallelPrompt, WithAnswersAndErrors) {
                       "psalms 3 2\n");
     const std::string drv_3_2 = "3:2     | Why, O Lord, are they multiplied that afflict me?\n";
     std::string kjv_3_2 = "Looking for Psalm \n" + kjv_ps_3_2;
-    EXPECT_EQ(r.out,
-              help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Mildon Corvane\n") +
-                  at(kjv, kjv_3_2 + drv_ps_3_3 + lat_ps_3_3) +
-                  at(kjv, "Parallel editions: Mildon Corvane\n") +
-                  at(kjv, "Parallel editions: Mildon Corvane\n") +
-                  at(kjv, kjv_3_2 + drv_ps_3_3 + lat_ps_3_3) + at(kjv) +
-                  at(kjv, "Parallel editions: Snowler\n") + at(kjv, kjv_3_2 + web_ps_3_2) +
-                  at(kjv, running(drv)) +
-                  at(drv, "Looking for psalms \n" + drv_3_2 + web_ps_3_1) +
-                  at(drv, "Parallel editions: none\n") + at(drv, "Looking for psalms \n" + drv_3_2) +
-                  at(drv) + farewell);
+    EXPECT_EQ(r.out, help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Mildon Corvane\n") +
+                         at(kjv, kjv_3_2 + drv_ps_3_3 + lat_ps_3_3) +
+                         at(kjv, "Parallel editions: Mildon Corvane\n") +
+                         at(kjv, "Parallel editions: Mildon Corvane\n") +
+                         at(kjv, kjv_3_2 + drv_ps_3_3 + lat_ps_3_3) + at(kjv) +
+                         at(kjv, "Parallel editions: Snowler\n") + at(kjv, kjv_3_2 + web_ps_3_2) +
+                         at(kjv, running(drv)) +
+                         at(drv, "Looking for psalms \n" + drv_3_2 + web_ps_3_1) +
+                         at(drv, "Parallel editions: none\n") +
+                         at(drv, "Looking for psalms \n" + drv_3_2) + at(drv) + farewell);
     EXPECT_EQ(r.err,
               "pikrel: *with nab: not an edition (web, kjv, drv, lat)\n"
               "pikrel: *with kjv: named twice\n"
@@ -401,24 +448,28 @@ TEST(ParallelPrompt, MapChangedDuringTheSessionIsReadAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     RunResult r = run("mildon", {"--with=kjv"}, dir.path,
                       "psalms 9 2\n!cp " + dir / "other.map" + " " + map + "\npsalms 9 2\n");
-    const std::string looking = "Looking for psalms \n9:2     | I will be glad, and rejoice in thee.\n";
-    EXPECT_EQ(r.out, help_screen(drv, "mildon") +
-                         at(drv, looking + "Pikrel Psalm 9:2     | I will be glad and rejoice in thee.\n") +
-                         at(drv) +
-                         at(drv, looking + "Pikrel Psalm 9:1     | I will praise thee, O LORD.\n") +
-                         at(drv) + farewell);
+    const std::string looking =
+        "Looking for psalms \n9:2     | I will be glad, and rejoice in thee.\n";
+    EXPECT_EQ(
+        r.out,
+        help_screen(drv, "mildon") +
+            at(drv, looking + "Pikrel Psalm 9:2     | I will be glad and rejoice in thee.\n") +
+            at(drv) + at(drv, looking + "Pikrel Psalm 9:1     | I will praise thee, O LORD.\n") +
+            at(drv) + farewell);
     EXPECT_EQ(r.err, "");
 }
 
 TEST(ParallelPrompt, OutputFileGetsTheSameLinesAndEachRequestReportsOnce) {
     TempDir dir;
     std::string file = dir / "out.txt";
-    RunResult r = run("pikrel", {}, texts(),
-                      "*with lat,drv\n>" + file + "\nsirach 1 1\nsirach 1 2\n");
-    std::string sir_1_1 = "Looking for Sirach \n1:1     | All wisdom cometh from the Lord.\n"
-                          "Mildon ecclcus 1:1     | All wisdom is from the Lord God.\n";
-    std::string sir_1_2 = "Looking for Sirach \n1:2     | Who can number the sand of the sea?\n"
-                          "Mildon ecclcus 1:2     | Who hath numbered the sand of the sea?\n";
+    RunResult r =
+        run("pikrel", {}, texts(), "*with lat,drv\n>" + file + "\nsirach 1 1\nsirach 1 2\n");
+    std::string sir_1_1 =
+        "Looking for Sirach \n1:1     | All wisdom cometh from the Lord.\n"
+        "Mildon ecclcus 1:1     | All wisdom is from the Lord God.\n";
+    std::string sir_1_2 =
+        "Looking for Sirach \n1:2     | Who can number the sand of the sea?\n"
+        "Mildon ecclcus 1:2     | Who hath numbered the sand of the sea?\n";
     EXPECT_EQ(r.out, help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Corvane Mildon\n") +
                          at(kjv) + at(kjv, sir_1_1) + at(kjv, sir_1_2) + at(kjv) + farewell);
     EXPECT_EQ(read_file(file), sir_1_1 + sir_1_2);

@@ -131,13 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"in_a_numbered_book", {"--in=1john", "/light"}, first_john_1_1, 0},
         ArgsCase{"in_as_two_arguments", {"--in", "1JOHN", "/light"}, first_john_1_1, 0},
         ArgsCase{"in_by_number", {"--in=43", "/light"}, john_1_2 + john_2_1, 0},
-        ArgsCase{"in_by_usual_name", {"--in=jn", "/light"}, "", 2,
+        ArgsCase{"in_by_usual_name",
+                 {"--in=jn", "/light"},
+                 "",
+                 2,
                  "snowler: --in: no book of the World English Bible is named \"jn\"\n"},
         ArgsCase{"in_and_exact", {"--exact", "--in=john", "/LOVED"}, john_2_1, 0},
-        ArgsCase{"exact_counts_case", {"--exact", "/loved"}, first_john_1_2, 0},  // Beloved, not LOVED
+        ArgsCase{
+            "exact_counts_case", {"--exact", "/loved"}, first_john_1_2, 0},  // Beloved, not LOVED
         ArgsCase{"exact_lower_case", {"--exact", "/love"}, john_2_1 + first_john_1_2, 0},
-        ArgsCase{"in_without_a_book", {"--in"}, "", 2, "snowler: --in needs a book: --in 1john /love\n"},
-        ArgsCase{"in_without_a_search", {"--in=john", "light"}, "", 2,
+        ArgsCase{
+            "in_without_a_book", {"--in"}, "", 2, "snowler: --in needs a book: --in 1john /love\n"},
+        ArgsCase{"in_without_a_search",
+                 {"--in=john", "light"},
+                 "",
+                 2,
                  "snowler: --in and --exact come before a search: --in=1john /love\n"},
         ArgsCase{"bad_pattern",
                  {"/(light"},
@@ -176,9 +184,10 @@ TEST(SearchArgsNoSearch, AnswersStayAsTheyWere) {
         EXPECT_EQ(r.out, c.out) << c.args[0];
         EXPECT_EQ(r.status, c.status) << c.args[0];
         // Why a word with no "/" names no book is said.
-        EXPECT_EQ(r.err, c.args[0] == "light" ? "snowler: no book of the World English Bible begins "
-                                                "with \"light\"\n"
-                                              : "")
+        EXPECT_EQ(r.err, c.args[0] == "light"
+                             ? "snowler: no book of the World English Bible begins "
+                               "with \"light\"\n"
+                             : "")
             << c.args[0];
     }
 }
@@ -281,8 +290,9 @@ TEST(SearchAllEditions, EachHitLabelled) {
         if (book <= 66)
             write_file(dir / ("web.dir/" + std::to_string(book) + ".web"),
                        book == 43 ? "<SB>\n<SC>\n<SV>God so loved the world.\n" : "<SB>\n");
-        write_file(dir / ("kjv.dir/" + std::to_string(book) + ".kjv"),
-                   book == 58 ? "<SB>\n<SC>\n<SV>\xc2\xb6 For God so loved the world.\n" : "<SB>\n");
+        write_file(
+            dir / ("kjv.dir/" + std::to_string(book) + ".kjv"),
+            book == 58 ? "<SB>\n<SC>\n<SV>\xc2\xb6 For God so loved the world.\n" : "<SB>\n");
     }
     RunOptions options;
     options.argv0 = "pikrel";
@@ -298,9 +308,10 @@ TEST(SearchAllEditions, EachHitLabelled) {
     options.args = {};
     options.input = "*all /^for god\n*all *in john /x\n*quit\n";
     const RunResult prompt = run_program(options);
-    EXPECT_NE(prompt.out.find("Snowler> Pikrel John 1:1     | \xc2\xb6 For God so loved the world.\n"
-                              "\t1 found\n"),
-              std::string::npos)
+    EXPECT_NE(
+        prompt.out.find("Snowler> Pikrel John 1:1     | \xc2\xb6 For God so loved the world.\n"
+                        "\t1 found\n"),
+        std::string::npos)
         << prompt.out;
     EXPECT_EQ(prompt.err, "snowler: *all searches every book of every edition: not with *in\n");
 }
@@ -387,8 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"curly_quote_finds_straight", {"/\u201cfriend\u201d"}, mt_1_6, 0},
         ArgsCase{"apostrophe_in_a_class", {"/don[']t"}, mt_1_2, 0},
         // Case in all of UTF-8; accents stay.
-        ArgsCase{"greek_capitals", {"/\u039c\u039f\u039d\u039f\u0393\u0395\u039d\u0397"}, mt_1_1,
-                 0},
+        ArgsCase{
+            "greek_capitals", {"/\u039c\u039f\u039d\u039f\u0393\u0395\u039d\u0397"}, mt_1_1, 0},
         ArgsCase{"latin1_capitals", {"/NO\u00cb"}, mt_1_2, 0},
         ArgsCase{"accent_is_folded", {"/noe"}, mt_1_2, 0},
         ArgsCase{"accent_is_folded_in_the_pattern", {"/noé"}, mt_1_2, 0},
@@ -493,15 +504,17 @@ TEST(SearchHighlight, MarksWhatTheWordsMatched) {
              " \u201conly born\u201d is from the Greek word "
              "\u201c\u03bc\u03bf\u03bd\u03bf\u03b3\u03b5\u03bd\u03b7\u201d. }  Son of the "
              "Father.\n"},
-        {{"/don't"}, "Matthew 1:2     | \u201c" + on + "Don\u2019t" + off +
-                         " be afraid,\u201d said No\u00eb to his sons.\n"},
+        {{"/don't"},
+         "Matthew 1:2     | \u201c" + on + "Don\u2019t" + off +
+             " be afraid,\u201d said No\u00eb to his sons.\n"},
         {{"/only born son"},
          "Matthew 1:1     | The " + on + "only born" + off + note + on + "Son" + off +
              " of the Father.\n"},
-        {{"/NO\u00cb"}, "Matthew 1:2     | \u201cDon\u2019t be afraid,\u201d said " + on +
-                            "No\u00eb" + off + " to his sons.\n"},
-        {{"/many spaces"}, "Matthew 1:6     | " + on + "Many   spaces" + off +
-                               "\tand tabs, isn't it, \"friend\"?\n"},
+        {{"/NO\u00cb"},
+         "Matthew 1:2     | \u201cDon\u2019t be afraid,\u201d said " + on + "No\u00eb" + off +
+             " to his sons.\n"},
+        {{"/many spaces"},
+         "Matthew 1:6     | " + on + "Many   spaces" + off + "\tand tabs, isn't it, \"friend\"?\n"},
         {{"/first\\. second"},
          "Matthew 1:5     | " + on + "First." + off + "| " + on + "Second" + off + ".\n"},
     };
@@ -543,8 +556,8 @@ TEST(SearchHighlight, OnlyOnATerminalWithoutNoColor) {
         // ", " before "and" is a boundary, but no end of a word.
         {{"john/(, |ness)\\>"},
          false,
-         "John 1:2     | The light shines in the dark" + on + "ness" + off + ", and the dark" +
-             on + "ness" + off + " hasn't overcome it.\n"},
+         "John 1:2     | The light shines in the dark" + on + "ness" + off + ", and the dark" + on +
+             "ness" + off + " hasn't overcome it.\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_on_terminal(dir.path, c.args, c.no_color), c.out) << c.args.back();

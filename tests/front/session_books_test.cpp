@@ -111,10 +111,10 @@ RunResult session(const Books& books, const std::string& input,
 TEST(SessionBooks, RequestsAcrossChaptersAndBooksPrintWhatSeparateRunsPrint) {
     Books books;
     const std::vector<std::string> requests = {
-        "john 3 2", "genesis 9", "john 1 1", "john 3 2", "exodus 4 5 6", "john 7",
-        "genesis 2 6", "genesis 2 0 0", "john 4 5", "john 4 1 1", "genesis 1 1",
-        "john 3 2", "genesis", "genesis 5 3", "exodus 2 1 9", "john 6 7", "john 99 1",
-        "genesis 0 -1 2", "john 2 3", "exodus"};
+        "john 3 2",    "genesis 9",   "john 1 1",       "john 3 2",    "exodus 4 5 6",
+        "john 7",      "genesis 2 6", "genesis 2 0 0",  "john 4 5",    "john 4 1 1",
+        "genesis 1 1", "john 3 2",    "genesis",        "genesis 5 3", "exodus 2 1 9",
+        "john 6 7",    "john 99 1",   "genesis 0 -1 2", "john 2 3",    "exodus"};
     std::string input;
     std::string expected = help_screen(web, "snowler");
     std::string expected_err;
@@ -192,9 +192,8 @@ TEST(SessionBooks, ChangedBookFilePrintsWhatSeparateRunsPrint) {
     const std::string after_6_2 = one_shot(books, {"john", "6", "2"}, &expected_err);
     EXPECT_NE(before_3, after_3);
     EXPECT_EQ(r.err, expected_err);
-    EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, before_3) +
-                         at(web, before_3_2) + at(web) +
-                         at(web, after_3) + at(web, after_6_2) + at(web) + farewell);
+    EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, before_3) + at(web, before_3_2) +
+                         at(web) + at(web, after_3) + at(web, after_6_2) + at(web) + farewell);
 }
 
 }  // namespace

@@ -243,13 +243,15 @@ TEST(SplitNoBook, StatusOneAndOneLine) {
     } cases[] = {
         {"no marker", "just a preface\n<S\nB\n",
          "snowler: no book in WEB.GBF: it holds no book marker (<SB)\n"},
-        {"a marker no piece holds", "<SB", "snowler: no book in WEB.GBF: it holds no book marker (<SB)\n"},
+        {"a marker no piece holds", "<SB",
+         "snowler: no book in WEB.GBF: it holds no book marker (<SB)\n"},
         {"empty", "", "snowler: no book in WEB.GBF: it is empty\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const Files before = {{"WEB.GBF", c.source}, {"web.dir/", ""}, {"web.dir/1.web", "<SB>old\n"}};
+        const Files before = {
+            {"WEB.GBF", c.source}, {"web.dir/", ""}, {"web.dir/1.web", "<SB>old\n"}};
         make_files(dir.path, before);
         RunResult r = run_in(dir.path, "snowler", {"SPLIT"});
         EXPECT_EQ(r.out, web_heading);

@@ -33,14 +33,16 @@ const std::string web_heading = "breaking up World English Bible into Directory\
 
 std::string making(int from, int to) {
     std::string lines;
-    for (int n = from; n <= to; ++n) lines += "making >web.dir/" + std::to_string(n) + ".web\n";
+    for (int n = from; n <= to; ++n)
+        lines += "making >web.dir/" + std::to_string(n) + ".web\n";
     return lines;
 }
 
 // The names in `folder`, sorted.
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -54,7 +56,8 @@ pid_t start_split(const std::string& cwd) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
         dup2(null, 2);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            signal(s, SIG_DFL);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         execl(program.c_str(), "snowler", "SPLIT", static_cast<char*>(nullptr));
         _exit(127);
@@ -84,7 +87,8 @@ TEST(SplitsAtOnce, LeaveTheBooksAndNothingElse) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         std::vector<pid_t> splits;
-        for (int i = 0; i < 4; ++i) splits.push_back(start_split(dir.path));
+        for (int i = 0; i < 4; ++i)
+            splits.push_back(start_split(dir.path));
         for (pid_t p : splits) {
             int status = 0;
             ASSERT_EQ(waitpid(p, &status, 0), p);
@@ -94,7 +98,8 @@ TEST(SplitsAtOnce, LeaveTheBooksAndNothingElse) {
         std::vector<std::string> names = names_in(dir / "web.dir");
         EXPECT_EQ(names.size(), books.size()) << "stray files";
         for (size_t n = 1; n <= books.size(); ++n)
-            EXPECT_EQ(read_file(dir / ("web.dir/" + std::to_string(n) + ".web")), books[n - 1]) << n;
+            EXPECT_EQ(read_file(dir / ("web.dir/" + std::to_string(n) + ".web")), books[n - 1])
+                << n;
     }
 }
 
@@ -127,7 +132,8 @@ TEST(SplitStopped, BySignalLeavesNoTemporaryFile) {
         // More than the reader waits for before it cuts pieces (1999 bytes),
         // less than a pipe holds.
         std::string first = "<SB>new\n";
-        for (int line = 0; line < 40; ++line) first += std::string(99, 'x') + "\n";
+        for (int line = 0; line < 40; ++line)
+            first += std::string(99, 'x') + "\n";
         ASSERT_EQ(write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
         pid_t split = start_split(dir.path);
         ASSERT_TRUE(wait_for_name(dir / "web.dir", ".1.web.tmp", split)) << "no book was begun";

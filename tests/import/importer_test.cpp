@@ -10,8 +10,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scripture/translation.h"
@@ -31,11 +31,10 @@ class ImporterTest : public ::testing::Test {
         std::string data = *library_ / "modules/texts/rawtext/fixture/";
         std::string zdata = *library_ / "modules/texts/ztext/fixture/";
         std::string osis = std::string("'") + LECTORAN_IMPORT_FIXTURES + "/fixture.osis.xml'";
-        std::string command = "mkdir -p '" + data + "' '" + zdata + "' '" +
-                              (*library_ / "mods.d") + "' && '" + LECTORAN_OSIS2MOD + "' '" +
-                              data + "' " + osis + " -v KJV >/dev/null 2>&1 && '" +
-                              LECTORAN_OSIS2MOD + "' '" + zdata + "' " + osis +
-                              " -v KJV -z z >/dev/null 2>&1";
+        std::string command = "mkdir -p '" + data + "' '" + zdata + "' '" + (*library_ / "mods.d") +
+                              "' && '" + LECTORAN_OSIS2MOD + "' '" + data + "' " + osis +
+                              " -v KJV >/dev/null 2>&1 && '" + LECTORAN_OSIS2MOD + "' '" + zdata +
+                              "' " + osis + " -v KJV -z z >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         write_file(*library_ / "mods.d/fixture.conf",
                    "[Fixture]\nDataPath=./modules/texts/rawtext/fixture/\nModDrv=RawText\n"
@@ -272,8 +271,13 @@ TEST_F(ImporterTest, ClosedStandardDescriptorsTakeNoFile) {
     RunOptions o;
     o.program = "/bin/sh";
     o.argv0 = "sh";
-    o.args = {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", LECTORAN_IMPORTER, "--sword-path",
-              library_->path, "Fixture", "web"};
+    o.args = {"-c",
+              "exec \"$0\" \"$@\" <&- >&- 2>&-",
+              LECTORAN_IMPORTER,
+              "--sword-path",
+              library_->path,
+              "Fixture",
+              "web"};
     o.cwd = dir.path;
     RunResult r = run_program(o);
     EXPECT_EQ(r.status, 0);
@@ -308,8 +312,8 @@ TEST_F(ImporterTest, FullDiskKeepsTheFilesOfTheImportBefore) {
         TempDir dir;
         ASSERT_EQ(import_fixture(dir.path, c.edition).status, 0);
         std::map<std::string, std::string> before = files_under(dir.path);
-        RunResult r = import_limited(dir.path, 4096,
-                                     {"--sword-path", library_->path, "Fixture", c.edition});
+        RunResult r =
+            import_limited(dir.path, 4096, {"--sword-path", library_->path, "Fixture", c.edition});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
@@ -338,8 +342,9 @@ TEST_F(ImporterTest, ModuleWithoutTextReplacesNothing) {
          ": data folder "},
         {"RawText over compressed data", "DataPath=./zfixture/\nModDrv=RawText\n", "zfixture/",
          " from data folder "},
-        {"zText over plain data", "DataPath=./fixture/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n",
-         "fixture/", " from data folder "},
+        {"zText over plain data",
+         "DataPath=./fixture/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n", "fixture/",
+         " from data folder "},
     };
     for (const Case& c : cases) {
         for (const char* edition : {"web", "drv"}) {
@@ -357,8 +362,8 @@ TEST_F(ImporterTest, ModuleWithoutTextReplacesNothing) {
             std::string why = c.why + folder;
             if (std::string(c.why) == ": data folder ") why += ": No such file or directory";
             EXPECT_EQ(r.err,
-                      "lectoran-import: reading module Case: no verse of text could be read" +
-                          why + "\n");
+                      "lectoran-import: reading module Case: no verse of text could be read" + why +
+                          "\n");
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(entries(out),
                       (std::vector<std::string>{"WEB.GBF", "drv.dir/", "drv.dir/Genesis.gbf"}));
@@ -368,7 +373,8 @@ TEST_F(ImporterTest, ModuleWithoutTextReplacesNothing) {
     }
     // The compressed fixture itself imports.
     TempDir dir;
-    std::string lib = case_library(dir, "DataPath=./zfixture/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n");
+    std::string lib =
+        case_library(dir, "DataPath=./zfixture/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n");
     std::filesystem::create_directory(dir / "out");
     RunResult r = import(dir / "out", {"--sword-path", lib, "Case", "web"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -467,9 +473,10 @@ TEST_F(ImporterTest, ListsTheBibleModulesOfALibrary) {
 // the reader shows those of a book file; in a pipe every byte is as it is.
 TEST_F(ImporterTest, TheListShowsTheControlsOfADescriptionOnATerminal) {
     TempDir dir;
-    const std::string lib = case_library(
-        dir, "DataPath=./fixture/\nModDrv=RawText\nDescription=Bad \x1b]2;owned\x07 \x9b"
-             "31mred\xc2\x9d \xe2\x80\x9cquoted\xe2\x80\x9d\n");
+    const std::string lib =
+        case_library(dir,
+                     "DataPath=./fixture/\nModDrv=RawText\nDescription=Bad \x1b]2;owned\x07 \x9b"
+                     "31mred\xc2\x9d \xe2\x80\x9cquoted\xe2\x80\x9d\n");
     RunOptions o;
     o.program = LECTORAN_IMPORTER;
     o.argv0 = "lectoran-import";
@@ -482,8 +489,9 @@ TEST_F(ImporterTest, TheListShowsTheControlsOfADescriptionOnATerminal) {
               "\xe2\x80\x9cquoted\xe2\x80\x9d\n");
     EXPECT_EQ(shown.status, 0);
     const RunResult piped = run_program(o);
-    EXPECT_EQ(piped.out, "Case  KJV    3 books  Bad \x1b]2;owned\x07 \x9b"
-                         "31mred\xc2\x9d \xe2\x80\x9cquoted\xe2\x80\x9d\n");
+    EXPECT_EQ(piped.out,
+              "Case  KJV    3 books  Bad \x1b]2;owned\x07 \x9b"
+              "31mred\xc2\x9d \xe2\x80\x9cquoted\xe2\x80\x9d\n");
     EXPECT_EQ(piped.status, 0);
 }
 
@@ -560,9 +568,10 @@ TEST_F(ImporterTest, TheLibraryReadComesFromTheOptionTheEnvironmentOrLibsword) {
 // makes each of its books an error: named on stderr, nothing written, and a
 // failed import; the good files of the import before stay.
 TEST_F(ImporterTest, EntriesThatAreNotTextAreErrors) {
-    const std::regex fault_line("lectoran-import: reading (\\w+) from module Case: entry \\d+:\\d+ "
-                                "is (not valid UTF-8|a control character) at byte \\d+ \\(a "
-                                "wrong CompressType or a damaged module\\?\\)");
+    const std::regex fault_line(
+        "lectoran-import: reading (\\w+) from module Case: entry \\d+:\\d+ "
+        "is (not valid UTF-8|a control character) at byte \\d+ \\(a "
+        "wrong CompressType or a damaged module\\?\\)");
     for (const char* edition : {"web", "drv"}) {
         SCOPED_TRACE(edition);
         TempDir dir;
@@ -622,9 +631,10 @@ TEST_F(ImporterTest, DamagedModuleReplacesNothing) {
     if (!std::filesystem::exists(data + "/ot.bzz"))
         GTEST_SKIP() << "no engWEB2015eb in " << system << " (Debian's sword-text-web)";
     enum Damage { Cut, Zeroed, Overwritten };
-    const std::regex book_line("lectoran-import: reading [\\w ]+ from module engWEB2015eb: entry "
-                               "\\d+:\\d+ reads as nothing, though the module's index gives it "
-                               "\\d+ bytes \\(a damaged module\\?\\)");
+    const std::regex book_line(
+        "lectoran-import: reading [\\w ]+ from module engWEB2015eb: entry "
+        "\\d+:\\d+ reads as nothing, though the module's index gives it "
+        "\\d+ bytes \\(a damaged module\\?\\)");
     struct Case {
         const char* file;
         Damage damage;
@@ -634,7 +644,8 @@ TEST_F(ImporterTest, DamagedModuleReplacesNothing) {
         {"ot.bzz", Overwritten, ""},
         {"ot.bzs", Cut, ""},
         {"ot.bzs", Zeroed, ""},
-        {"ot.bzv", Cut, "its index LIB/ot.bzv is cut short \\(\\d+ of 310270 bytes; a damaged module\\?\\)"},
+        {"ot.bzv", Cut,
+         "its index LIB/ot.bzv is cut short \\(\\d+ of 310270 bytes; a damaged module\\?\\)"},
         {"ot.bzv", Zeroed,
          "no entry of its index refers to \\d+ of the 95 blocks of LIB/ot.bzs \\(\\d+% of the "
          "text; a damaged index\\?\\)"},
@@ -655,9 +666,11 @@ TEST_F(ImporterTest, DamagedModuleReplacesNothing) {
             std::string bytes = read_file(path);
             size_t size = bytes.size();
             if (c.damage == Cut) bytes.resize(size * 2 / 3);
-            if (c.damage == Zeroed) std::fill(bytes.begin() + size / 4, bytes.begin() + size * 3 / 4, '\0');
+            if (c.damage == Zeroed)
+                std::fill(bytes.begin() + size / 4, bytes.begin() + size * 3 / 4, '\0');
             if (c.damage == Overwritten)
-                for (size_t i = 0; i < 4096; ++i) bytes[size / 2 + i] = static_cast<char>(i * 7 + 3);
+                for (size_t i = 0; i < 4096; ++i)
+                    bytes[size / 2 + i] = static_cast<char>(i * 7 + 3);
             write_file(path, bytes);
 
             std::string out = dir / "out";
@@ -673,16 +686,18 @@ TEST_F(ImporterTest, DamagedModuleReplacesNothing) {
                 for (size_t i = 0; i + 1 < lines.size(); ++i)
                     EXPECT_TRUE(std::regex_match(lines[i], book_line)) << lines[i];
                 size_t books = lines.size() - 1;
-                EXPECT_EQ(lines.back(), std::string("lectoran-import: writing ") +
-                                            (std::string(edition) == "web" ? "WEB.GBF" : "drv.dir") +
-                                            ": not written, since " + std::to_string(books) +
-                                            (books == 1 ? " book" : " books") + " could not be read");
+                EXPECT_EQ(lines.back(),
+                          std::string("lectoran-import: writing ") +
+                              (std::string(edition) == "web" ? "WEB.GBF" : "drv.dir") +
+                              ": not written, since " + std::to_string(books) +
+                              (books == 1 ? " book" : " books") + " could not be read");
             } else {
                 std::string expected = c.index_line;
                 expected.replace(expected.find("LIB"), 3, copy);
                 EXPECT_EQ(lines.size(), 1u) << r.err;
                 EXPECT_TRUE(std::regex_match(
-                    lines[0], std::regex("lectoran-import: reading module engWEB2015eb: " + expected)))
+                    lines[0],
+                    std::regex("lectoran-import: reading module engWEB2015eb: " + expected)))
                     << lines[0];
             }
             EXPECT_EQ(entries(out),
@@ -697,7 +712,8 @@ TEST_F(ImporterTest, DamagedModuleReplacesNothing) {
 // the limit on memory or on processor time ends the import with one line,
 // and nothing is left behind.
 TEST_F(ImporterTest, RunawayModuleIsStoppedByItsLimits) {
-    const std::string conf = "DataPath=./damaged/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n";
+    const std::string conf =
+        "DataPath=./damaged/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n";
     const std::string may_be_damaged = "; the module may be damaged\n";
     struct Case {
         const char* what;
@@ -705,16 +721,20 @@ TEST_F(ImporterTest, RunawayModuleIsStoppedByItsLimits) {
         int status;
         std::string err;
     } cases[] = {
-        {"the default limits", {},
+        {"the default limits",
+         {},
          1,
          "lectoran-import: reading module Case: the import crashed (Segmentation fault) under the "
-         "memory limit of 1024 MB (LECTORAN_IMPORT_MEGABYTES)" + may_be_damaged},
+         "memory limit of 1024 MB (LECTORAN_IMPORT_MEGABYTES)" +
+             may_be_damaged},
         {"a limit on processor time only",
          {{"LECTORAN_IMPORT_MEGABYTES", "0"}, {"LECTORAN_IMPORT_SECONDS", "1"}},
          1,
          "lectoran-import: reading module Case: stopped after 1 second of processor time "
-         "(LECTORAN_IMPORT_SECONDS)" + may_be_damaged},
-        {"a setting that is no number", {{"LECTORAN_IMPORT_SECONDS", "1m"}},
+         "(LECTORAN_IMPORT_SECONDS)" +
+             may_be_damaged},
+        {"a setting that is no number",
+         {{"LECTORAN_IMPORT_SECONDS", "1m"}},
          2,
          "lectoran-import: LECTORAN_IMPORT_SECONDS=1m: not a whole number (0 for no limit)\n"},
     };
@@ -747,8 +767,8 @@ TEST_F(ImporterTest, RunawayModuleIsStoppedByItsLimits) {
 // too: it runs under the same limits, and says so in one line.
 TEST_F(ImporterTest, ModuleListIsStoppedByTheLimits) {
     TempDir dir;
-    std::string lib = case_library(
-        dir, "DataPath=./damaged/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n");
+    std::string lib =
+        case_library(dir, "DataPath=./damaged/\nModDrv=zText\nCompressType=ZIP\nBlockType=BOOK\n");
     damaged_copy(lib, "ot.bzs", {{19, 0x56}});
     RunResult r = import(dir.path, {"--sword-path", lib, "--list"},
                          {{"LECTORAN_IMPORT_MEGABYTES", "0"}, {"LECTORAN_IMPORT_SECONDS", "1"}});

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -61,7 +62,8 @@ TEST(ImporterStopped, BySignalLeavesNoTemporaryFile) {
             dup2(null, 1);
             dup2(err[1], 2);
             close(err[0]);
-            for (int e : {SIGINT, SIGTERM, SIGHUP}) signal(e, SIG_DFL);
+            for (int e : {SIGINT, SIGTERM, SIGHUP})
+                signal(e, SIG_DFL);
             if (chdir(out.c_str()) != 0) _exit(126);
             execl(program.c_str(), "lectoran-import", "--sword-path", lib.c_str(), "engWEB2015eb",
                   "web", static_cast<char*>(nullptr));

@@ -14,12 +14,9 @@ TEST(OsisTag, NameAndKind) {
         bool end;
         bool empty;
     } cases[] = {
-        {"note type=\"x\"", "note", false, false},
-        {"/note", "note", true, false},
-        {"div sID=\"1\"/", "div", false, true},
-        {"RF", "RF", false, false},
-        {"osis:w lemma=\"a\"", "osis:w", false, false},
-        {"", "", false, false},
+        {"note type=\"x\"", "note", false, false},      {"/note", "note", true, false},
+        {"div sID=\"1\"/", "div", false, true},         {"RF", "RF", false, false},
+        {"osis:w lemma=\"a\"", "osis:w", false, false}, {"", "", false, false},
     };
     for (const Case& c : cases) {
         Tag tag = parse_tag(c.body);
@@ -40,13 +37,13 @@ TEST(OsisTag, AttributeValues) {
         {"note type = \"a\"", "type", "a"},
         {"note\ttype=\"a\"\nn=\"b\"", "n", "b"},
         {"seg subType=\"x-1\" type=\"x-variant\"", "type", "x-variant"},
-        {"seg subType=\"x-1\"", "type", ""},                    // no match inside a longer name
-        {"note n=\"type='x'\" type=\"y\"", "type", "y"},        // nor inside another value
+        {"seg subType=\"x-1\"", "type", ""},              // no match inside a longer name
+        {"note n=\"type='x'\" type=\"y\"", "type", "y"},  // nor inside another value
         {"note n=\"a b\" type=\"x\"/", "type", "x"},
         {"div sID=\"1\"/", "sID", "1"},
-        {"type=\"x\"", "type", ""},                             // the element's name is no attribute
-        {"note type=\"open", "type", "open"},                   // an unclosed value runs to the end
-        {"note checked type=\"x\"", "type", "x"},               // an attribute without a value
+        {"type=\"x\"", "type", ""},                // the element's name is no attribute
+        {"note type=\"open", "type", "open"},      // an unclosed value runs to the end
+        {"note checked type=\"x\"", "type", "x"},  // an attribute without a value
         {"note type=x n=\"y\"", "n", "y"},
         {"/note type=\"x\"", "type", "x"},
     };

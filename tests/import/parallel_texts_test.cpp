@@ -97,10 +97,10 @@ class ParallelTextsTest : public ::testing::Test {
             if (!std::ifstream(library() + "/mods.d/" + m + ".conf")) return;
         texts_ = new TempDir;
         for (const Module* m : {&kjva, &drc, &vulgate}) {
-            RunResult r = run_tool(LECTORAN_IMPORTER, "lectoran-import",
-                                   {"--sword-path", library(), m->name,
-                                    profile_of(m->translation).command_word},
-                                   texts_->path, {});
+            RunResult r = run_tool(
+                LECTORAN_IMPORTER, "lectoran-import",
+                {"--sword-path", library(), m->name, profile_of(m->translation).command_word},
+                texts_->path, {});
             ASSERT_EQ(r.status, 0) << r.err;
         }
         RunResult s = run_tool("", "pikrel", {"SPLIT"}, texts_->path, {});
@@ -129,8 +129,8 @@ class ParallelTextsTest : public ::testing::Test {
                                {with, profile_of(from.translation).books.names[book],
                                 std::to_string(c), std::to_string(v)},
                                "", {{"LECTORAN_TEXTS", texts_->path}});
-        std::string where = std::string(from.name) + " " + osis + " " + std::to_string(c) + ":" +
-                            std::to_string(v);
+        std::string where =
+            std::string(from.name) + " " + osis + " " + std::to_string(c) + ":" + std::to_string(v);
         // A verse the edition's book file does not have prints no parallels,
         // and one line on stderr says so.
         if (r.out.find('|') == std::string::npos) {
@@ -147,8 +147,8 @@ class ParallelTextsTest : public ::testing::Test {
             manager->getVersificationSystem(from.versification)
                 ->translateVerse(manager->getVersificationSystem(o->versification), &key_book,
                                  &chapter, &verse, &verse_end);
-            std::string key = std::string(key_book) + " " + std::to_string(chapter) + ":" +
-                              std::to_string(verse);
+            std::string key =
+                std::string(key_book) + " " + std::to_string(chapter) + ":" + std::to_string(verse);
             if (verse_end > verse) key += "-" + std::to_string(verse_end);
             RunResult d = run_tool(LECTORAN_DIATHEKE, "diatheke",
                                    {"-b", o->name, "-f", "plain", "-v", "0", "-k", key}, "",
@@ -156,12 +156,12 @@ class ParallelTextsTest : public ::testing::Test {
             ASSERT_EQ(d.status, 0) << d.err;
             VerseTexts theirs = parse_diatheke_book(d.out, 0);
             std::string book_name;
-            VerseTexts ours = parallel_verses(r.out, profile_of(o->translation).short_name, book_name);
+            VerseTexts ours =
+                parallel_verses(r.out, profile_of(o->translation).short_name, book_name);
             // Verses diatheke has no text for print nothing in the reader either.
             for (auto it = theirs.begin(); it != theirs.end();)
                 it = it->second.empty() && !ours.count(it->first) ? theirs.erase(it) : ++it;
-            EXPECT_EQ(ours, theirs) << where << " in " << o->name << " as " << key << "\n"
-                                    << r.out;
+            EXPECT_EQ(ours, theirs) << where << " in " << o->name << " as " << key << "\n" << r.out;
             if (!ours.empty()) {
                 const BookIdentity* id = identity_named(key_book);
                 int position = book_with_identity(o->translation, id);
@@ -195,10 +195,10 @@ TEST_F(ParallelTextsTest, KingJamesVersesInTheVulgateEditions) {
         const char* osis;
         int chapter, verse;
     } samples[] = {
-        {"Ps", 51, 1}, {"Ps", 23, 1}, {"Ps", 10, 1},  {"Ps", 3, 1},   {"Ps", 119, 176},
-        {"Ps", 147, 12}, {"Dan", 3, 24}, {"PrAzar", 1, 1}, {"1Sam", 21, 1}, {"Mal", 4, 1},
-        {"3John", 1, 14}, {"Sir", 1, 1}, {"Bel", 1, 1},  {"EpJer", 1, 1}, {"Tob", 1, 1},
-        {"Rev", 12, 18}, {"Gen", 1, 1}, {"Num", 30, 1}, {"Job", 41, 1}, {"Acts", 19, 41},
+        {"Ps", 51, 1},    {"Ps", 23, 1},  {"Ps", 10, 1},    {"Ps", 3, 1},    {"Ps", 119, 176},
+        {"Ps", 147, 12},  {"Dan", 3, 24}, {"PrAzar", 1, 1}, {"1Sam", 21, 1}, {"Mal", 4, 1},
+        {"3John", 1, 14}, {"Sir", 1, 1},  {"Bel", 1, 1},    {"EpJer", 1, 1}, {"Tob", 1, 1},
+        {"Rev", 12, 18},  {"Gen", 1, 1},  {"Num", 30, 1},   {"Job", 41, 1},  {"Acts", 19, 41},
     };
     int compared = 0;
     for (const Sample& s : samples)
@@ -217,9 +217,9 @@ TEST_F(ParallelTextsTest, VulgateVersesInTheKingJames) {
         const char* osis;
         int chapter, verse;
     } samples[] = {
-        {"Ps", 50, 1}, {"Ps", 50, 3}, {"Ps", 22, 1}, {"Ps", 9, 22}, {"Ps", 113, 9},
+        {"Ps", 50, 1},  {"Ps", 50, 3},  {"Ps", 22, 1},  {"Ps", 9, 22},    {"Ps", 113, 9},
         {"Dan", 3, 24}, {"Dan", 3, 91}, {"Dan", 13, 1}, {"1Sam", 20, 43}, {"Bar", 6, 1},
-        {"Sir", 1, 1}, {"Mal", 4, 1}, {"Gen", 1, 1}, {"Rev", 13, 1},
+        {"Sir", 1, 1},  {"Mal", 4, 1},  {"Gen", 1, 1},  {"Rev", 13, 1},
     };
     int compared = 0;
     for (const Sample& s : samples)
@@ -281,9 +281,10 @@ TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
     for (const Row& row : rows) {
         const std::string at = std::to_string(row.chapter) + " " + std::to_string(row.verse);
         const std::string place = std::to_string(row.chapter) + ":" + std::to_string(row.verse);
-        RunResult r = run_tool("", "mildon", {"--with=kjv,lat", "esther", std::to_string(row.chapter),
-                                              std::to_string(row.verse)},
-                               "", texts);
+        RunResult r = run_tool(
+            "", "mildon",
+            {"--with=kjv,lat", "esther", std::to_string(row.chapter), std::to_string(row.verse)},
+            "", texts);
         ASSERT_EQ(r.err, "") << at;
         EXPECT_NE(r.out.find(row.drv_words), std::string::npos) << at << "\n" << r.out;
         // The Vulgate verse for verse, the King James by the table.
@@ -292,26 +293,30 @@ TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
         EXPECT_EQ(lat[0].first, "Corvane Esther " + place);
         auto kjv = parallels(r.out, "Pikrel");
         std::vector<std::string> names, want;
-        for (const auto& k : kjv) names.push_back(k.first);
+        for (const auto& k : kjv)
+            names.push_back(k.first);
         for (const auto& k : row.kjv)
             want.push_back(std::string(row.chapter == 10 && row.verse == 3 ? "Pikrel Esther "
-                                                                            : "Pikrel GrkEs ") +
+                                                                           : "Pikrel GrkEs ") +
                            std::to_string(k.first) + ":" + std::to_string(k.second));
         EXPECT_EQ(names, want) << at << "\n" << r.out;
         if (!kjv.empty()) {
             std::string all;
-            for (const auto& k : kjv) all += k.second + " ";
+            for (const auto& k : kjv)
+                all += k.second + " ";
             EXPECT_NE(all.find(row.kjv_words), std::string::npos) << at << "\n" << r.out;
         }
         // And back: each King James verse shows the Douay-Rheims verses of
         // every row that names it.
         for (const auto& k : row.kjv) {
             if (row.chapter == 10 && row.verse == 3) continue;
-            RunResult b = run_tool("", "pikrel", {"--with=drv", "grkes", std::to_string(k.first),
-                                                  std::to_string(k.second)},
-                                   "", texts);
+            RunResult b =
+                run_tool("", "pikrel",
+                         {"--with=drv", "grkes", std::to_string(k.first), std::to_string(k.second)},
+                         "", texts);
             std::vector<std::string> back, expected;
-            for (const auto& d : parallels(b.out, "Mildon")) back.push_back(d.first);
+            for (const auto& d : parallels(b.out, "Mildon"))
+                back.push_back(d.first);
             for (const Row& other : rows)
                 for (const auto& o : other.kjv)
                     if (o == k)
@@ -321,7 +326,8 @@ TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
         }
     }
     // The King James leaves Additions 10:1-3 empty: nothing pairs with them.
-    RunResult empty = run_tool("", "pikrel", {"--with=drv,lat", "grkes", "10", "1", "3"}, "", texts);
+    RunResult empty =
+        run_tool("", "pikrel", {"--with=drv,lat", "grkes", "10", "1", "3"}, "", texts);
     EXPECT_EQ(empty.out, "Looking for GrkEs \n10:1     | \n10:2     | \n10:3     | \n");
 }
 
@@ -331,8 +337,9 @@ TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
 TEST_F(ParallelTextsTest, EmptyVersesPrintNoParallelLine) {
     auto texts = std::vector<std::pair<std::string, std::string>>{{"LECTORAN_TEXTS", texts_->path}};
     RunResult psalm = run_tool("", "pikrel", {"--with=drv", "psalm", "150", "6"}, "", texts);
-    EXPECT_EQ(psalm.out, "Looking for Psalm \n150:6     | Let every thing that hath breath praise "
-                         "the LORD. Praise ye the LORD.\n");
+    EXPECT_EQ(psalm.out,
+              "Looking for Psalm \n150:6     | Let every thing that hath breath praise "
+              "the LORD. Praise ye the LORD.\n");
     RunResult john = run_tool("", "pikrel", {"--with=drv", "3john", "1", "14"}, "", texts);
     EXPECT_EQ(parallels_count(john.out, "Mildon"), 1) << john.out;
     RunResult drv = run_tool("", "corvane", {"--with=drv", "3john", "1", "15"}, "", texts);

@@ -29,19 +29,19 @@ TEST(TextCheck, FaultsAndWhere) {
         {"ab\x01", control, 2},
         {"\x1B]2;title\x07", control, 0},
         {"x\x7F", control, 1},
-        {"\xC2\x80 C1", control, 0},          // U+0080
-        {"ok \xC2\x9F", control, 3},          // U+009F
-        {"a\x80", utf8, 1},                   // a continuation byte alone
-        {"\xC0\xAF", utf8, 0},                // overlong '/'
+        {"\xC2\x80 C1", control, 0},  // U+0080
+        {"ok \xC2\x9F", control, 3},  // U+009F
+        {"a\x80", utf8, 1},           // a continuation byte alone
+        {"\xC0\xAF", utf8, 0},        // overlong '/'
         {"\xC1\xBF", utf8, 0},
-        {"\xE0\x80\xAF", utf8, 0},            // overlong in three bytes
-        {"\xF0\x80\x80\xAF", utf8, 0},        // and in four
-        {"\xED\xA0\x80", utf8, 0},            // a surrogate
-        {"\xF4\x90\x80\x80", utf8, 0},        // past U+10FFFF
+        {"\xE0\x80\xAF", utf8, 0},      // overlong in three bytes
+        {"\xF0\x80\x80\xAF", utf8, 0},  // and in four
+        {"\xED\xA0\x80", utf8, 0},      // a surrogate
+        {"\xF4\x90\x80\x80", utf8, 0},  // past U+10FFFF
         {"\xF5\x80\x80\x80", utf8, 0},
         {"\xFF", utf8, 0},
-        {"ab\xE2\x80", utf8, 2},              // cut short
-        {"\xC3(", utf8, 0},                   // a lead byte without its continuation
+        {"ab\xE2\x80", utf8, 2},  // cut short
+        {"\xC3(", utf8, 0},       // a lead byte without its continuation
         {std::string("a\0b", 3), control, 1},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // The importer's versification map for a module in the Vulgate's
 // versification, compiled with osis2mod: read back by the reader's own
 // parser, it gives for every verse what libsword's translateVerse gives.
+#include "scripture/versification_map.h"
+
 #include <gtest/gtest.h>
 #include <versificationmgr.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "import/versification_map_writer.h"
-#include "scripture/versification_map.h"
 #include "support/run_program.h"
 
 namespace lectoran::testing {
@@ -78,9 +79,10 @@ std::string show(const std::vector<VerseRef>& refs) {
 
 TEST_F(VersificationMapTest, ListsTheVersesThatDiffer) {
     const std::string& map = *text_;
-    for (const char* line : {"\nversification Vulg\n", "\n> Ps 3:2-9 Ps 3:1\n", "\n< Ps 3:1-8 Ps 3:2\n",
-                             "\n> Ps 9:22-39 Ps 10:1\n", "\n< Ps 51:1 Ps 50:1-3\n",
-                             "\n> Dan 3:24-51 PrAzar 1:1\n", "\n> Dan 3:91-97 Dan 3:24\n"})
+    for (const char* line :
+         {"\nversification Vulg\n", "\n> Ps 3:2-9 Ps 3:1\n", "\n< Ps 3:1-8 Ps 3:2\n",
+          "\n> Ps 9:22-39 Ps 10:1\n", "\n< Ps 51:1 Ps 50:1-3\n", "\n> Dan 3:24-51 PrAzar 1:1\n",
+          "\n> Dan 3:91-97 Dan 3:24\n"})
         EXPECT_NE(map.find(line), std::string::npos) << line << " in\n" << map.substr(0, 2000);
     // Only verses that differ, and only of the books the module has.
     EXPECT_EQ(map.find("> Ps 3:1 "), std::string::npos);

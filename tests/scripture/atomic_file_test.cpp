@@ -56,9 +56,9 @@ struct UmaskGuard {
 // fail with EFBIG instead of raising SIGXFSZ) for the guard's lifetime.
 struct FileSizeLimit {
     rlimit old{};
-    struct sigaction old_action{};
+    struct sigaction old_action {};
     explicit FileSizeLimit(rlim_t bytes) {
-        struct sigaction ignore{};
+        struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &old_action);
         getrlimit(RLIMIT_FSIZE, &old);

@@ -52,7 +52,8 @@ TEST(BookFiles, TextsFolderFromTheEnvironment) {
     std::string folder = "/" + std::string(600, 'd');
     ::setenv("LECTORAN_TEXTS", folder.c_str(), 1);
     EXPECT_EQ(book_path(web, 66, texts_folder(web)), folder + "/web.dir/66.web");
-    EXPECT_EQ(book_path(Translation::Lat, 28, texts_folder(Translation::Lat)), folder + "/vul.dir/SongofSongs.gbf");
+    EXPECT_EQ(book_path(Translation::Lat, 28, texts_folder(Translation::Lat)),
+              folder + "/vul.dir/SongofSongs.gbf");
 }
 
 // Without LECTORAN_TEXTS the current folder is read when it has the

@@ -10,8 +10,8 @@
 namespace lectoran {
 namespace {
 
-constexpr Translation all_translations[] = {Translation::Web, Translation::Kjv,
-                                            Translation::Drv, Translation::Lat};
+constexpr Translation all_translations[] = {Translation::Web, Translation::Kjv, Translation::Drv,
+                                            Translation::Lat};
 
 int position_of(Translation t, const char* name) {
     const BookList& list = profile_of(t).books;
@@ -41,19 +41,19 @@ TEST(BookIdentity, BooksNamedDifferentlyMeet) {
         const char* name;
         const char* osis;
     } cases[] = {
-        {Translation::Drv, "1kings", "1Sam"},      {Translation::Drv, "3kings", "1Kgs"},
-        {Translation::Drv, "1esdras", "Ezra"},     {Translation::Drv, "2esdras", "Neh"},
-        {Translation::Drv, "1para", "1Chr"},       {Translation::Drv, "ecclcus", "Sir"},
-        {Translation::Drv, "ecclstes", "Eccl"},    {Translation::Drv, "apoca", "Rev"},
-        {Translation::Drv, "psalms", "Ps"},        {Translation::Drv, "canticle", "Song"},
-        {Translation::Drv, "osee", "Hos"},         {Translation::Drv, "mat", "Matt"},
-        {Translation::Lat, "PsalmsG", "Ps"},       {Translation::Lat, "PsalmsH", "PsHeb"},
-        {Translation::Lat, "Psalm151", "AddPs"},   {Translation::Lat, "3Esdras", "1Esd"},
-        {Translation::Lat, "4Esdras", "2Esd"},     {Translation::Lat, "Laodicians", "EpLao"},
+        {Translation::Drv, "1kings", "1Sam"},        {Translation::Drv, "3kings", "1Kgs"},
+        {Translation::Drv, "1esdras", "Ezra"},       {Translation::Drv, "2esdras", "Neh"},
+        {Translation::Drv, "1para", "1Chr"},         {Translation::Drv, "ecclcus", "Sir"},
+        {Translation::Drv, "ecclstes", "Eccl"},      {Translation::Drv, "apoca", "Rev"},
+        {Translation::Drv, "psalms", "Ps"},          {Translation::Drv, "canticle", "Song"},
+        {Translation::Drv, "osee", "Hos"},           {Translation::Drv, "mat", "Matt"},
+        {Translation::Lat, "PsalmsG", "Ps"},         {Translation::Lat, "PsalmsH", "PsHeb"},
+        {Translation::Lat, "Psalm151", "AddPs"},     {Translation::Lat, "3Esdras", "1Esd"},
+        {Translation::Lat, "4Esdras", "2Esd"},       {Translation::Lat, "Laodicians", "EpLao"},
         {Translation::Lat, "Ecclesiasticus", "Sir"}, {Translation::Lat, "1Samuel", "1Sam"},
-        {Translation::Lat, "1Kings", "1Kgs"},      {Translation::Web, "Psalm", "Ps"},
+        {Translation::Lat, "1Kings", "1Kgs"},        {Translation::Web, "Psalm", "Ps"},
         {Translation::Web, "Song of Songs", "Song"}, {Translation::Web, "Revelation", "Rev"},
-        {Translation::Kjv, "Malachi", "Mal"},      {Translation::Kjv, "Matthew", "Matt"},
+        {Translation::Kjv, "Malachi", "Mal"},        {Translation::Kjv, "Matthew", "Matt"},
     };
     for (const Case& c : cases) {
         int p = position_of(c.t, c.name);
@@ -65,8 +65,8 @@ TEST(BookIdentity, BooksNamedDifferentlyMeet) {
 }
 
 TEST(BookIdentity, KingJamesApocryphaInListOrder) {
-    const char* expected[] = {"Tob",  "Jdt", "AddEsth", "Wis",   "Sir",  "Bar",  "EpJer", "PrAzar",
-                              "Sus",  "Bel", "1Macc",   "2Macc", "1Esd", "PrMan", "2Esd"};
+    const char* expected[] = {"Tob", "Jdt", "AddEsth", "Wis",   "Sir",  "Bar",   "EpJer", "PrAzar",
+                              "Sus", "Bel", "1Macc",   "2Macc", "1Esd", "PrMan", "2Esd"};
     for (int i = 0; i < 15; ++i) {
         const BookIdentity* id = book_identity(Translation::Kjv, 40 + i);
         ASSERT_NE(id, nullptr);
@@ -96,16 +96,36 @@ TEST(BookIdentity, UsualNamesAndAbbreviations) {
         const char* name;
         const char* osis;  // null: names no book
     } cases[] = {
-        {"Psalms", "Ps"},         {"psalm", "Ps"},          {"PS", "Ps"},
-        {"Revelation", "Rev"},    {"rev", "Rev"},           {"Apocalypse", "Rev"},
-        {"Matthew", "Matt"},      {"matt", "Matt"},         {"Sirach", "Sir"},
-        {"Ecclesiasticus", "Sir"}, {"ECCLESIASTES", "Eccl"}, {"1 Samuel", "1Sam"},
-        {"1samuel", "1Sam"},      {"1Sam", "1Sam"},         {"Song of Solomon", "Song"},
-        {"songofsongs", "Song"},  {"Prayer of Azariah", "PrAzar"}, {"EpJer", "EpJer"},
-        {"Letter of Jeremiah", "EpJer"}, {"3 Esdras", "1Esd"}, {"Laodiceans", "EpLao"},
-        {"Psalm 151", "AddPs"},   {"John", "John"},         {"1John", "1John"},
-        {"Jude", "Jude"},         {"", nullptr},            {"Psal", nullptr},
-        {"Genesiss", nullptr},    {"1kings", "1Kgs"},       {"  ", nullptr},
+        {"Psalms", "Ps"},
+        {"psalm", "Ps"},
+        {"PS", "Ps"},
+        {"Revelation", "Rev"},
+        {"rev", "Rev"},
+        {"Apocalypse", "Rev"},
+        {"Matthew", "Matt"},
+        {"matt", "Matt"},
+        {"Sirach", "Sir"},
+        {"Ecclesiasticus", "Sir"},
+        {"ECCLESIASTES", "Eccl"},
+        {"1 Samuel", "1Sam"},
+        {"1samuel", "1Sam"},
+        {"1Sam", "1Sam"},
+        {"Song of Solomon", "Song"},
+        {"songofsongs", "Song"},
+        {"Prayer of Azariah", "PrAzar"},
+        {"EpJer", "EpJer"},
+        {"Letter of Jeremiah", "EpJer"},
+        {"3 Esdras", "1Esd"},
+        {"Laodiceans", "EpLao"},
+        {"Psalm 151", "AddPs"},
+        {"John", "John"},
+        {"1John", "1John"},
+        {"Jude", "Jude"},
+        {"", nullptr},
+        {"Psal", nullptr},
+        {"Genesiss", nullptr},
+        {"1kings", "1Kgs"},
+        {"  ", nullptr},
     };
     for (const Case& c : cases) {
         const BookIdentity* id = identity_named(c.name);

@@ -48,9 +48,13 @@ std::string printed(const PassageRequest& request) {
 // What print_passage prints for `request` from the counters `cursor`, read
 // and formatted piece by piece the plain way.
 std::string reference_print(const PassageRequest& request, VerseCursor cursor) {
-    std::string text = std::string("Looking for ") + book_name(reading.edition, request.book) + " \n";
+    std::string text =
+        std::string("Looking for ") + book_name(reading.edition, request.book) + " \n";
     PieceReader reader;
-    if (!open_pieces(reader, book_path(reading.edition, request.book, texts_folder(reading.edition)).c_str())) return text;
+    if (!open_pieces(
+            reader,
+            book_path(reading.edition, request.book, texts_folder(reading.edition)).c_str()))
+        return text;
     std::string_view piece;
     while (next_piece(reader, piece)) {
         const std::string formatted(format_line(piece, reading.wrap_column, cursor));
@@ -75,8 +79,12 @@ void age(const std::string& path) {
 // would find it.
 const BookIndex* index_of(int book) {
     PieceReader reader;
-    if (!open_pieces(reader, book_path(reading.edition, book, texts_folder(reading.edition)).c_str())) return nullptr;
-    return find_book_index(reading.books, book_path(reading.edition, book, texts_folder(reading.edition)), reader.stamp, reading.cursor);
+    if (!open_pieces(reader,
+                     book_path(reading.edition, book, texts_folder(reading.edition)).c_str()))
+        return nullptr;
+    return find_book_index(reading.books,
+                           book_path(reading.edition, book, texts_folder(reading.edition)),
+                           reader.stamp, reading.cursor);
 }
 
 class BookIndexFiles : public ::testing::Test {
@@ -104,7 +112,9 @@ class BookIndexFiles : public ::testing::Test {
         settle();
     }
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
-    std::string book_file(int book) const { return dir / ("web.dir/" + std::to_string(book) + ".web"); }
+    std::string book_file(int book) const {
+        return dir / ("web.dir/" + std::to_string(book) + ".web");
+    }
 
     // Answers `request` from the index and by a full reading from the same
     // counters; both must print the same and leave the same counters.
@@ -127,8 +137,9 @@ class BookIndexFiles : public ::testing::Test {
                << ' ' << request.end_verse << " from " << before.chapter << ':' << before.verse
                << "\n  remembered " << after.chapter << ':' << after.verse << " column "
                << column_after << ", " << remembered.size() << " bytes\n  full read  "
-               << reading.cursor.chapter << ':' << reading.cursor.verse << " column " << reading.wrap_column
-               << ", " << full.size() << " bytes" << (remembered == full ? "" : ", texts differ");
+               << reading.cursor.chapter << ':' << reading.cursor.verse << " column "
+               << reading.wrap_column << ", " << full.size() << " bytes"
+               << (remembered == full ? "" : ", texts differ");
     }
 
     testing::SettingsGuard guard;
@@ -140,8 +151,7 @@ class BookIndexFiles : public ::testing::Test {
 TEST_F(BookIndexFiles, RandomRequestsMatchFullReadings) {
     std::mt19937 rng(1611);
     write_books(rng);
-    std::uniform_int_distribution<int> book(1, 5), chapter(-1, 11), verse(-2, 14),
-        percent(0, 99);
+    std::uniform_int_distribution<int> book(1, 5), chapter(-1, 11), verse(-2, 14), percent(0, 99);
     int hits = 0;
     for (int i = 0; i < 3000; ++i) {
         PassageRequest r{book(rng), chapter(rng), 0, 0};
@@ -200,14 +210,15 @@ TEST_F(BookIndexFiles, ChaptersLongerThanTheOutputBlock) {
     for (int c = 1; c <= 3; ++c) {
         text += "<SC>\n";
         for (int v = 1; v <= 400; ++v)
-            text += "<SV>" + std::string(static_cast<size_t>(v * 37 % 300), 'a' + c) + "<RF>n<Rf>\n";
+            text +=
+                "<SV>" + std::string(static_cast<size_t>(v * 37 % 300), 'a' + c) + "<RF>n<Rf>\n";
     }
     write_file(book_file(1), text);
     age(book_file(1));
     settle();
-    for (const PassageRequest& r : {PassageRequest{1, 2, 0, 0}, PassageRequest{1, 2, 0, 0},
-                                    PassageRequest{1, 1, 3, 390}, PassageRequest{1, 3, 1, 400},
-                                    PassageRequest{1, 0, 0, 0}, PassageRequest{1, 2, 50, 0}}) {
+    for (const PassageRequest& r :
+         {PassageRequest{1, 2, 0, 0}, PassageRequest{1, 2, 0, 0}, PassageRequest{1, 1, 3, 390},
+          PassageRequest{1, 3, 1, 400}, PassageRequest{1, 0, 0, 0}, PassageRequest{1, 2, 50, 0}}) {
         const VerseCursor before = reading.cursor;
         ASSERT_TRUE(same_as_full_reading(r));
         reading.cursor = before;

@@ -39,13 +39,19 @@ TEST(HighlightWanted, FollowsNoColorAndTerm) {
     Terminal terminal;
     if (terminal.stream == nullptr) GTEST_SKIP() << "no pseudo-terminal here";
     const Case cases[] = {
-        {nullptr, "xterm", true},  {"", "xterm", true},       {"1", "xterm", false},
-        {"0", "xterm", false},     {nullptr, "dumb", false},  {nullptr, nullptr, false},
-        {nullptr, "", false},      {"", "dumb", false},       {nullptr, "dumber", true},
+        {nullptr, "xterm", true}, {"", "xterm", true},      {"1", "xterm", false},
+        {"0", "xterm", false},    {nullptr, "dumb", false}, {nullptr, nullptr, false},
+        {nullptr, "", false},     {"", "dumb", false},      {nullptr, "dumber", true},
     };
     for (const Case& c : cases) {
-        if (c.no_color) ::setenv("NO_COLOR", c.no_color, 1); else ::unsetenv("NO_COLOR");
-        if (c.term) ::setenv("TERM", c.term, 1); else ::unsetenv("TERM");
+        if (c.no_color)
+            ::setenv("NO_COLOR", c.no_color, 1);
+        else
+            ::unsetenv("NO_COLOR");
+        if (c.term)
+            ::setenv("TERM", c.term, 1);
+        else
+            ::unsetenv("TERM");
         EXPECT_EQ(highlight_wanted(terminal.stream), c.highlighted)
             << "NO_COLOR=" << (c.no_color ? c.no_color : "(unset)")
             << " TERM=" << (c.term ? c.term : "(unset)");

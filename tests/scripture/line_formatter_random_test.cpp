@@ -145,8 +145,7 @@ std::string printable(const std::string& text) {
     VerseCursor cursor{before.chapter, before.verse};
     std::string actual(format_line(piece, column, cursor));
 
-    if (actual == expected && cursor.chapter == counters.chapter &&
-        cursor.verse == counters.verse)
+    if (actual == expected && cursor.chapter == counters.chapter && cursor.verse == counters.verse)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "piece \"" << printable(piece) << "\" column " << column << "\n  expected \""

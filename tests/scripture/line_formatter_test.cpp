@@ -19,7 +19,7 @@ ReadingState reading;
 struct FormatCase {
     const char* name;
     std::string piece;
-    int column;          // the column the piece is formatted at
+    int column;  // the column the piece is formatted at
     std::string display;
     int chapter, verse;  // counters after the piece, starting from 0:0
 };
@@ -62,14 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "| aaa bbb ccc\n\tddd eee fff\n\tggg\n", 0, 1},
         FormatCase{"worked_example_default_column", "<SV>aaa bbb ccc ddd eee fff ggg\n", 9999,
                    "| aaa bbb ccc ddd eee fff ggg\n", 0, 1},
-        FormatCase{"column_1_blank_after_break_is_copied", "a  b c\n", 1, "a\n\t b\n\tc\n", 0,
-                   0},
+        FormatCase{"column_1_blank_after_break_is_copied", "a  b c\n", 1, "a\n\t b\n\tc\n", 0, 0},
         FormatCase{"tab_is_never_a_break", "aaaa\tbbbb\tcccc\n", 2, "aaaa\tbbbb\tcccc\n", 0, 0},
-        FormatCase{"run_without_blanks_not_broken", "abcdefghijklmnop\n", 3,
-                   "abcdefghijklmnop\n", 0, 0},
+        FormatCase{"run_without_blanks_not_broken", "abcdefghijklmnop\n", 3, "abcdefghijklmnop\n",
+                   0, 0},
         FormatCase{"break_on_last_character", "abc ", 2, "abc\n\t", 0, 0},
-        FormatCase{"tag_after_break_counts_in_same_unit", "ab <SV>cd ef\n", 3,
-                   "ab\n\t| cd\n\tef\n", 0, 1},
+        FormatCase{"tag_after_break_counts_in_same_unit", "ab <SV>cd ef\n", 3, "ab\n\t| cd\n\tef\n",
+                   0, 1},
         FormatCase{"cr_after_break_takes_next_char", "ab " + cr + "<SV>cd\n", 3, "ab\n\tcd\n", 0,
                    0},
         FormatCase{"negative_column_turns_breaking_off", "a b c d\n", -5, "a b c d\n", 0, 0},
@@ -100,8 +99,8 @@ TEST(FormatLineColumn, ZeroOrBelowFormatsUnbroken) {
 
 TEST(FormatLineCounters, AccumulateAcrossPieces) {
     VerseCursor cursor{7, 9};
-    for (const char* piece : {"<SB>\n", "Title\n", "<SC>\n", "<SV>a\n", "<SV>b\n", "<SC>\n",
-                              "<SV>c\n"})
+    for (const char* piece :
+         {"<SB>\n", "Title\n", "<SC>\n", "<SV>a\n", "<SV>b\n", "<SC>\n", "<SV>c\n"})
         format_line(piece, 9999, cursor);
     EXPECT_EQ(cursor.chapter, 2);
     EXPECT_EQ(cursor.verse, 1);
@@ -129,7 +128,8 @@ TEST(FormatLineCounters, StopAtIntMax) {
 TEST(FormatLineGrowth, PieceFullOfNotesStaysWhole) {
     VerseCursor cursor;
     std::string piece;
-    while (piece.size() + 3 <= max_piece) piece += "<RF";  // unclosed: the first swallows the rest
+    while (piece.size() + 3 <= max_piece)
+        piece += "<RF";  // unclosed: the first swallows the rest
     std::string expected = " { Note: ";
     EXPECT_EQ(std::string(format_line(piece, 9999, cursor)), expected);
 
@@ -147,8 +147,8 @@ TEST(TagIndex, FiveTagsInTableOrder) {
     struct {
         const char* text;
         int index;
-    } cases[] = {{"<SB>", 0}, {"<SC>", 1}, {"<SV>", 2}, {"<RF>", 3}, {"<Rf>", 4},
-                 {"<rf>", -1}, {"<SX>", -1}, {"SV>", -1}, {"<S", -1}, {"<Sb>", -1}};
+    } cases[] = {{"<SB>", 0},  {"<SC>", 1},  {"<SV>", 2}, {"<RF>", 3}, {"<Rf>", 4},
+                 {"<rf>", -1}, {"<SX>", -1}, {"SV>", -1}, {"<S", -1},  {"<Sb>", -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(tag_index(c.text, std::char_traits<char>::length(c.text)), c.index) << c.text;
     }

@@ -254,7 +254,8 @@ TEST_F(PassagePrinterFiles, LastRequestPrintsWhatAFullReadingPrints) {
         std::string text = testing::generated_book(rng, book % 4 != 0, 1 + book % 9);
         // Half the books hold no further book start at all.
         if (book % 2 == 0) {
-            for (size_t at = text.find("<SB", 1); at != std::string::npos; at = text.find("<SB", at))
+            for (size_t at = text.find("<SB", 1); at != std::string::npos;
+                 at = text.find("<SB", at))
                 text[at + 2] = 'b';
         }
         if (book % 5 == 0) text += "\r<SB>no effect\n<SV <SB>>inside a tag\n";

@@ -2,11 +2,10 @@
 // 2000-character buffer cuts them, whatever the block boundaries.
 #include "scripture/piece_reader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -250,7 +249,8 @@ TEST(PieceReader, ShortReadsCutTheSamePieces) {
 TEST(PieceReader, RestHoldsStopsAtAnInterrupt) {
     TempDir dir;
     std::string content = "<SB>first line\n";
-    for (int i = 0; i < 20000; ++i) content += "<SV>a verse of no book start\n";
+    for (int i = 0; i < 20000; ++i)
+        content += "<SV>a verse of no book start\n";
     write_file(dir / "book", content);
     PieceReader reader;
     ASSERT_TRUE(open_pieces(reader, (dir / "book").c_str()));
@@ -261,7 +261,7 @@ TEST(PieceReader, RestHoldsStopsAtAnInterrupt) {
     const bool interrupted_then = take_interrupt();
     EXPECT_TRUE(held);
     EXPECT_TRUE(interrupted_then);
-    EXPECT_FALSE(reader.at_eof);  // the rest was not read
+    EXPECT_FALSE(reader.at_eof);              // the rest was not read
     EXPECT_FALSE(rest_holds(reader, "<SB"));  // and without it, to the end
 }
 
@@ -276,13 +276,14 @@ TEST(PieceReader, RestHoldsFindsTextAfterTheLastPiece) {
         bool found;
     };
     const size_t npos = std::string::npos;
-    const Case cases[] = {{0, true},          {1, true},      {65536 - 17, true},
-                          {65536 - 16, true}, {65536, true},  {65536 * 2 - 15, true},
+    const Case cases[] = {{0, true},          {1, true},     {65536 - 17, true},
+                          {65536 - 16, true}, {65536, true}, {65536 * 2 - 15, true},
                           {150000 - 3, true}, {npos, false}};
     TempDir dir;
     for (const Case& c : cases) {
         std::string filler(150000, 'x');
-        for (size_t i = 500; i < filler.size(); i += 501) filler[i] = '\n';
+        for (size_t i = 500; i < filler.size(); i += 501)
+            filler[i] = '\n';
         if (c.at != npos) filler.replace(c.at, 3, "<SB");
         const std::string content = first + filler + (c.found ? "" : "<S");
         write_file(dir / "book", content);

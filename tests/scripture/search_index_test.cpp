@@ -35,11 +35,48 @@ using testing::write_file;
 // returns, folded letters and marks, and now and then a line longer than a
 // piece, so that pieces are cut inside lines.
 std::string random_book(std::mt19937& random, bool starts_with_book_tag) {
-    static const std::vector<std::string> units = {
-        "love", "Love", "LOVE", "loved", "the", "The", "god", "God", "son", "Cæsar", "caesar",
-        "noe\xcc\x81", "Noë", "stra\xc3\x9f" "e", "ſon", " ", " ", " ", " ", ",", ".", "’", "“", "”",
-        "<SV>", "<SV>", "<SC>", "<RF>", "<Rf>", "<FI>", "<Fi>", "\r", "¶ ", "ἀγάπη", "\xc3",
-        "\xcc\x81", "<", ">", "\t", "1", "23"};
+    static const std::vector<std::string> units = {"love",
+                                                   "Love",
+                                                   "LOVE",
+                                                   "loved",
+                                                   "the",
+                                                   "The",
+                                                   "god",
+                                                   "God",
+                                                   "son",
+                                                   "Cæsar",
+                                                   "caesar",
+                                                   "noe\xcc\x81",
+                                                   "Noë",
+                                                   "stra\xc3\x9f"
+                                                   "e",
+                                                   "ſon",
+                                                   " ",
+                                                   " ",
+                                                   " ",
+                                                   " ",
+                                                   ",",
+                                                   ".",
+                                                   "’",
+                                                   "“",
+                                                   "”",
+                                                   "<SV>",
+                                                   "<SV>",
+                                                   "<SC>",
+                                                   "<RF>",
+                                                   "<Rf>",
+                                                   "<FI>",
+                                                   "<Fi>",
+                                                   "\r",
+                                                   "¶ ",
+                                                   "ἀγάπη",
+                                                   "\xc3",
+                                                   "\xcc\x81",
+                                                   "<",
+                                                   ">",
+                                                   "\t",
+                                                   "1",
+                                                   "23"};
     std::string book = starts_with_book_tag ? "<SB>" : "";
     const int lines = 1 + static_cast<int>(random() % 40);
     for (int line = 0; line < lines; ++line) {
@@ -53,9 +90,10 @@ std::string random_book(std::mt19937& random, bool starts_with_book_tag) {
 }
 
 const std::vector<std::string> patterns = {
-    "love", "LOVE", "lov(e|ed)", "\\<love\\>", "god", "the god", "^the", "god$", "caesar",
-    "cæsar", "CÆSAR", "noe", "strasse", "son", "ſon", "lo.e", "love.*god", "(love|god)",
-    "[a-z]+ed", "ἀγάπη", "αγαπη", "1", "23", "e", "love god", "the l", "o", "s", "x", "k"};
+    "love",      "LOVE",       "lov(e|ed)", "\\<love\\>", "god",     "the god", "^the", "god$",
+    "caesar",    "cæsar",      "CÆSAR",     "noe",        "strasse", "son",     "ſon",  "lo.e",
+    "love.*god", "(love|god)", "[a-z]+ed",  "ἀγάπη",      "αγαπη",   "1",       "23",   "e",
+    "love god",  "the l",      "o",         "s",          "x",       "k"};
 
 struct Edition {
     TempDir dir;
@@ -75,8 +113,8 @@ struct Outcome {
     int wrap_column = 0;
 };
 
-Outcome search(const std::string& text, bool exact, int first, int last, int column,
-               bool highlight, bool use_index, VerseCursor start) {
+Outcome search(const std::string& text, bool exact, int first, int last, int column, bool highlight,
+               bool use_index, VerseCursor start) {
     ReadingState state;
     state.cursor = start;
     state.wrap_column = column;
@@ -136,9 +174,11 @@ TEST(SearchIndex, PrintsWhatTheScanPrints) {
             const int columns[] = {9999, 1, 7, 30, 72, 0, -3};
             const int column = columns[random() % 7];
             const bool highlight = random() % 4 == 0;
-            const VerseCursor start{static_cast<int>(random() % 5), static_cast<int>(random() % 9), 3};
-            const std::string what = text + (exact ? " exact" : "") + " books " + std::to_string(first) +
-                                     "-" + std::to_string(last) + " column " + std::to_string(column);
+            const VerseCursor start{static_cast<int>(random() % 5), static_cast<int>(random() % 9),
+                                    3};
+            const std::string what = text + (exact ? " exact" : "") + " books " +
+                                     std::to_string(first) + "-" + std::to_string(last) +
+                                     " column " + std::to_string(column);
             expect_same(search(text, exact, first, last, column, highlight, true, start),
                         search(text, exact, first, last, column, highlight, false, start), what);
         }
@@ -151,8 +191,9 @@ TEST(SearchIndex, NamesThePiecesThatHoldTheWord) {
     SettingsGuard guard;
     Edition edition;
     for (int book = 1; book <= 66; ++book)
-        write_file(edition.book(book), book == 2 ? "<SB>\n<SC>\n<SV>Beloved Cæsar\n<SV>none\n<SV>x<RF>loves<Rf>\n"
-                                                 : "<SB>\n");
+        write_file(
+            edition.book(book),
+            book == 2 ? "<SB>\n<SC>\n<SV>Beloved Cæsar\n<SV>none\n<SV>x<RF>loves<Rf>\n" : "<SB>\n");
     std::string why, bytes;
     ASSERT_TRUE(make_search_index(Translation::Web, bytes, why)) << why;
     EXPECT_EQ(bytes.find("Beloved"), std::string::npos);
@@ -215,10 +256,13 @@ TEST(SearchIndex, StaleOrDamagedIsToldOnceAndScanned) {
         {"a first piece", [](std::string& b) { b[64 + 40 + 16] ^= 0x01; }, true,
          "its books do not agree with its pieces"},
         {"a word's end", [](std::string& b) { b[b.size() - 400] ^= 0x01; }, true, nullptr},
-        {"every posting", [](std::string& b) {
+        {"every posting",
+         [](std::string& b) {
              const size_t words = 64 + 66 * 40 + 66 * 4 * 16;
-             for (size_t i = words; i < b.size(); ++i) b[i] = '\xff';
-         }, true, nullptr},
+             for (size_t i = words; i < b.size(); ++i)
+                 b[i] = '\xff';
+         },
+         true, nullptr},
     };
     for (const Damage& d : damages) {
         std::string bytes = good;
@@ -230,7 +274,8 @@ TEST(SearchIndex, StaleOrDamagedIsToldOnceAndScanned) {
         EXPECT_EQ(r.status, scanned.status) << d.name;
         if (d.why != nullptr) {
             EXPECT_EQ(r.err, "snowler: cannot use the search index " + edition.index() + ": " +
-                                 d.why + "; searching without it (rebuild it with: snowler --make-index)\n")
+                                 d.why +
+                                 "; searching without it (rebuild it with: snowler --make-index)\n")
                 << d.name;
         } else {
             // Some damage only shows where it is used: told all the same,
@@ -274,7 +319,8 @@ TEST(SearchIndex, MadeByTheReader) {
     EXPECT_EQ(open_search_index(Translation::Web, index, why), IndexState::ready) << why;
     std::string expected;
     for (int book = 1; book <= 66; ++book)
-        expected += std::string(profile_of(Translation::Web).books.names[book]) + " 1:1     | God so loved\n";
+        expected += std::string(profile_of(Translation::Web).books.names[book]) +
+                    " 1:1     | God so loved\n";
     const testing::RunResult found = run_search(edition, "loved");
     EXPECT_EQ(found.out, expected);
     EXPECT_EQ(found.err, "");

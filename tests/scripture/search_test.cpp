@@ -50,9 +50,9 @@ const std::string first_john_1_1 =
 // exactly what the matcher finds for the same pattern in a group.
 TEST(SearchPatternLiteral, AgreesWithTheMatcher) {
     std::mt19937 random(8);
-    const std::vector<std::string> units = {"a", "A", "b", "s", "S", "k", " ", ",", "'", "’",
-                                            "ſ", "\xe2\x84\xaa", "<SV>", "<RF>", "<Rf>", "\t",
-                                            "{", "|", "\n"};
+    const std::vector<std::string> units = {
+        "a",    "A",    "b",    "s",  "S", "k", " ", ",", "'", "’", "ſ", "\xe2\x84\xaa",
+        "<SV>", "<RF>", "<Rf>", "\t", "{", "|", "\n"};
     const std::string needles = "aAbBsSkK ,'";
     for (int round = 0; round < 3000; ++round) {
         std::string needle, piece;
@@ -145,12 +145,37 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
     reading.edition = Translation::Web;
     std::mt19937 random(31);
-    const std::vector<std::string> units = {
-        "<SV>", "<SV7>", "<SC>", "<SB>", "<RF>", "<Rf>", "<FI>", "<SV", "\r", "\n", "\n",
-        "\n", "\n", "ſ", "\xe2\x84\xaa", "’", "love ", "lo<FI>ve ", "LOVE", "the ", "son ",
-        "only born ", "don't ", "don’t ", "sk", "kk ", " ", "a", std::string(300, 'x'),
-        std::string(2100, 'y')};
-    const std::vector<const char*> patterns = {"love", "the", "sk",      "don't", "only born son",
+    const std::vector<std::string> units = {"<SV>",
+                                            "<SV7>",
+                                            "<SC>",
+                                            "<SB>",
+                                            "<RF>",
+                                            "<Rf>",
+                                            "<FI>",
+                                            "<SV",
+                                            "\r",
+                                            "\n",
+                                            "\n",
+                                            "\n",
+                                            "\n",
+                                            "ſ",
+                                            "\xe2\x84\xaa",
+                                            "’",
+                                            "love ",
+                                            "lo<FI>ve ",
+                                            "LOVE",
+                                            "the ",
+                                            "son ",
+                                            "only born ",
+                                            "don't ",
+                                            "don’t ",
+                                            "sk",
+                                            "kk ",
+                                            " ",
+                                            "a",
+                                            std::string(300, 'x'),
+                                            std::string(2100, 'y')};
+    const std::vector<const char*> patterns = {"love",      "the",  "sk",  "don't", "only born son",
                                                "lov(e|ed)", "^the", "kk$", "x{3}y", "zebra"};
     const std::string path = dir.path + "/web.dir/1.web";
     for (int round = 0; round < 120; ++round) {
@@ -171,8 +196,8 @@ TEST(SearchBooks, PrintsWhatThePiecesMatch) {
         const VerseCursor start{static_cast<int>(random() % 3), static_cast<int>(random() % 3)};
         VerseCursor model = start;
         const int saved_column = reading.wrap_column;
-        const std::string expected =
-            model_search(pattern, book_name(reading.edition, 1), file, settle_wrap_column(reading), model);
+        const std::string expected = model_search(pattern, book_name(reading.edition, 1), file,
+                                                  settle_wrap_column(reading), model);
         reading.wrap_column = saved_column;
 
         reading.cursor = start;
@@ -223,7 +248,8 @@ TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
     TempDir dir;
     fs::create_directory(dir / "web.dir");
     write_file(dir / "web.dir/1.web",
-               "<SB>\n<SC>\n<SV>\xc2\xb6 C\xc3\xa6sar, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n");
+               "<SB>\n<SC>\n<SV>\xc2\xb6 C\xc3\xa6sar, Noe\xcc\x81 and Stra\xc3\x9f"
+               "e.\n");
     ::setenv("LECTORAN_TEXTS", dir.path.c_str(), 1);
     reading.edition = Translation::Web;
     reading.wrap_column = 9999;
@@ -234,11 +260,21 @@ TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
     };
     const std::string verse = "Genesis 1:1     | \xc2\xb6 ";
     const Case cases[] = {
-        {"caesar", false, "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n"},
-        {"no\xc3\xa9 and", false, "C\xc3\xa6sar, \033[1mNoe\xcc\x81 and\033[0m Stra\xc3\x9f" "e.\n"},
-        {"strasse", false, "C\xc3\xa6sar, Noe\xcc\x81 and \033[1mStra\xc3\x9f" "e\033[0m.\n"},
-        {"^caesar", false, "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n"},
-        {"C\xc3\xa6sar", true, "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f" "e.\n"},
+        {"caesar", false,
+         "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f"
+         "e.\n"},
+        {"no\xc3\xa9 and", false,
+         "C\xc3\xa6sar, \033[1mNoe\xcc\x81 and\033[0m Stra\xc3\x9f"
+         "e.\n"},
+        {"strasse", false,
+         "C\xc3\xa6sar, Noe\xcc\x81 and \033[1mStra\xc3\x9f"
+         "e\033[0m.\n"},
+        {"^caesar", false,
+         "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f"
+         "e.\n"},
+        {"C\xc3\xa6sar", true,
+         "\033[1mC\xc3\xa6sar\033[0m, Noe\xcc\x81 and Stra\xc3\x9f"
+         "e.\n"},
         {"caesar", true, nullptr},
         {"c\xc3\xa6sar", true, nullptr},
     };
@@ -248,7 +284,8 @@ TEST(SearchBooks, FoldedMatchesAreHighlightedWhole) {
         ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error, c.exact)) << error;
         FILE* screen = std::tmpfile();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(search_books(reading, pattern, 1, 1, {screen, true, nullptr}).found, c.screen ? 1 : 0)
+        EXPECT_EQ(search_books(reading, pattern, 1, 1, {screen, true, nullptr}).found,
+                  c.screen ? 1 : 0)
             << c.pattern;
         EXPECT_EQ(testing::stream_contents(screen), c.screen ? verse + c.screen : "") << c.pattern;
         std::fclose(screen);
@@ -281,8 +318,9 @@ TEST(SearchBooks, PatternsMeanTheSameInAnyLocale) {
         SearchPattern pattern;
         std::string error;
         ASSERT_TRUE(compile_search_pattern(pattern, c.pattern, error)) << error;
-        EXPECT_EQ(search_books(reading, pattern, 1, 1, {sink, false, nullptr}).found, c.found) << c.pattern;
-        }
+        EXPECT_EQ(search_books(reading, pattern, 1, 1, {sink, false, nullptr}).found, c.found)
+            << c.pattern;
+    }
     std::fclose(sink);
 }
 

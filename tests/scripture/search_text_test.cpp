@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"<SV>the only born<RF>Greek “μονογενη”<Rf> Son.\n",
                   "the only born Son.",
                   {"Greek \"μονογενη\""}},
-        WordsCase{"<SV>end <RF> a  note <Rf>  more<RF>second<Rf>\n", "end more", {"a note", "second"}},
+        WordsCase{
+            "<SV>end <RF> a  note <Rf>  more<RF>second<Rf>\n", "end more", {"a note", "second"}},
         // Runs of blanks and tabs are one blank; none at either end.
         WordsCase{"<SV>  many \t  spaces\t\n", "many spaces", {}},
         // A second verse mark in a piece is a blank between the verses.
@@ -62,12 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"<SV>fin<FI>ished<Fi>.\n", "finished.", {}},
         // Apostrophes, quotes, ſ and the Kelvin sign fold; accents stay.
         WordsCase{"don’t ‘x’ ʼy “z” ſ \xe2\x84\xaa é\n", "don't 'x' 'y \"z\" s k e", {}},
-        WordsCase{"<SV>¶ And Cæsar’s ﬁg\n", "And Caesar's fig", {}},     // no pilcrow at the start
-        WordsCase{"<SV>And ¶ so\n", "And ¶ so", {}},                      // one inside stays
-        WordsCase{"<SV>e\u0301<FI>\u0301 ἀρχῇ\n", "e αρχηι", {}},       // marks split by a tag
+        WordsCase{"<SV>¶ And Cæsar’s ﬁg\n", "And Caesar's fig", {}},  // no pilcrow at the start
+        WordsCase{"<SV>And ¶ so\n", "And ¶ so", {}},                  // one inside stays
+        WordsCase{"<SV>e\u0301<FI>\u0301 ἀρχῇ\n", "e αρχηι", {}},     // marks split by a tag
         // An unclosed note runs to the end; a note end without a start is a blank.
-        WordsCase{"<SV>a<RF>open note\n", "a", {"open note"}},
-        WordsCase{"<SV>a<Rf>b\n", "a b", {}},
+        WordsCase{"<SV>a<RF>open note\n", "a", {"open note"}}, WordsCase{"<SV>a<Rf>b\n", "a b", {}},
         // A carriage return drops out, and so does a tag after it, joining.
         WordsCase{"lo\rve \r<SV>x\n", "love x", {}},
         // A sequence that a dropped tag or carriage return split still folds.
@@ -79,11 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
 // tags advance the counters as format_line does: checked on random pieces.
 TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
     std::mt19937 random(15);
-    const std::vector<std::string> units = {"a",     "B",    " ",    "\t",   "  ",   "<SV>",
-                                            "<SC>",  "<SB>", "<RF>", "<Rf>", "<FI>", "\r",
-                                            "’",     "“",    "ſ",    "é",    "|",    "{",
-                                            "<SV3>", "<",    ">",    "\n",  "\xe2", "\x80\x99",
-                                            "æ",     "ß",    "\u0301", "\xc3", "ﬁ",  "¶"};
+    const std::vector<std::string> units = {
+        "a",    "B",  " ",    "\t",       "  ", "<SV>", "<SC>",   "<SB>", "<RF>",  "<Rf>",
+        "<FI>", "\r", "’",    "“",        "ſ",  "é",    "|",      "{",    "<SV3>", "<",
+        ">",    "\n", "\xe2", "\x80\x99", "æ",  "ß",    "\u0301", "\xc3", "ﬁ",     "¶"};
     for (int round = 0; round < 3000; ++round) {
         std::string piece;
         const size_t count = random() % 24;
@@ -115,7 +114,8 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
                 // A byte stands for the whole of the characters it was
                 // folded from.
                 EXPECT_NE(fold_text(shown).find(c), std::string::npos)
-                    << testing::PrintToString(piece) << " byte " << i << " shown " << testing::PrintToString(shown);
+                    << testing::PrintToString(piece) << " byte " << i << " shown "
+                    << testing::PrintToString(shown);
             }
         }
     }
@@ -125,11 +125,12 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
 // its tags are counted all the same.
 TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
     std::mt19937 random(12);
-    const std::vector<std::string> units = {"lo", "ve", "s",    "k",    "o", " ", "<SV>",
-                                            "<RF>", "<Rf>", "<FI>", "<SC>", "<SB>", "\r", "ſ",
-                                            "\xe2\x84\xaa", "L", "’", "<", ">", "é", "æ", "ß", "\u0301", "ﬁ"};
-    const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk", "v",
-                                                "ae", "ss", "fi", "el"};
+    const std::vector<std::string> units = {
+        "lo",   "ve",   "s",    "k",    "o",  " ", "<SV>",         "<RF>",
+        "<Rf>", "<FI>", "<SC>", "<SB>", "\r", "ſ", "\xe2\x84\xaa", "L",
+        "’",    "<",    ">",    "é",    "æ",  "ß", "\u0301",       "ﬁ"};
+    const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk",
+                                                "v",    "ae", "ss", "fi",  "el"};
     for (int round = 0; round < 20000; ++round) {
         std::string piece;
         const size_t count = random() % 10;
@@ -185,10 +186,32 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
 // stretches of plain text that the 32-byte blocks pass over.
 TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
     std::mt19937 random(21);
-    const std::vector<std::string> units = {
-        "<SV>", "<SV12>", "<SC>", "<SB>", "<RF>", "<Rf>", "<FI>", "<SV", "<S", "<", ">",
-        "\r", "\n", "\n", "\n", "\t", "ſ", "\xe2\x84\xaa", "\xe2\x84", "’", "\xc5", "a",
-        " ", "word ", std::string(37, 'x'), std::string(max_piece - 3, 'y')};
+    const std::vector<std::string> units = {"<SV>",
+                                            "<SV12>",
+                                            "<SC>",
+                                            "<SB>",
+                                            "<RF>",
+                                            "<Rf>",
+                                            "<FI>",
+                                            "<SV",
+                                            "<S",
+                                            "<",
+                                            ">",
+                                            "\r",
+                                            "\n",
+                                            "\n",
+                                            "\n",
+                                            "\t",
+                                            "ſ",
+                                            "\xe2\x84\xaa",
+                                            "\xe2\x84",
+                                            "’",
+                                            "\xc5",
+                                            "a",
+                                            " ",
+                                            "word ",
+                                            std::string(37, 'x'),
+                                            std::string(max_piece - 3, 'y')};
     for (int round = 0; round < 4000; ++round) {
         std::string text;
         const size_t count = random() % 40;
@@ -234,8 +257,8 @@ TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
 // is one that plain_at finds plain.
 TEST(SearchText, CopiedAsIsOnlyWherePlain) {
     std::mt19937 random(22);
-    const std::vector<std::string> units = {"<SV>", "<RF>", "<Rf>", "<FI ", "<", ">", "\r",
-                                            "ab", "b", " ", std::string(20, 'a')};
+    const std::vector<std::string> units = {
+        "<SV>", "<RF>", "<Rf>", "<FI ", "<", ">", "\r", "ab", "b", " ", std::string(20, 'a')};
     for (int round = 0; round < 20000; ++round) {
         std::string piece;
         for (size_t i = 0, n = random() % 12; i < n; ++i)
@@ -279,8 +302,8 @@ TEST(SearchText, FindIgnoresAsciiCase) {
         for (char& c : lower)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         const size_t expected = from > lower.size() ? std::string::npos : lower.find(needle, from);
-        EXPECT_EQ(find_nocase(hay, from, needle), expected) << needle << " in " << hay << " from "
-                                                            << from;
+        EXPECT_EQ(find_nocase(hay, from, needle), expected)
+            << needle << " in " << hay << " from " << from;
     }
 }
 

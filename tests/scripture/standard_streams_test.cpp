@@ -30,8 +30,10 @@ std::string after_start(const std::string& closed, const std::string& file) {
     if (child == 0) {
         close(report[0]);
         struct stat before[3];
-        for (int fd = 0; fd <= 2; ++fd) fstat(fd, &before[fd]);
-        for (char c : closed) close(c - '0');
+        for (int fd = 0; fd <= 2; ++fd)
+            fstat(fd, &before[fd]);
+        for (char c : closed)
+            close(c - '0');
         std::string text;
         text += open_closed_standard_streams() ? "" : "failed ";
         struct stat null;
@@ -42,7 +44,8 @@ std::string after_start(const std::string& closed, const std::string& file) {
             if (fstat(fd, &st) != 0 || flags == -1) {
                 text += '?';
             } else if (closed.find(static_cast<char>('0' + fd)) == std::string::npos) {
-                text += st.st_ino == before[fd].st_ino && st.st_dev == before[fd].st_dev ? 'k' : '?';
+                text +=
+                    st.st_ino == before[fd].st_ino && st.st_dev == before[fd].st_dev ? 'k' : '?';
             } else if (st.st_rdev != null.st_rdev || !S_ISCHR(st.st_mode)) {
                 text += '?';
             } else {
@@ -59,7 +62,8 @@ std::string after_start(const std::string& closed, const std::string& file) {
     std::string text;
     char buffer[64];
     ssize_t n;
-    while ((n = read(report[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = read(report[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
     close(report[0]);
     int status = 0;
     waitpid(child, &status, 0);

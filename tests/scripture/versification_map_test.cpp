@@ -39,16 +39,17 @@ std::string from_kjv(VersificationMap& map, const char* osis, int c, int v) {
 TEST(VersificationMap, ReadsRunsRangesAndNothing) {
     VersificationMap map;
     std::string why;
-    ASSERT_TRUE(parse_versification_map("# comment\n"
-                                        "versification Vulg\n"
-                                        "\n"
-                                        "> Ps 3:2-4 Ps 3:1\r\n"
-                                        "> Dan 3:24 PrAzar 1:1\n"
-                                        "< Ps 51:1 Ps 50:1-3\n"
-                                        "< Ps 9:21 -\n"
-                                        "> Xyz 1:1 Ps 1:1\n"
-                                        "< Ps 51:1 Ps 1:1\n",
-                                        map, why))
+    ASSERT_TRUE(
+        parse_versification_map("# comment\n"
+                                "versification Vulg\n"
+                                "\n"
+                                "> Ps 3:2-4 Ps 3:1\r\n"
+                                "> Dan 3:24 PrAzar 1:1\n"
+                                "< Ps 51:1 Ps 50:1-3\n"
+                                "< Ps 9:21 -\n"
+                                "> Xyz 1:1 Ps 1:1\n"
+                                "< Ps 51:1 Ps 1:1\n",
+                                map, why))
         << why;
     EXPECT_EQ(map.versification, "Vulg");
     EXPECT_EQ(to_kjv(map, "Ps", 3, 1), "Ps 3:1");  // unlisted: by number
@@ -60,17 +61,19 @@ TEST(VersificationMap, ReadsRunsRangesAndNothing) {
     EXPECT_EQ(from_kjv(map, "Ps", 9, 21), "");
     EXPECT_EQ(from_kjv(map, "Ps", 3, 2), "Ps 3:2");  // the directions are apart
     EXPECT_EQ(book_runs(map, identity_named("Ps"), 3)->to_kjv.size(), 1u);
-    EXPECT_EQ(book_runs(map, identity_named("Dan"), 3)->to_kjv.size(), 1u);  // the unknown book is skipped
+    EXPECT_EQ(book_runs(map, identity_named("Dan"), 3)->to_kjv.size(),
+              1u);  // the unknown book is skipped
 }
 
 TEST(VersificationMap, VersesListedTwiceKeepTheLowerRun) {
     VersificationMap map;
     std::string why;
-    ASSERT_TRUE(parse_versification_map("> Ps 3:4-8 Ps 4:1\n"
-                                        "> Ps 3:2-5 Ps 3:1\n"
-                                        "> Ps 3:3 Ps 9:9\n"
-                                        "> Ps 3:6 Ps 9:9\n",
-                                        map, why))
+    ASSERT_TRUE(
+        parse_versification_map("> Ps 3:4-8 Ps 4:1\n"
+                                "> Ps 3:2-5 Ps 3:1\n"
+                                "> Ps 3:3 Ps 9:9\n"
+                                "> Ps 3:6 Ps 9:9\n",
+                                map, why))
         << why;
     EXPECT_EQ(to_kjv(map, "Ps", 3, 2), "Ps 3:1");
     EXPECT_EQ(to_kjv(map, "Ps", 3, 3), "Ps 3:2");
@@ -115,7 +118,8 @@ TEST(VersificationMap, RefusesMalformedLines) {
 TEST(VersificationMap, LongestRangeAndRunAreAChapter) {
     VersificationMap map;
     std::string why;
-    ASSERT_TRUE(parse_versification_map("< Ps 119:1 Ps 118:1-256\n> Ps 118:1-256 Ps 119:1\n", map, why))
+    ASSERT_TRUE(
+        parse_versification_map("< Ps 119:1 Ps 118:1-256\n> Ps 118:1-256 Ps 119:1\n", map, why))
         << why;
     std::vector<VerseRef> out;
     map_from_kjv(map, ref("Ps", 119, 1), out);
@@ -128,15 +132,16 @@ TEST(VersificationMap, LongestRangeAndRunAreAChapter) {
 TEST(VersificationMap, BooksAreReadWhenLookedUp) {
     VersificationMap map;
     std::string why;
-    ASSERT_TRUE(index_versification_map("versification Vulg\n"
-                                        "> Gen 49:32 Gen 49:33\n"
-                                        "< Ps 10:1 Ps 9:22\n"
-                                        "> Ps 3:2 3:1\n"
-                                        "> Xyz 1:1\n"
-                                        "# between\n"
-                                        "> Gen 50:23-25 Gen 50:24\n"
-                                        "> Ps 4:1 Ps 4:2\n",
-                                        map, why))
+    ASSERT_TRUE(
+        index_versification_map("versification Vulg\n"
+                                "> Gen 49:32 Gen 49:33\n"
+                                "< Ps 10:1 Ps 9:22\n"
+                                "> Ps 3:2 3:1\n"
+                                "> Xyz 1:1\n"
+                                "# between\n"
+                                "> Gen 50:23-25 Gen 50:24\n"
+                                "> Ps 4:1 Ps 4:2\n",
+                                map, why))
         << why;
     EXPECT_EQ(map.versification, "Vulg");
     EXPECT_TRUE(map.books.empty());

@@ -16,21 +16,83 @@ using testing::RunOptions;
 using testing::RunResult;
 
 const std::vector<std::string> lines = {
-    "whom you love", "love one another", "beloved", "lovely", "glove", "loves", "-love-",
-    "love_", "_love", "x love", "love", "a-b", "9 lives", "don't", "' quote '", "ab  cd", "o",
-    "-", "oo-oo", "",
+    "whom you love",
+    "love one another",
+    "beloved",
+    "lovely",
+    "glove",
+    "loves",
+    "-love-",
+    "love_",
+    "_love",
+    "x love",
+    "love",
+    "a-b",
+    "9 lives",
+    "don't",
+    "' quote '",
+    "ab  cd",
+    "o",
+    "-",
+    "oo-oo",
+    "",
 };
 
 const char* const patterns[] = {
     // Settled by a neighbouring character, or by the ends of the text.
-    "\\<love", "love\\>", "\\<love\\>", "love\\<", "\\>love", "\\<\\>", "\\>\\<", "\\<", "\\>",
-    "^\\<", "\\>$", "^\\>", "\\<$", " \\<l", "e\\> ", "-\\<", "\\>-", "\\<\\<love", "love\\>\\>",
-    "\\<_l", "e_\\>", "\\<\\w", "\\w\\>", "\\<\\s", "\\s\\>", "\\<9", "\\<'", "'\\>", "lo\\>ve",
-    "you \\<love\\>", "\\<x*love", "o*\\>", "o+\\>", "\\<o+", "\\<.", ".\\>", "\\<.\\>",
+    "\\<love",
+    "love\\>",
+    "\\<love\\>",
+    "love\\<",
+    "\\>love",
+    "\\<\\>",
+    "\\>\\<",
+    "\\<",
+    "\\>",
+    "^\\<",
+    "\\>$",
+    "^\\>",
+    "\\<$",
+    " \\<l",
+    "e\\> ",
+    "-\\<",
+    "\\>-",
+    "\\<\\<love",
+    "love\\>\\>",
+    "\\<_l",
+    "e_\\>",
+    "\\<\\w",
+    "\\w\\>",
+    "\\<\\s",
+    "\\s\\>",
+    "\\<9",
+    "\\<'",
+    "'\\>",
+    "lo\\>ve",
+    "you \\<love\\>",
+    "\\<x*love",
+    "o*\\>",
+    "o+\\>",
+    "\\<o+",
+    "\\<.",
+    ".\\>",
+    "\\<.\\>",
     // Left open by the pattern: the side is checked at each match.
-    "\\<(love|-)", "(love|-)\\>", "(e|-)\\>", "\\<(-|l)ove", "\\<[-a]", "[-e]\\>",
-    "\\<[a-z]+\\>", "(\\<)love", "love(\\>)", "(\\<|x)ove", "(^|-)\\<love", "(o|-)\\>(o|-)",
-    "\\<(o|-)", "(-|o)\\>", "(\\<|-)(-|o)",
+    "\\<(love|-)",
+    "(love|-)\\>",
+    "(e|-)\\>",
+    "\\<(-|l)ove",
+    "\\<[-a]",
+    "[-e]\\>",
+    "\\<[a-z]+\\>",
+    "(\\<)love",
+    "love(\\>)",
+    "(\\<|x)ove",
+    "(^|-)\\<love",
+    "(o|-)\\>(o|-)",
+    "\\<(o|-)",
+    "(-|o)\\>",
+    "(\\<|-)(-|o)",
 };
 
 // The numbers (from 1) of the lines that grep -iE finds `pattern` in.
@@ -39,7 +101,8 @@ std::set<int> grep_lines(const std::string& pattern) {
     options.program = "/usr/bin/grep";
     options.argv0 = "grep";
     options.args = {"-n", "-i", "-E", "-e", pattern};
-    for (const std::string& line : lines) options.input += line + "\n";
+    for (const std::string& line : lines)
+        options.input += line + "\n";
     options.env = {{"LC_ALL", "C"}};
     const RunResult r = testing::run_program(options);
     EXPECT_LE(r.status, 1) << pattern << ": " << r.err;

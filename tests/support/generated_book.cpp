@@ -20,7 +20,10 @@ std::string generated_book(std::mt19937& rng, bool book_start, int chapters) {
                 const size_t target = static_cast<size_t>(length(rng));
                 while (line.size() < target) {
                     const int pick = percent(rng);
-                    line += pick < 3 ? "<SC>" : pick < 10 ? "<SV>" : pick < 12 ? "<RF>n<Rf>" : "word ";
+                    line += pick < 3    ? "<SC>"
+                            : pick < 10 ? "<SV>"
+                            : pick < 12 ? "<RF>n<Rf>"
+                                        : "word ";
                 }
                 text += line + "\n";
             } else if (kind < 85) {

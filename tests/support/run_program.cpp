@@ -20,9 +20,13 @@ namespace lectoran::testing {
 
 namespace fs = std::filesystem;
 
-std::string reader_binary() { return LECTORAN_READER_BINARY; }
+std::string reader_binary() {
+    return LECTORAN_READER_BINARY;
+}
 
-std::string fixtures_dir() { return LECTORAN_FIXTURES_DIR; }
+std::string fixtures_dir() {
+    return LECTORAN_FIXTURES_DIR;
+}
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -116,7 +120,9 @@ bool wait_until_asleep_on(const std::string& path) {
 
 namespace {
 
-void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_nonblocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // When LECTORAN_TEST_WRAPPER is set (say "valgrind -q --error-exitcode=99"),
 // the reader runs under that command. The invocation name must still reach
@@ -129,7 +135,8 @@ struct Wrapper {
     Wrapper() {
         const char* text = std::getenv("LECTORAN_TEST_WRAPPER");
         std::istringstream in(text ? text : "");
-        for (std::string word; in >> word;) words.push_back(word);
+        for (std::string word; in >> word;)
+            words.push_back(word);
         if (words.empty()) return;
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/lectoran-links-XXXXXX";
@@ -167,9 +174,11 @@ RunResult run_program(const RunOptions& o) {
     argv_text.push_back(o.argv0);
     argv_text.insert(argv_text.end(), o.args.begin(), o.args.end());
     const bool wrapped = wrapper().wraps(program, o.argv0);
-    if (wrapped) argv_text.insert(argv_text.begin(), wrapper().words.begin(), wrapper().words.end());
+    if (wrapped)
+        argv_text.insert(argv_text.begin(), wrapper().words.begin(), wrapper().words.end());
     std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = ::fork();
@@ -199,8 +208,10 @@ RunResult run_program(const RunOptions& o) {
         // starts with the signal's usual effect, as from a shell.
         ::signal(SIGPIPE, SIG_DFL);
         ::setenv("LECTORAN_INSTALLED_TEXTS", pinned_installed_texts, 1);
-        for (const auto& name : o.unset_env) ::unsetenv(name.c_str());
-        for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& name : o.unset_env)
+            ::unsetenv(name.c_str());
+        for (const auto& [name, value] : o.env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         if (wrapped) {
             // The links go first on PATH, as the test set it.
             const char* path = std::getenv("PATH");
@@ -238,7 +249,8 @@ RunResult run_program(const RunOptions& o) {
         if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
         if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now()).count();
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0) {
             ::kill(pid, SIGKILL);
             result.timed_out = true;

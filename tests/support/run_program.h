@@ -16,22 +16,22 @@ namespace lectoran::testing {
 inline constexpr const char* pinned_installed_texts = "/nonexistent/lectoran-installed-texts";
 
 struct RunOptions {
-    std::string argv0 = "snowler";   // the invocation name the program sees
-    std::vector<std::string> args;   // arguments after the name
-    std::string input;               // written to standard input, then closed
-    std::string stdin_path;          // when set, standard input is this file instead
-    std::string stdout_path;         // when set, standard output goes to this file
-    std::string cwd;                 // working folder; the test's own when empty
+    std::string argv0 = "snowler";  // the invocation name the program sees
+    std::vector<std::string> args;  // arguments after the name
+    std::string input;              // written to standard input, then closed
+    std::string stdin_path;         // when set, standard input is this file instead
+    std::string stdout_path;        // when set, standard output goes to this file
+    std::string cwd;                // working folder; the test's own when empty
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced
     std::vector<std::string> unset_env = {"LECTORAN_TEXTS", "NO_COLOR"};
-    std::string program;             // the executable; the built reader when empty
-    int timeout_seconds = 60;        // the child is killed after this long
+    std::string program;       // the executable; the built reader when empty
+    int timeout_seconds = 60;  // the child is killed after this long
 };
 
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;        // exit status, or 128 + signal number
+    int status = -1;  // exit status, or 128 + signal number
     bool timed_out = false;
 };
 

@@ -42,8 +42,10 @@ RunResult run_on_terminal(const RunOptions& o) {
         }
         if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(126);
         ::signal(SIGPIPE, SIG_DFL);
-        for (const auto& name : o.unset_env) ::unsetenv(name.c_str());
-        for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& name : o.unset_env)
+            ::unsetenv(name.c_str());
+        for (const auto& [name, value] : o.env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
