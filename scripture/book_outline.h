@@ -13,7 +13,8 @@ struct BookOutline {
 
 struct ReadingState;
 
-// Reads book `book` of the current translation with the state's reader,
+// Reads book `book` of the current translation with the state's reader (or
+// takes it from what the session remembers of the file),
 // counting from the state's counters (which it leaves alone), as a print of
 // the book would count. Nothing is printed; a file that cannot be read
 // leaves `readable` false.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "scripture/book_files.h"
+#include "scripture/book_outline.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/piece_reader.h"
@@ -274,6 +275,32 @@ TEST_F(BookIndexFiles, EmptyFileKeepsTheCounters) {
     EXPECT_EQ(printed({1, 1, 1, 0}), "Looking for Genesis \n");
     EXPECT_EQ(reading.cursor.chapter, 6);
     EXPECT_EQ(reading.cursor.verse, 7);
+}
+
+// The outline of a book (its chapters and their last verses) that a session
+// takes from what it remembers is the outline a reading of the file counts,
+// from whatever counters the requests before it left.
+TEST_F(BookIndexFiles, OutlineFromMemoryMatchesAReading) {
+    std::mt19937 rng(2718);
+    write_books(rng);
+    std::uniform_int_distribution<int> book(1, 5), chapter(-1, 11), verse(-2, 14);
+    int remembered = 0;
+    for (int i = 0; i < 400; ++i) {
+        const PassageRequest r{book(rng), chapter(rng), verse(rng), 0};
+        printed(r);
+        const bool in_memory = index_of(r.book) != nullptr;
+        const BookOutline from_memory = read_book_outline(reading, r.book);
+        reading.books.remember = false;
+        forget_book_indexes(reading.books);
+        const BookOutline from_file = read_book_outline(reading, r.book);
+        reading.books.remember = true;
+        ASSERT_EQ(from_memory.readable, from_file.readable) << i;
+        ASSERT_EQ(from_memory.last_verse, from_file.last_verse)
+            << "book " << r.book << " after request " << i;
+        remembered += in_memory;
+        printed(r);  // remembered again for the next one
+    }
+    EXPECT_GT(remembered, 100);
 }
 
 }  // namespace
