@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // A leading --with sets parallel editions, and a leading --columns (before
     // or after it) puts them side by side; the rest is read as without them.
     lectoran::take_columns_option(count, args, state.screen);
-    int status = lectoran::take_with_option(count, args);
+    int status = lectoran::take_with_option(state, count, args);
     if (status >= 0) return lectoran::finish_stdout(status);
     lectoran::take_columns_option(count, args, state.screen);
     if (count == 0) return lectoran::run_prompt_loop(state);

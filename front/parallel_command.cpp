@@ -13,15 +13,15 @@
 
 namespace lectoran {
 
-void answer_with_words(Translation current, const char* words) {
+void answer_with_words(ReadingState& state, const char* words) {
     std::vector<Translation> editions;
     std::string why;
     if (parse_edition_words(words, editions, why)) {
-        set_parallel_editions(editions);
+        set_parallel_editions(state, editions);
     } else {
         report_error("*with %s", why.c_str());
     }
-    std::printf("%s\n", parallel_editions_answer(current).c_str());
+    std::printf("%s\n", parallel_editions_answer(state).c_str());
 }
 
 void take_columns_option(int& argc, char**& args, ScreenFit& screen) {
@@ -31,7 +31,7 @@ void take_columns_option(int& argc, char**& args, ScreenFit& screen) {
     ++args;
 }
 
-int take_with_option(int& argc, char**& args) {
+int take_with_option(ReadingState& state, int& argc, char**& args) {
     if (argc < 1) return -1;
     const char* words = nullptr;
     int used = 1;
@@ -53,7 +53,7 @@ int take_with_option(int& argc, char**& args) {
         report_error("--with %s", why.c_str());
         return 2;
     }
-    set_parallel_editions(editions);
+    set_parallel_editions(state, editions);
     argc -= used;
     args += used;
     return -1;

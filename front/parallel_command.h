@@ -2,6 +2,7 @@
 // prompt and a leading "--with=kjv,drv" (or "--with kjv,drv") on the command line.
 #pragma once
 
+#include "scripture/reading_state.h"
 #include "scripture/screen_fit.h"
 #include "scripture/translation.h"
 
@@ -10,13 +11,14 @@ namespace lectoran {
 // The "*with" command, `words` being the rest of its line: sets the parallel
 // editions from them (an unknown or repeated word changes nothing and is
 // reported on stderr) and prints the "Parallel editions: ..." line, the
-// edition shown being `current`.
-void answer_with_words(Translation current, const char* words);
+// edition shown being the state's.
+void answer_with_words(ReadingState& state, const char* words);
 
 // When args[0] is "--with=WORDS" or "--with" followed by WORDS: sets the
-// parallel editions and removes the option from the front of `argc`/`args`.
-// Returns -1 to go on, or 2 after reporting bad words or a missing list.
-int take_with_option(int& argc, char**& args);
+// state's parallel editions and removes the option from the front of
+// `argc`/`args`. Returns -1 to go on, or 2 after reporting bad words or a
+// missing list.
+int take_with_option(ReadingState& state, int& argc, char**& args);
 
 // When args[0] is "--columns": turns columns on in `screen` and removes it
 // from the front of `argc`/`args`.

@@ -71,7 +71,7 @@ Next book_list(ReadingState& state, char*) {
 }
 
 Next with_editions(ReadingState& state, char* line) {
-    answer_with_words(state.edition, line + 5);
+    answer_with_words(state, line + 5);
     return Next::Prompt;
 }
 

@@ -64,7 +64,7 @@ void forget_output_failure() {
 }
 
 bool print_request(ReadingState& state, const PassageRequest& request) {
-    begin_parallel_request();
+    begin_parallel_request(state);
     bool printed = false;
     const FileStatus screen = print_passage(state, stdout, request, &printed);
     report_book_file(state, screen);

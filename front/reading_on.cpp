@@ -123,7 +123,8 @@ PassageRequest step(const PassageRequest& last, int direction, ReadingState& sta
 // there; a chapter by its first verse. Numbers are kept where the maps give
 // no verse. False, said on stderr, when the current edition `to` has no such
 // book.
-bool carry_over(PassageRequest& last, Translation from, Translation to, int direction) {
+bool carry_over(ReadingState& state, PassageRequest& last, Translation from, Translation to,
+                int direction) {
     const int book = book_in_edition(from, last.book, to);
     if (book == 0) {
         report_error("the %s has no %s", edition_name(to), profile_of(from).books.names[last.book]);
@@ -137,7 +138,8 @@ bool carry_over(PassageRequest& last, Translation from, Translation to, int dire
     }
     long long at = last.verse == 0 ? 1 : (direction > 0 ? final_verse(last) : first_verse(last));
     const int verse = static_cast<int>(std::min(at, max_passage_size));
-    std::vector<EditionVerse> found = verses_in_edition(from, last.book, last.chapter, verse, to);
+    std::vector<EditionVerse> found =
+        verses_in_edition(state, from, last.book, last.chapter, verse, to);
     EditionVerse v{book, last.chapter, verse};
     if (!found.empty()) v = direction > 0 ? found.back() : found.front();
     here.book = v.book;
@@ -159,7 +161,7 @@ void remember_passage(Translation edition, const PassageRequest& request) {
 PassageRequest read_on(ReadingState& state, int direction) {
     PassageRequest from = last_passage;
     if (from.book != 0 && last_edition != state.edition &&
-        !carry_over(from, last_edition, state.edition, direction))
+        !carry_over(state, from, last_edition, state.edition, direction))
         return PassageRequest();
     PassageRequest request = step(from, direction, state);
     if (is_book(state.edition, request.book)) {

@@ -53,8 +53,6 @@ int open_regular(const std::string& path, struct stat& st) {
     return fd;
 }
 
-std::vector<Translation> editions;
-
 // A map file larger than this is refused: the largest real one is some
 // 16 KB. A parallel book file larger than this is refused too: the largest
 // real one (the Douay-Rheims psalms) is some 300 KB.
@@ -65,53 +63,9 @@ constexpr long long max_book_bytes = 64LL << 20;
 // block of the current book's reader.
 constexpr size_t parallel_read_block = 16 * 1024;
 
-// Whether the passage being printed is the last of the process: then
-// nothing is remembered for a later one, and a parallel book is read only
-// as far as its verses reach.
-bool passage_last = false;
-
-// One verse piece of the chapter of a parallel book read last: its verse and
-// where its bytes lie in the chapter's text.
-struct Piece {
-    int verse;
-    size_t offset;
-    size_t length;
-};
-
-bool piece_less(const Piece& a, const Piece& b) {
+bool piece_less(const ParallelPiece& a, const ParallelPiece& b) {
     return a.verse < b.verse;
 }
-
-// A book of a parallel edition, open for one request, read chapter by
-// chapter as its verses are needed.
-struct ParallelBook {
-    Translation edition;
-    int book;
-    std::string path;
-    BookMemory* memory;  // the session's memory of book files
-    bool readable = false;
-    PieceReader reader;
-    std::vector<ChapterRun> runs;  // the session's memory of the file, when it has one
-    // Reading on from the start: the counters after the last piece read, the
-    // piece read past the chapter gathered last (with the counters before
-    // it), and whether the rest of the file was checked for a book start.
-    bool reading = false;
-    VerseCursor cursor;
-    std::string pending;
-    bool has_pending = false;
-    VerseCursor pending_before;
-    bool rest_checked = false;
-    bool restarts = false;  // a book start after the first piece: chapters may come again
-    IndexBuilder builder;
-    // The chapter gathered, the display text of its pieces at `column`
-    // (grown without being filled first) and the pieces by verse.
-    int chapter = -1;
-    int column = 0;
-    std::unique_ptr<char[]> text;
-    size_t text_size = 0;
-    size_t text_capacity = 0;
-    std::vector<Piece> pieces;
-};
 
 // Room for `more` bytes at the end of the chapter's text.
 char* text_room(ParallelBook& b, size_t more) {
@@ -127,12 +81,9 @@ char* text_room(ParallelBook& b, size_t more) {
     return b.text.get() + b.text_size;
 }
 
-std::vector<std::unique_ptr<ParallelBook>> books;
-bool reported[edition_count] = {};
-
 // Reports, once a request for each edition, that a book cannot be read.
-void report_book(const ParallelBook& b, const char* what, const char* why) {
-    bool& done = reported[static_cast<int>(b.edition)];
+void report_book(ParallelState& ps, const ParallelBook& b, const char* what, const char* why) {
+    bool& done = ps.reported[static_cast<int>(b.edition)];
     if (!done)
         report_error("no %s text: cannot %s %s: %s", text_name(b.edition), what, b.path.c_str(),
                      why);
@@ -151,14 +102,14 @@ void take(ParallelBook& b, std::string_view piece) {
         VerseCursor scratch = before;
         const size_t length =
             format_line_into(text_room(b, format_room(piece.size())), piece, b.column, scratch);
-        b.pieces.push_back(Piece{b.cursor.verse, b.text_size, length});
+        b.pieces.push_back(ParallelPiece{b.cursor.verse, b.text_size, length});
         b.text_size += length;
         return;
     }
     const size_t length =
         format_line_into(text_room(b, format_room(piece.size())), piece, b.column, b.cursor);
     if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
-    b.pieces.push_back(Piece{b.cursor.verse, b.text_size, length});
+    b.pieces.push_back(ParallelPiece{b.cursor.verse, b.text_size, length});
     b.text_size += length;
 }
 
@@ -186,7 +137,7 @@ bool gather_indexed(ParallelBook& b) {
 // behind what was read; up to its end while no later book start can bring
 // it back, else (or when the file is being remembered) to the file's end.
 // False on a read error.
-bool gather_reading_on(ParallelBook& b) {
+bool gather_reading_on(ParallelBook& b, bool last) {
     PieceReader& r = b.reader;
     // The counters after the last piece read (the one held back, if any).
     if (!b.reading || b.restarts || b.cursor.chapter > b.chapter) {
@@ -195,7 +146,7 @@ bool gather_reading_on(ParallelBook& b) {
         b.cursor = VerseCursor{};
         b.has_pending = false;
         begin_index(*b.memory, b.builder, b.path, r, b.cursor);
-        if (passage_last) b.builder.usable = false;
+        if (last) b.builder.usable = false;
     }
     const bool to_the_end = b.builder.usable || b.restarts;
     if (b.has_pending) {
@@ -243,7 +194,7 @@ bool gather_reading_on(ParallelBook& b) {
 }
 
 // Gathers chapter `chapter` of the book, unless it is the one gathered.
-void gather_chapter(ParallelBook& b, int chapter, int column) {
+void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column) {
     if (!b.readable || (b.chapter == chapter && b.column == column)) return;
     if (b.column != column && b.chapter == chapter) b.reading = false;  // read it again
     b.chapter = chapter;
@@ -251,10 +202,10 @@ void gather_chapter(ParallelBook& b, int chapter, int column) {
     b.text_size = 0;
     b.pieces.clear();
     errno = 0;
-    const bool read = b.runs.empty() ? gather_reading_on(b) : gather_indexed(b);
+    const bool read = b.runs.empty() ? gather_reading_on(b, ps.passage_last) : gather_indexed(b);
     if (!read) {
         const int error = b.reader.read_errno != 0 ? b.reader.read_errno : errno;
-        report_book(b, "read", std::strerror(error));
+        report_book(ps, b, "read", std::strerror(error));
         b.readable = false;
         b.pieces.clear();
         return;
@@ -265,8 +216,8 @@ void gather_chapter(ParallelBook& b, int chapter, int column) {
 }
 
 // Book `book` of edition `t`, opened on first use in this request.
-ParallelBook& parallel_book(BookMemory& memory, Translation t, int book) {
-    for (const auto& b : books) {
+ParallelBook& parallel_book(ParallelState& ps, BookMemory& memory, Translation t, int book) {
+    for (const auto& b : ps.books) {
         if (b->edition == t && b->book == book) return *b;
     }
     auto b = std::make_unique<ParallelBook>();
@@ -277,28 +228,19 @@ ParallelBook& parallel_book(BookMemory& memory, Translation t, int book) {
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
     if (!open_pieces(b->reader, b->path.c_str())) {
-        report_book(*b, errno == EIO ? "read" : "open", std::strerror(errno));
+        report_book(ps, *b, errno == EIO ? "read" : "open", std::strerror(errno));
     } else if (!b->reader.regular) {
-        report_book(*b, "open", std::strerror(ENODEV));
+        report_book(ps, *b, "open", std::strerror(ENODEV));
     } else if (b->reader.stamp.size > max_book_bytes) {
-        report_book(*b, "read", "larger than any book file");
+        report_book(ps, *b, "read", "larger than any book file");
     } else {
         b->readable = true;
         const BookIndex* index = find_book_index(memory, b->path, b->reader.stamp, VerseCursor{});
         if (index != nullptr) b->runs = index->runs;
     }
-    books.push_back(std::move(b));
-    return *books.back();
+    ps.books.push_back(std::move(b));
+    return *ps.books.back();
 }
-
-// An edition's map as read from one file, kept while the file's stamp holds.
-struct LoadedMap {
-    std::string path;
-    FileStamp stamp;
-    bool present = false;
-    VersificationMap map;
-};
-std::vector<std::unique_ptr<LoadedMap>> loaded_maps;
 
 long long now_ns() {
     struct timespec now;
@@ -320,12 +262,12 @@ FileStamp stamp_of(const struct stat& st) {
 // had changed just before it was read; null when there is no such file. A
 // file that cannot be read or indexed, or is larger than any map, is
 // reported and counts as no map.
-LoadedMap* map_at(const std::string& path) {
+LoadedMap* map_at(ParallelState& ps, const std::string& path) {
     struct stat st;
     int fd = open_regular(path, st);
     if (fd < 0 && errno == ENOENT) return nullptr;
     LoadedMap* m = nullptr;
-    for (const auto& known : loaded_maps) {
+    for (const auto& known : ps.loaded_maps) {
         if (known->path == path) m = known.get();
     }
     if (m != nullptr && fd >= 0 && m->stamp == stamp_of(st)) {
@@ -333,8 +275,8 @@ LoadedMap* map_at(const std::string& path) {
         return m;
     }
     if (m == nullptr) {
-        loaded_maps.push_back(std::make_unique<LoadedMap>());
-        m = loaded_maps.back().get();
+        ps.loaded_maps.push_back(std::make_unique<LoadedMap>());
+        m = ps.loaded_maps.back().get();
     }
     const long long read_at = now_ns();
     m->path = path;
@@ -386,36 +328,33 @@ LoadedMap* map_at(const std::string& path) {
 
 // The map in the edition's book folder, else where the importer wrote it
 // (beside the single-file source of the King James and World English).
-VersificationMap* find_map(Translation t) {
+VersificationMap* find_map(ParallelState& ps, Translation t) {
     std::string folder = texts_folder(t);
     std::string in_folder = folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
     std::string written = folder + "/" + relative_versification_map_path(t);
-    LoadedMap* m = map_at(in_folder);
-    if (m == nullptr && written != in_folder) m = map_at(written);
+    LoadedMap* m = map_at(ps, in_folder);
+    if (m == nullptr && written != in_folder) m = map_at(ps, written);
     return m != nullptr && m->present ? &m->map : nullptr;
 }
 
-// The maps as found for this request.
-VersificationMap* request_maps[edition_count] = {};
-bool request_maps_found[edition_count] = {};
-
-VersificationMap* map_of(Translation t) {
+// The map of `t` as found for this request.
+VersificationMap* map_of(ParallelState& ps, Translation t) {
     int i = static_cast<int>(t);
-    if (!request_maps_found[i]) {
-        request_maps[i] = find_map(t);
-        request_maps_found[i] = true;
+    if (!ps.request_maps_found[i]) {
+        ps.request_maps[i] = find_map(ps, t);
+        ps.request_maps_found[i] = true;
     }
-    return request_maps[i];
+    return ps.request_maps[i];
 }
 
 // The runs of the chapter of `v` in the map, a malformed line of them
 // reported the first time.
-const BookRuns* runs_of(VersificationMap* map, const VerseRef& v) {
+const BookRuns* runs_of(ParallelState& ps, VersificationMap* map, const VerseRef& v) {
     if (map == nullptr) return nullptr;
     BookRuns* runs = book_runs(*map, v.book, v.chapter);
     if (runs != nullptr && runs->bad && !runs->reported) {
         runs->reported = true;
-        for (const auto& m : loaded_maps) {
+        for (const auto& m : ps.loaded_maps) {
             if (&m->map == map)
                 report_error("cannot read %s: %s", m->path.c_str(), runs->why.c_str());
         }
@@ -426,8 +365,8 @@ const BookRuns* runs_of(VersificationMap* map, const VerseRef& v) {
 // The identity a verse is mapped by: the Hebrew psalter shares the
 // versification of the psalms.
 const BookIdentity* mapping_identity(const BookIdentity* id) {
-    static const BookIdentity* hebrew = identity_named("PsHeb");
-    static const BookIdentity* psalms = identity_named("Ps");
+    static const BookIdentity* const hebrew = identity_named("PsHeb");
+    static const BookIdentity* const psalms = identity_named("Ps");
     return id == hebrew ? psalms : id;
 }
 
@@ -444,11 +383,10 @@ bool is_addition(const VerseRef& v) {
 
 // The Vulgate's numbers of the additions ("AddEsth" here as on the King
 // James side) against the King James ones, in the map's own form.
-VersificationMap& additions_map() {
-    static VersificationMap map;
-    static bool read = false;
-    if (!read) {
-        read = true;
+VersificationMap& additions_map(ParallelState& ps) {
+    VersificationMap& map = ps.additions;
+    if (!ps.additions_read) {
+        ps.additions_read = true;
         std::string why;
         parse_versification_map(
             "> AddEsth 15:1 -\n"
@@ -474,32 +412,34 @@ VersificationMap& additions_map() {
 
 // Whether `t` has the additions inside its Esther (no book of them).
 bool additions_in_esther(Translation t) {
-    static const BookIdentity* additions = identity_named("AddEsth");
+    static const BookIdentity* const additions = identity_named("AddEsth");
     return book_with_identity(t, additions) == 0;
 }
 
 // The verses of `to` that verse `v` of `from` corresponds to, at most
 // max_map_verses of them; some may repeat.
-void corresponding_verses(Translation from, Translation to, const VerseRef& v,
+void corresponding_verses(ParallelState& ps, Translation from, Translation to, const VerseRef& v,
                           std::vector<VerseRef>& out) {
-    static const BookIdentity* esther = identity_named("Esth");
-    static const BookIdentity* additions = identity_named("AddEsth");
+    static const BookIdentity* const esther = identity_named("Esth");
+    static const BookIdentity* const additions = identity_named("AddEsth");
     out.clear();
-    VersificationMap* from_map = map_of(from);
-    VersificationMap* to_map = map_of(to);
+    VersificationMap* from_map = map_of(ps, from);
+    VersificationMap* to_map = map_of(ps, to);
     if (from_map != nullptr && to_map != nullptr && !from_map->versification.empty() &&
         from_map->versification == to_map->versification) {
         out.push_back(v);
         return;
     }
-    static std::vector<VerseRef> kjv, added, back;
+    std::vector<VerseRef>& kjv = ps.kjv;
+    std::vector<VerseRef>& added = ps.added;
+    std::vector<VerseRef>& back = ps.back;
     kjv.clear();
-    map_to_kjv(runs_of(from_map, v), v, kjv);
+    map_to_kjv(runs_of(ps, from_map, v), v, kjv);
     added.clear();
     for (VerseRef k : kjv) {
         if (k.book == esther && is_addition(k) && additions_in_esther(from)) {
             k.book = additions;
-            map_to_kjv(additions_map(), k, added);
+            map_to_kjv(additions_map(ps), k, added);
         } else {
             added.push_back(k);
         }
@@ -507,7 +447,7 @@ void corresponding_verses(Translation from, Translation to, const VerseRef& v,
     for (const VerseRef& k : added) {
         back.clear();
         if (k.book == additions && additions_in_esther(to)) {
-            map_from_kjv(additions_map(), k, back);
+            map_from_kjv(additions_map(ps), k, back);
             for (VerseRef& a : back)
                 a.book = is_addition(a) ? esther : nullptr;
         } else {
@@ -515,7 +455,7 @@ void corresponding_verses(Translation from, Translation to, const VerseRef& v,
         }
         for (const VerseRef& b : back) {
             if (b.book == nullptr) continue;
-            map_from_kjv(runs_of(to_map, b), b, out);
+            map_from_kjv(runs_of(ps, to_map, b), b, out);
             if (out.size() >= static_cast<size_t>(max_map_verses)) {
                 out.resize(max_map_verses);
                 return;
@@ -524,23 +464,9 @@ void corresponding_verses(Translation from, Translation to, const VerseRef& v,
     }
 }
 
-// A verse of a parallel edition already printed in this passage.
-struct ShownVerse {
-    int book, chapter, verse;
-    bool operator<(const ShownVerse& o) const {
-        if (book != o.book) return book < o.book;
-        if (chapter != o.chapter) return chapter < o.chapter;
-        return verse < o.verse;
-    }
-};
-struct ShownVerses {
-    Translation edition;
-    std::vector<ShownVerse> verses;  // sorted
-};
-std::vector<ShownVerses> shown;
-
 // Notes verse `v` of edition `t` as printed; false when it was already.
-bool first_showing(Translation t, const ShownVerse& v) {
+bool first_showing(ParallelState& ps, Translation t, const ShownVerse& v) {
+    std::vector<ShownVerses>& shown = ps.shown;
     ShownVerses* list = nullptr;
     for (ShownVerses& s : shown) {
         if (s.edition == t) list = &s;
@@ -577,16 +503,16 @@ bool shows_nothing(const char* p, const char* end) {
 
 }  // namespace
 
-const std::vector<Translation>& parallel_editions() {
-    return editions;
+const std::vector<Translation>& parallel_editions(const ReadingState& state) {
+    return state.parallels.editions;
 }
 
-void set_parallel_editions(const std::vector<Translation>& list) {
-    editions = list;
+void set_parallel_editions(ReadingState& state, const std::vector<Translation>& list) {
+    state.parallels.editions = list;
 }
 
-bool parallels_on() {
-    return !editions.empty();
+bool parallels_on(const ReadingState& state) {
+    return !state.parallels.editions.empty();
 }
 
 bool parse_edition_words(const char* text, std::vector<Translation>& out, std::string& why) {
@@ -618,11 +544,12 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
     return true;
 }
 
-std::string parallel_editions_answer(Translation current) {
+std::string parallel_editions_answer(const ReadingState& state) {
+    const Translation current = state.edition;
     std::string answer = "Parallel editions:";
     bool any = false;
     bool current_named = false;
-    for (Translation t : editions) {
+    for (Translation t : state.parallels.editions) {
         if (t == current) {
             current_named = true;
             continue;
@@ -640,17 +567,18 @@ std::string parallel_editions_answer(Translation current) {
     return answer;
 }
 
-void begin_parallel_request() {
-    books.clear();
-    for (bool& r : reported)
+void begin_parallel_request(ReadingState& state) {
+    ParallelState& ps = state.parallels;
+    ps.books.clear();
+    for (bool& r : ps.reported)
         r = false;
-    for (bool& f : request_maps_found)
+    for (bool& f : ps.request_maps_found)
         f = false;
 }
 
-void begin_parallel_passage(bool last) {
-    passage_last = last;
-    shown.clear();
+void begin_parallel_passage(ReadingState& state, bool last) {
+    state.parallels.passage_last = last;
+    state.parallels.shown.clear();
 }
 
 void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse) {
@@ -658,23 +586,24 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
     const BookIdentity* id = book_identity(current, book);
     if (id == nullptr) return;
     VerseRef here{mapping_identity(id), chapter, verse};
-    static std::vector<VerseRef> targets;
+    ParallelState& ps = state.parallels;
+    std::vector<VerseRef>& targets = ps.targets;
     const int column = settle_wrap_column(state);
-    for (Translation t : editions) {
+    for (Translation t : ps.editions) {
         if (t == current) continue;
-        corresponding_verses(current, t, here, targets);
+        corresponding_verses(ps, current, t, here, targets);
         const std::string_view short_name = profile_of(t).short_name;
         for (const VerseRef& target : targets) {
             if (target.verse < 1) continue;
             int position = book_with_identity(t, target.book);
             if (position == 0) continue;
-            ParallelBook& b = parallel_book(state.books, t, position);
-            gather_chapter(b, target.chapter, column);
-            Piece key{target.verse, 0, 0};
+            ParallelBook& b = parallel_book(ps, state.books, t, position);
+            gather_chapter(ps, b, target.chapter, column);
+            ParallelPiece key{target.verse, 0, 0};
             auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);
             if (range.first == range.second) continue;
             // Several verses may lead to one: it is printed under the first.
-            if (!first_showing(t, ShownVerse{position, target.chapter, target.verse})) continue;
+            if (!first_showing(ps, t, ShownVerse{position, target.chapter, target.verse})) continue;
             const std::string_view name = profile_of(t).books.names[position];
             const size_t line_room = short_name.size() + name.size() + 2 + max_verse_prefix;
             // Room for the whole verse at once, so that an empty one can be
@@ -725,13 +654,14 @@ int book_in_edition(Translation from, int book, Translation to) {
     return position != 0 ? position : book_with_identity(to, mapping_identity(id));
 }
 
-std::vector<EditionVerse> verses_in_edition(Translation from, int book, int chapter, int verse,
-                                            Translation to) {
+std::vector<EditionVerse> verses_in_edition(ReadingState& state, Translation from, int book,
+                                            int chapter, int verse, Translation to) {
     std::vector<EditionVerse> out;
     const BookIdentity* id = book_identity(from, book);
     if (id == nullptr) return out;
-    static std::vector<VerseRef> targets;
-    corresponding_verses(from, to, VerseRef{mapping_identity(id), chapter, verse}, targets);
+    std::vector<VerseRef>& targets = state.parallels.targets;
+    corresponding_verses(state.parallels, from, to, VerseRef{mapping_identity(id), chapter, verse},
+                         targets);
     for (const VerseRef& target : targets) {
         const int position = book_with_identity(to, target.book);
         if (position != 0 && target.verse >= 1)

@@ -15,11 +15,11 @@ namespace lectoran {
 struct ReadingState;
 
 // The parallel editions, in the order named; empty when off.
-const std::vector<Translation>& parallel_editions();
-void set_parallel_editions(const std::vector<Translation>& editions);
+const std::vector<Translation>& parallel_editions(const ReadingState& state);
+void set_parallel_editions(ReadingState& state, const std::vector<Translation>& editions);
 
 // True when any parallel edition is on: the printer's test per piece.
-bool parallels_on();
+bool parallels_on(const ReadingState& state);
 
 // Reads edition words ("kjv", "drv", "web", "lat", ignoring ASCII case)
 // separated by blanks or commas into `out`. False, with `why`, for an
@@ -28,18 +28,18 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
 
 // "Parallel editions: Pikrel Mildon" or "Parallel editions: none", no newline:
 // the editions shown after each verse, which the current one never is; when
-// it is named, "(Snowler, the edition shown, is left out)" follows;
-// `current` is the edition shown.
-std::string parallel_editions_answer(Translation current);
+// it is named, "(Snowler, the edition shown, is left out)" follows; the
+// edition shown is the state's.
+std::string parallel_editions_answer(const ReadingState& state);
 
 // Starts a new request: the parallel books and maps are looked at afresh
 // when next needed, and each edition may report one unreadable book again.
-void begin_parallel_request();
+void begin_parallel_request(ReadingState& state);
 
 // Starts one printing of a passage (a request's second printing, into the
 // ">" file, starts again): no parallel verse is printed yet. `last` when no
 // request follows in this process, so that nothing need be remembered.
-void begin_parallel_passage(bool last);
+void begin_parallel_passage(ReadingState& state, bool last);
 
 // Puts into `block`, for each parallel edition but the current one, every
 // piece of that edition corresponding to verse `chapter`:`verse` of book
@@ -63,8 +63,9 @@ int book_in_edition(Translation from, int book, Translation to);
 // The verses of `to` that verse `chapter`:`verse` of book `book` of `from`
 // corresponds to, in the order the maps give them, as parallel editions pair
 // them (books by identity, verses through both editions' versification
-// maps); empty when `to` has no such book or the verse is none of its.
-std::vector<EditionVerse> verses_in_edition(Translation from, int book, int chapter, int verse,
-                                            Translation to);
+// maps, as found for the state's request); empty when `to` has no such book
+// or the verse is none of its.
+std::vector<EditionVerse> verses_in_edition(ReadingState& state, Translation from, int book,
+                                            int chapter, int verse, Translation to);
 
 }  // namespace lectoran

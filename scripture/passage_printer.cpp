@@ -205,11 +205,11 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
     // into a block that is written whole: a stdio call per piece costs more
     // than formatting the piece.
-    const bool with_parallels = parallels_on();
-    if (with_parallels) begin_parallel_passage(last);
+    const bool with_parallels = parallels_on(state);
+    if (with_parallels) begin_parallel_passage(state, last);
     Printing printing{state, request, with_parallels, state.cursor,
                       start_block(out, &state.screen)};
-    plan_edition_columns(state.screen, out, state.edition);
+    plan_edition_columns(state.screen, out, state.edition, parallel_editions(state));
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index = reader.regular && !last
                                  ? find_book_index(state.books, path, reader.stamp, state.cursor)

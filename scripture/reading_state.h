@@ -5,6 +5,7 @@
 
 #include "scripture/book_index.h"
 #include "scripture/line_formatter.h"
+#include "scripture/parallel_state.h"
 #include "scripture/piece_reader.h"
 #include "scripture/screen_fit.h"
 #include "scripture/search_text.h"
@@ -29,6 +30,8 @@ struct ReadingState {
     ScreenFit screen;
     // What the session remembers of the book files it has read.
     BookMemory books;
+    // The parallel editions, and the books and maps they are read from.
+    ParallelState parallels;
     // The hint about LECTORAN_TEXTS was added to a "cannot open" message.
     bool texts_hint_given = false;
 

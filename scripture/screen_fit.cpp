@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "scripture/parallel_editions.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -94,9 +93,10 @@ void take_line(ScreenFit& fit, std::string_view line, std::string& rows) {
 
 // The short names of the current edition and of each parallel edition that
 // prints (the current one does not).
-std::vector<std::string> edition_names(Translation current) {
+std::vector<std::string> edition_names(Translation current,
+                                       const std::vector<Translation>& parallels) {
     std::vector<std::string> names = {profile_of(current).short_name};
-    for (Translation t : parallel_editions()) {
+    for (Translation t : parallels) {
         if (t != current) names.push_back(profile_of(t).short_name);
     }
     return names;
@@ -104,11 +104,12 @@ std::vector<std::string> edition_names(Translation current) {
 
 }  // namespace
 
-void plan_edition_columns(ScreenFit& fit, FILE* out, Translation current) {
+void plan_edition_columns(ScreenFit& fit, FILE* out, Translation current,
+                          const std::vector<Translation>& parallels) {
     // (fit_for has emptied the layout of a printing to the terminal.)
-    if (!fit.columns || !parallels_on() || out != stdout || fit.terminal_fd < 0 || fit.width <= 0)
+    if (!fit.columns || parallels.empty() || out != stdout || fit.terminal_fd < 0 || fit.width <= 0)
         return;
-    const std::vector<std::string> names = edition_names(current);
+    const std::vector<std::string> names = edition_names(current, parallels);
     if (names.size() < 2) return;
     std::string note;
     if (fit.column_set) {

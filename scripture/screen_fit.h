@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scripture/edition_columns.h"
 #include "scripture/translation.h"
@@ -44,8 +45,9 @@ void find_terminal(ScreenFit& fit);
 // For the passage printer, after fit_for: with columns on and parallel
 // editions, at the terminal, plans them for this printing, or prints a line
 // on `out` saying why the editions come one under another; `current` is the
-// edition printed.
-void plan_edition_columns(ScreenFit& fit, FILE* out, Translation current);
+// edition printed, `parallels` the parallel editions.
+void plan_edition_columns(ScreenFit& fit, FILE* out, Translation current,
+                          const std::vector<Translation>& parallels);
 ScreenFit* fit_for(ScreenFit& fit, FILE* out);
 
 // Writes `text` to `out`, every line that ends in it fitted to fit.width

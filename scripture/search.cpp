@@ -482,8 +482,8 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
         indexed = false;
     }
 
-    const bool with_parallels = parallels_on();
-    if (with_parallels) begin_parallel_passage(false);
+    const bool with_parallels = parallels_on(state);
+    if (with_parallels) begin_parallel_passage(state, false);
     for (int book = first; book <= last; ++book) {
         std::string path = book_path(state.edition, book, texts_folder(state.edition));
         std::string labelled;

@@ -1,0 +1,105 @@
+// What the parallel editions keep in the reading state: the editions on, the
+// books and maps open for a request and what a passage has printed of them.
+// Only parallel_editions.cpp reads and changes what is inside.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scripture/book_index.h"
+#include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
+#include "scripture/translation.h"
+#include "scripture/versification_map.h"
+
+namespace lectoran {
+
+// One verse piece of the chapter of a parallel book read last: its verse and
+// where its bytes lie in the chapter's text.
+struct ParallelPiece {
+    int verse;
+    size_t offset;
+    size_t length;
+};
+
+// A book of a parallel edition, open for one request, read chapter by
+// chapter as its verses are needed.
+struct ParallelBook {
+    Translation edition;
+    int book;
+    std::string path;
+    BookMemory* memory;  // the session's memory of book files
+    bool readable = false;
+    PieceReader reader;
+    std::vector<ChapterRun> runs;  // the session's memory of the file, when it has one
+    // Reading on from the start: the counters after the last piece read, the
+    // piece read past the chapter gathered last (with the counters before
+    // it), and whether the rest of the file was checked for a book start.
+    bool reading = false;
+    VerseCursor cursor;
+    std::string pending;
+    bool has_pending = false;
+    VerseCursor pending_before;
+    bool rest_checked = false;
+    bool restarts = false;  // a book start after the first piece: chapters may come again
+    IndexBuilder builder;
+    // The chapter gathered, the display text of its pieces at `column`
+    // (grown without being filled first) and the pieces by verse.
+    int chapter = -1;
+    int column = 0;
+    std::unique_ptr<char[]> text;
+    size_t text_size = 0;
+    size_t text_capacity = 0;
+    std::vector<ParallelPiece> pieces;
+};
+
+// An edition's map as read from one file, kept while the file's stamp holds.
+struct LoadedMap {
+    std::string path;
+    FileStamp stamp;
+    bool present = false;
+    VersificationMap map;
+};
+
+// A verse of a parallel edition already printed in this passage.
+struct ShownVerse {
+    int book, chapter, verse;
+    bool operator<(const ShownVerse& o) const {
+        if (book != o.book) return book < o.book;
+        if (chapter != o.chapter) return chapter < o.chapter;
+        return verse < o.verse;
+    }
+};
+struct ShownVerses {
+    Translation edition;
+    std::vector<ShownVerse> verses;  // sorted
+};
+
+struct ParallelState {
+    // The parallel editions, in the order named; empty when off.
+    std::vector<Translation> editions;
+    // Whether the passage being printed is the last of the process: then
+    // nothing is remembered for a later one, and a parallel book is read
+    // only as far as its verses reach.
+    bool passage_last = false;
+    // The books open for this request, and the editions that have reported
+    // an unreadable book in it.
+    std::vector<std::unique_ptr<ParallelBook>> books;
+    bool reported[edition_count] = {};
+    // The maps read in the session, and each edition's as found for this
+    // request.
+    std::vector<std::unique_ptr<LoadedMap>> loaded_maps;
+    VersificationMap* request_maps[edition_count] = {};
+    bool request_maps_found[edition_count] = {};
+    // The numbers of the additions to Esther, read on first use.
+    VersificationMap additions;
+    bool additions_read = false;
+    // The verses printed in this passage, by edition.
+    std::vector<ShownVerses> shown;
+    // Room reused by each verse's lookup.
+    std::vector<VerseRef> targets, kjv, added, back;
+};
+
+}  // namespace lectoran
