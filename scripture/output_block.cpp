@@ -12,8 +12,6 @@ namespace lectoran {
 
 namespace {
 
-char block_storage[output_block_size];
-
 // Below this many bytes a tail is cheaper to copy into the stream's buffer
 // than to write alone.
 constexpr size_t direct_write_threshold = 4096;
@@ -31,7 +29,7 @@ void write_out_block(OutputBlock& block) {
     if (left == 0) return;
     if (block.visible) {
         if (block.fit != nullptr) {
-            static std::string shown;
+            std::string& shown = block.fit->shown;
             shown.clear();
             append_text(shown, {p, left}, true);
             write_fitted(*block.fit, block.out, shown);
@@ -57,10 +55,10 @@ void write_out_block(OutputBlock& block) {
     if (left > 0) std::fwrite(p, 1, left, block.out);
 }
 
-OutputBlock start_block(FILE* out, ScreenFit* screen) {
+OutputBlock start_block(OutputRoom& room, FILE* out, ScreenFit* screen) {
     OutputBlock block;
     block.out = out;
-    block.data = block_storage;
+    block.data = room.data;
     // Into a pager, the text is still bound for the terminal.
     block.visible =
         (screen != nullptr && out == stdout && screen->pager >= 0) || shows_controls(out);

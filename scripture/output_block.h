@@ -10,7 +10,7 @@ namespace lectoran {
 
 struct ScreenFit;
 
-// The block being filled for one stream; it lives in static storage.
+// The block being filled for one stream; its bytes are an OutputRoom's.
 struct OutputBlock {
     FILE* out = nullptr;
     char* data = nullptr;
@@ -23,10 +23,15 @@ struct OutputBlock {
 // The size of the block; a whole formatted piece with its prefix fits.
 inline constexpr size_t output_block_size = 16 * 1024;
 
-// Starts an empty block for `out`; at a terminal its text goes out through
+// The storage of the one block being filled at a time (the reading state's).
+struct OutputRoom {
+    char data[output_block_size];
+};
+
+// Starts an empty block for `out` in `room`; at a terminal its text goes out through
 // write_text, control bytes shown, and with `screen` its lines are fitted to
 // the window (fit_for).
-OutputBlock start_block(FILE* out, ScreenFit* screen = nullptr);
+OutputBlock start_block(OutputRoom& room, FILE* out, ScreenFit* screen = nullptr);
 
 // Writes out what the block holds, to the stream's descriptor after what the
 // stream itself holds (block_room's slow path, and finish_block's for a long tail).

@@ -208,7 +208,7 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     const bool with_parallels = parallels_on(state);
     if (with_parallels) begin_parallel_passage(state, last);
     Printing printing{state, request, with_parallels, state.cursor,
-                      start_block(out, &state.screen)};
+                      start_block(state.output_room, out, &state.screen)};
     plan_edition_columns(state.screen, out, state.edition, parallel_editions(state));
     const bool whole_book = request.chapter == 0 && request.verse == 0;
     const BookIndex* index = reader.regular && !last

@@ -5,6 +5,7 @@
 
 #include "scripture/book_index.h"
 #include "scripture/line_formatter.h"
+#include "scripture/output_block.h"
 #include "scripture/parallel_state.h"
 #include "scripture/piece_reader.h"
 #include "scripture/screen_fit.h"
@@ -41,6 +42,8 @@ struct ReadingState {
     // read whole, and the words and notes of a piece being searched.
     PieceReader reader;
     IndexBuilder index_builder;
+    // The storage of the output block a printing fills.
+    OutputRoom output_room;
     SearchText search_text;
 
     // Whether a search has told, on stderr, why the edition's search index

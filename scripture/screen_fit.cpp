@@ -131,7 +131,7 @@ namespace {
 // Writes every whole line of fit.line fitted and keeps the rest; `all`
 // writes the rest and the held group too.
 void write_lines(ScreenFit& fit, FILE* out, bool all) {
-    static std::string rows;
+    std::string& rows = fit.rows;
     rows.clear();
     size_t start = 0;
     const std::string_view text = fit.line;

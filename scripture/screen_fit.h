@@ -33,6 +33,10 @@ struct ScreenFit {
     bool columns = false;
     // The columns of the printing in progress; without names, none.
     EditionColumns layout;
+    // Room reused by each write: the text with its controls shown, and the
+    // lines fitted from it.
+    std::string shown;
+    std::string rows;
 };
 
 // Notes in `fit` whether standard output is a terminal; called once at start.

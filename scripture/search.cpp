@@ -466,7 +466,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     PieceReader& reader = state.reader;
     // Without highlighting, hits are formatted straight into a block that is
     // written whole.
-    OutputBlock block = start_block(output.screen, &state.screen);
+    OutputBlock block = start_block(state.output_room, output.screen, &state.screen);
     const bool visible = block.visible;
     const std::string& fragment = pattern.required;
 

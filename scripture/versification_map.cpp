@@ -78,7 +78,7 @@ const BookIdentity* identity_of_word(std::string_view word) {
 // Reads "BOOK C:V[-W]" (or "-" when `allow_nothing`); `known` false when the
 // book is outside the catalogue. The book of `left` is taken as it is.
 bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& known,
-                const BookIdentity* left) {
+                const BookIdentity* left, const BookIdentity* (&recent)[2]) {
     std::string_view word = next_word(rest);
     if (word.empty()) return false;
     if (allow_nothing && word == "-") {
@@ -89,7 +89,6 @@ bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& kn
         side.book = left;
     } else {
         // Lines of one book follow each other: the books last found are tried first.
-        static const BookIdentity* recent[2] = {};
         if (recent[0] != nullptr && word == recent[0]->osis) {
             side.book = recent[0];
         } else if (recent[1] != nullptr && word == recent[1]->osis) {
@@ -168,8 +167,8 @@ std::string_view next_line(std::string_view& rest) {
 
 // Reads the map lines of one span into `runs` (null: only checks them).
 // False, with `why` naming the line, on a malformed line.
-bool read_lines(std::string_view text, int line_number, const BookIdentity* book, BookRuns* runs,
-                std::string& why) {
+bool read_lines(VersificationMap& map, std::string_view text, int line_number,
+                const BookIdentity* book, BookRuns* runs, std::string& why) {
     for (; !text.empty(); ++line_number) {
         std::string_view rest = next_line(text);
         std::string_view kind = next_word(rest);
@@ -180,8 +179,10 @@ bool read_lines(std::string_view text, int line_number, const BookIdentity* book
         };
         Side from, to;
         bool known = true;
-        if (!parse_side(rest, from, false, known, book)) return bad("bad verse on the left");
-        if (!parse_side(rest, to, true, known, nullptr)) return bad("bad verse on the right");
+        if (!parse_side(rest, from, false, known, book, map.recent))
+            return bad("bad verse on the left");
+        if (!parse_side(rest, to, true, known, nullptr, map.recent))
+            return bad("bad verse on the right");
         if (!next_word(rest).empty()) return bad("more than two verses");
         bool run = from.last > from.verse;
         if (run && (to.nothing || to.last > to.verse)) return bad("a run onto a range");
@@ -267,7 +268,7 @@ BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
     auto range = std::equal_range(book.lines.begin(), book.lines.end(), key, line_less);
     for (auto it = range.first; it != range.second; ++it) {
         std::string_view text(map.text.data() + it->begin, it->end - it->begin);
-        if (!read_lines(text, it->number, book.book, runs.get(), runs->why)) {
+        if (!read_lines(map, text, it->number, book.book, runs.get(), runs->why)) {
             runs->bad = true;
             runs->to_kjv.clear();
             runs->from_kjv.clear();
@@ -358,7 +359,7 @@ bool parse_versification_map(std::string_view text, VersificationMap& map, std::
         const MapLines& span = map.lines[i];
         if (span.book == nullptr) {
             std::string_view lines(map.text.data() + span.begin, span.end - span.begin);
-            if (!read_lines(lines, span.first_line, nullptr, nullptr, why)) return false;
+            if (!read_lines(map, lines, span.first_line, nullptr, nullptr, why)) return false;
             continue;
         }
         bool known = false;
@@ -369,7 +370,7 @@ bool parse_versification_map(std::string_view text, VersificationMap& map, std::
         for (const MapLine& line : lines.lines) {
             if (line.chapter < 0) {
                 std::string_view one(map.text.data() + line.begin, line.end - line.begin);
-                if (!read_lines(one, line.number, nullptr, nullptr, why)) return false;
+                if (!read_lines(map, one, line.number, nullptr, nullptr, why)) return false;
                 continue;
             }
             const BookRuns* runs = book_runs(map, span.book, line.chapter);

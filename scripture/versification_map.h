@@ -105,6 +105,9 @@ struct VersificationMap {
     std::vector<MapLines> lines;
     std::vector<std::unique_ptr<BookLines>> books;  // the books looked up
     BookRuns* last = nullptr;                       // the chapter looked up last
+    // The books the right sides of lines named last, tried first: lines of
+    // one book follow each other.
+    const BookIdentity* recent[2] = {};
 };
 
 // Takes map text into `map` (emptied first) and notes where each book's
