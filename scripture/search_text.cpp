@@ -499,19 +499,17 @@ bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor
 namespace {
 
 #ifdef __SSE2__
-// A bit for each of the 16 bytes at p that begins or ends a tag ('<' or '>',
-// which alone turn into '>' with 2 set) or is a control byte up to the
-// carriage return (a newline among them).
-// With `leads` set, also each byte that begins a character of two bytes or
-// more (0xC0 and above: -64 to -1 as signed bytes).
-inline unsigned line_stops(const char* p, __m128i leads) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// A bit for each of the 16 bytes of `block` that begins or ends a tag ('<'
+// or '>', which alone turn into '>' with 2 set) or is a control byte up to
+// the carriage return (a newline among them), and, when `shift` is 64 and
+// `top` 77, each byte that begins a character of two bytes or more (0xC0
+// and above: once 64 is added, 0xC0 to 0xFF and the control bytes are 0 to
+// 77; with a shift of 0 and a top of '\r' the control bytes alone are).
+inline unsigned line_stops(__m128i block, __m128i shift, __m128i top) {
     const __m128i tags = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block);
-    const __m128i lead =
-        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-65)), block), leads);
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tags, controls), lead)));
+    const __m128i shifted = _mm_add_epi8(block, shift);
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(shifted, top), shifted);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, controls)));
 }
 #endif
 
@@ -571,9 +569,12 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
     const char* p = begin;
 #ifdef __SSE2__
     if (end - begin >= 32) {
-        const __m128i leads = _mm_set1_epi8(folded_letters ? -1 : 0);
+        const __m128i shift = _mm_set1_epi8(folded_letters ? 64 : 0);
+        const __m128i top = _mm_set1_epi8(folded_letters ? 77 : '\r');
         for (const char* const last = end - 32; p <= last; p += 32) {
-            unsigned stops = line_stops(p, leads) | line_stops(p + 16, leads) << 16;
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            unsigned stops = line_stops(low, shift, top) | line_stops(high, shift, top) << 16;
             for (; stops != 0; stops &= stops - 1) {
                 if (!take(p + __builtin_ctz(stops))) return static_cast<size_t>(line - begin);
             }
