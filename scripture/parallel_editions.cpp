@@ -581,7 +581,8 @@ void begin_parallel_passage(ReadingState& state, bool last) {
     state.parallels.shown.clear();
 }
 
-void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse) {
+void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse,
+                     std::string* copy) {
     Translation current = state.edition;
     const BookIdentity* id = book_identity(current, book);
     if (id == nullptr) return;
@@ -614,6 +615,7 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             const bool whole = need <= output_block_size;
             if (whole) block_room(block, need);
             const size_t verse_start = block.used;
+            const size_t copy_start = copy != nullptr ? copy->size() : 0;
             bool line_open = false;
             bool blank = true;
             for (auto it = range.first; it != range.second; ++it) {
@@ -633,15 +635,18 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
                 blank = blank && shows_nothing(p, p + length);
                 p += length;
                 block.used += static_cast<size_t>(p - start);
+                if (copy != nullptr) copy->append(start, static_cast<size_t>(p - start));
             }
             // A verse the edition leaves empty prints no line.
             if (whole && blank) {
                 block.used = verse_start;
+                if (copy != nullptr) copy->resize(copy_start);
                 continue;
             }
             if (line_open) {
                 *block_room(block, 1) = '\n';
                 block.used += 1;
+                if (copy != nullptr) copy->push_back('\n');
             }
         }
     }

@@ -46,8 +46,10 @@ void begin_parallel_passage(ReadingState& state, bool last);
 // `book` of the current edition, each as "%s %s %d:%-6d%s" (short name, book
 // name, its chapter and verse, display text at the state's wrap column). A
 // verse already printed in this passage (several verses may correspond to
-// it) and a verse the edition leaves empty print nothing.
-void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse);
+// it) and a verse the edition leaves empty print nothing. With `copy`, the
+// same lines are also appended to it.
+void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse,
+                     std::string* copy = nullptr);
 
 // A verse of an edition: its position in the edition's list, chapter, verse.
 struct EditionVerse {

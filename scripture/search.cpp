@@ -461,7 +461,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     VerseCursor& cursor = state.cursor;
     SearchResult result;
     std::vector<Range> marks;
-    std::string saved_plain, buffer;
+    std::string saved_plain, buffer, parallel_copy;
     SearchText& text = state.search_text;
     PieceReader& reader = state.reader;
     // Without highlighting, hits are formatted straight into a block that is
@@ -493,11 +493,15 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
             output.label != nullptr ? labelled.c_str() : book_name(state.edition, book);
         const size_t name_length = std::strlen(name);
         const bool in_block = !output.highlight && name_length <= max_hit_name;
-        // With parallel editions on, a verse hit is followed on the screen by
-        // the same verse of each, as in a passage.
+        // With parallel editions on, a verse hit is followed on the screen and
+        // in the copy by the same verse of each, as in a passage.
         auto follow_with_parallels = [&](VerseCursor after) {
-            if (with_parallels && after.verse >= 1)
-                print_parallels(state, block, book, after.chapter, after.verse);
+            if (!with_parallels || after.verse < 1) return;
+            parallel_copy.clear();
+            print_parallels(state, block, book, after.chapter, after.verse,
+                            output.copy != nullptr ? &parallel_copy : nullptr);
+            if (output.copy != nullptr && !parallel_copy.empty())
+                std::fwrite(parallel_copy.data(), 1, parallel_copy.size(), output.copy);
         };
         // A hit to the screen and to the copy, counted.
         auto print_hit = [&](VerseCursor after, std::string_view shown, std::string_view plain,

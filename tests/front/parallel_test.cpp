@@ -478,5 +478,20 @@ TEST(ParallelPrompt, OutputFileGetsTheSameLinesAndEachRequestReportsOnce) {
     EXPECT_EQ(r.err, missing + missing);
 }
 
+// The ">" file gets a search's hits with their parallels, as the screen
+// does and as it gets a passage's.
+TEST(ParallelPrompt, OutputFileGetsTheParallelsOfSearchHits) {
+    TempDir dir;
+    std::string file = dir / "out.txt";
+    RunResult r = run("pikrel", {}, texts(),
+                      "*with drv\n>" + file + "\n*in psalm /many there be\n*in psalm /increased\n");
+    const std::string many = "Psalm " + kjv_ps_3_2 + drv_ps_3_3 + "\t1 found\n";
+    const std::string increased = "Psalm " + kjv_ps_3_1 + drv_ps_3_1 + drv_ps_3_2 + "\t1 found\n";
+    EXPECT_EQ(r.out, help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Mildon\n") + at(kjv) +
+                         at(kjv, many) + at(kjv, increased) + at(kjv) + farewell);
+    EXPECT_EQ(read_file(file), many + increased);
+    EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
 }  // namespace lectoran::testing
