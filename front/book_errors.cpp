@@ -6,6 +6,7 @@
 #include "scripture/diagnostics.h"
 #include "scripture/reading_state.h"
 #include "scripture/search.h"
+#include "scripture/splitter.h"
 #include "scripture/texts_hint.h"
 
 namespace lectoran {
@@ -24,6 +25,14 @@ void report_book_file(ReadingState& state, const FileStatus& status) {
     if (status.ok()) return;
     report_error("cannot %s %s: %s%s", status.failed, status.path.c_str(),
                  std::strerror(status.error), hint_for(state, status).c_str());
+}
+
+void report_split(const SplitResult& result) {
+    for (const FileStatus& failure : result.failures)
+        report_error("cannot %s %s: %s", failure.failed, failure.path.c_str(),
+                     std::strerror(failure.error));
+    if (result.no_book != nullptr)
+        report_error("no book in %s: %s", result.source.c_str(), result.no_book);
 }
 
 void report_unreadable(ReadingState& state, const SearchResult& result) {

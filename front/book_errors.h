@@ -7,6 +7,7 @@ namespace lectoran {
 
 struct ReadingState;
 struct SearchResult;
+struct SplitResult;
 
 // Reports a failed `status` on stderr: "cannot open PATH: REASON" (with the
 // hint about LECTORAN_TEXTS the first time its folder is missing) or
@@ -17,5 +18,10 @@ void report_book_file(ReadingState& state, const FileStatus& status);
 // report_book_file for one, "cannot open PATH and N more book files: REASON"
 // for more.
 void report_unreadable(ReadingState& state, const SearchResult& result);
+
+// Reports what a split could not do, a line for each failure in the order
+// met: "cannot make|create|write|open|read PATH: REASON", and "no book in
+// SOURCE: WHY" when the source made none.
+void report_split(const SplitResult& result);
 
 }  // namespace lectoran

@@ -70,8 +70,9 @@ int run_command_line(ReadingState& state, int argc, char** args) {
     if (argc > 0 && std::strcmp(args[0], "SPLIT") == 0) {
         // Stopped, the split leaves no temporary book behind.
         remove_unfinished_on_signals();
-        int status = split_source(state.edition);
-        return finish_stdout(status);
+        const SplitResult split = split_source(state.edition);
+        report_split(split);
+        return finish_stdout(split.status);
     }
     if (argc > 0 && std::strcmp(args[0], "--make-index") == 0)
         return finish_stdout(make_index(state.edition));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scripture/ascii.h"
 #include "scripture/atomic_file.h"
@@ -30,12 +31,13 @@ void print_heading(Translation made) {
 struct BookFile {
     AtomicFile out;
     std::string name;
-    bool failed = false;    // this book lost pieces
-    bool any_lost = false;  // some book of the split lost pieces
+    bool failed = false;                          // this book lost pieces
+    bool any_lost = false;                        // some book of the split lost pieces
+    std::vector<FileStatus>* failures = nullptr;  // where what failed is noted
 };
 
 void fail_book(BookFile& book, const char* what, int error) {
-    report_error("cannot %s %s: %s", what, book.name.c_str(), std::strerror(error_or_eio(error)));
+    book.failures->push_back(file_failure(what, book.name, error_or_eio(error)));
     book.failed = true;
     book.any_lost = true;
     atomic_discard(book.out);
@@ -133,12 +135,11 @@ void skip_pieces_without_marker(BookFile& book, PendingBytes& pending, MarkerSea
 }
 
 // Makes the folder the book files go into, as "mkdir" would; one that exists
-// already is fine. Any other failure is said once; the book files that then
-// cannot be created are reported one by one.
-void make_book_folder(const char* folder) {
-    if (::mkdir(folder, 0777) != 0 && errno != EEXIST) {
-        report_error("cannot make %s: %s", folder, std::strerror(errno));
-    }
+// already is fine. Any other failure is noted once; the book files that
+// then cannot be created are noted one by one.
+void make_book_folder(const char* folder, std::vector<FileStatus>& failures) {
+    if (::mkdir(folder, 0777) != 0 && errno != EEXIST)
+        failures.push_back(file_failure("make", folder, errno));
 }
 
 }  // namespace
@@ -168,18 +169,20 @@ int find_marker(std::string_view piece, std::string_view marker) {
     return -1;
 }
 
-int split_source(Translation current) {
+SplitResult split_source(Translation current) {
     const Translation made = split_translation(current);
     const char* source = single_source_name(current);
+    SplitResult result;
+    result.source = source;
     print_heading(made);
 
     PieceReader reader;
     if (!open_pieces(reader, source)) {
-        int error = errno;
-        report_error("cannot open %s: %s", source, std::strerror(error));
-        return 1;
+        result.failures.push_back(file_failure("open", source, errno));
+        result.status = 1;
+        return result;
     }
-    make_book_folder(profile_of(made).book_folder);
+    make_book_folder(profile_of(made).book_folder, result.failures);
 
     int book_number = 0;
     bool read_any = false;
@@ -187,6 +190,7 @@ int split_source(Translation current) {
     // The books replace one another's old files: no file is made or removed
     // per book.
     book.out.reuse_replaced = true;
+    book.failures = &result.failures;
     PendingBytes pending;
     MarkerSearch search;
     std::string_view piece;
@@ -210,17 +214,17 @@ int split_source(Translation current) {
     atomic_remove_spare(book.out);
     bool all_written = !book.any_lost;
     if (reader.read_errno != 0) {
-        report_error("cannot read %s: %s", source, std::strerror(reader.read_errno));
+        result.failures.push_back(file_failure("read", source, reader.read_errno));
         all_written = false;
     } else if (book_number == 0) {
         // A source that made nothing is no source of books; the folder may
         // have older ones, which stay.
-        report_error("no book in %s: %s", source,
-                     read_any ? "it holds no book marker (<SB)" : "it is empty");
+        result.no_book = read_any ? "it holds no book marker (<SB)" : "it is empty";
         all_written = false;
     }
     close_pieces(reader);
-    return all_written ? 0 : 1;
+    result.status = all_written ? 0 : 1;
+    return result;
 }
 
 }  // namespace lectoran
