@@ -40,8 +40,8 @@ size_t put_spelled(utf8proc_int32_t c, char* out) {
     }
 }
 
-// Per character of the Basic Multilingual Plane: 0 not known yet, 1 folds
-// into an ASCII letter or digit, 2 does not. A cache of a pure function.
+// Per character of the Basic Multilingual Plane: 0 not known yet, else one
+// more than its ascii_word_kind. A cache of a pure function.
 uint8_t ascii_word_cache[0x10000];
 
 }  // namespace
@@ -75,7 +75,7 @@ size_t fold_character(const unsigned char* p, size_t n, char* out, size_t& writt
     return static_cast<size_t>(length);
 }
 
-bool folds_into_ascii_word_slow(const unsigned char* p, size_t n) {
+int ascii_word_kind_slow(const unsigned char* p, size_t n) {
     // The cache is looked up by the character's first two or three bytes
     // as they stand; what they begin is checked when it is filled.
     uint8_t* known = nullptr;
@@ -85,24 +85,24 @@ bool folds_into_ascii_word_slow(const unsigned char* p, size_t n) {
                (p[2] & 0xC0) == 0x80) {
         known = &ascii_word_cache[(p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)];
     }
-    if (known != nullptr && *known != 0) return *known == 1;
+    if (known != nullptr && *known != 0) return *known - 1;
     utf8proc_int32_t c;
     const utf8proc_ssize_t length = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(n), &c);
-    if (length <= 0) return false;
+    if (length <= 0) return 0;
     if (known != nullptr && (c >= 0x10000 || known != &ascii_word_cache[c])) known = nullptr;
-    if (known != nullptr && *known != 0) return *known == 1;
+    if (known != nullptr && *known != 0) return *known - 1;
     char out[max_fold];
     size_t written = 0;
-    bool word = false;
+    int kind = 0;
     if (fold_character(p, n, out, written) != 0) {
-        word = written == 0;  // a mark joins what stands around it
+        if (written == 0) kind = 2;  // a mark joins what stands around it
         for (size_t i = 0; i < written; ++i) {
             const unsigned char u = static_cast<unsigned char>(out[i]);
-            if ((u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')) word = true;
+            if ((u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')) kind = 1;
         }
     }
-    if (known != nullptr) *known = word ? 1 : 2;
-    return word;
+    if (known != nullptr) *known = static_cast<uint8_t>(kind + 1);
+    return kind;
 }
 
 std::string fold_text(std::string_view text) {

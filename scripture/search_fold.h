@@ -24,16 +24,30 @@ inline constexpr size_t max_fold = 32;
 // byte and every byte that does not begin a whole UTF-8 character.
 size_t fold_character(const unsigned char* p, size_t n, char* out, size_t& written);
 
-// True when the character at p (of the `n` bytes there, p[0] of 0x80 or
-// above) folds into something that holds an ASCII letter or digit, or into
-// nothing, so that once folded it may be part of a word of them or join
-// one. Remembered per character.
-bool folds_into_ascii_word_slow(const unsigned char* p, size_t n);
+// What the character at p (of the `n` bytes there, p[0] of 0x80 or above)
+// folds into: 1 something that holds an ASCII letter or digit, 2 nothing (a
+// mark), 0 anything else. Remembered per character.
+int ascii_word_kind_slow(const unsigned char* p, size_t n);
+
+// True when the character at p folds into something that holds an ASCII
+// letter or digit, or into nothing, so that once folded it may be part of a
+// word of them or join one.
 inline bool folds_into_ascii_word(const unsigned char* p, size_t n) {
     // U+0080 to U+00BF (C2 xx: ¶ among them) and U+2000 to U+203F (E2 80
     // xx: the quotes and dashes) hold no letter, digit or mark.
     if (p[0] == 0xC2 || (p[0] == 0xE2 && n >= 2 && p[1] == 0x80)) return false;
-    return folds_into_ascii_word_slow(p, n);
+    return ascii_word_kind_slow(p, n) != 0;
+}
+
+// folds_into_ascii_word for a character read left to right after what
+// stands before it was found to fold into no ASCII word: a mark right after
+// a byte of 0x80 or above (`after_non_ascii`) has no ASCII letter or digit
+// on its left to join (the character there folds into none, or is such a
+// mark itself), so only a character that folds into a letter or digit counts.
+inline bool may_join_ascii_word(const unsigned char* p, size_t n, bool after_non_ascii) {
+    if (p[0] == 0xC2 || (p[0] == 0xE2 && n >= 2 && p[1] == 0x80)) return false;
+    const int kind = ascii_word_kind_slow(p, n);
+    return kind == 1 || (kind == 2 && !after_non_ascii);
 }
 
 // `text` with every character folded.

@@ -432,10 +432,12 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
 namespace {
 
 // Where the first character in [p, end) begins that folds into an ASCII
-// letter or digit or into nothing (folds_into_ascii_word), or `end`.
+// letter or digit or into nothing where it may join one
+// (may_join_ascii_word), or `end`.
 const char* first_folding(const char* p, const char* end) {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+    const unsigned char* const start = u;
 #ifdef __SSE2__
     // Sixteen at a time, looking only at bytes that begin a character of
     // two bytes or more (0xC0 and above: -64 to -1 as signed bytes).
@@ -446,13 +448,15 @@ const char* first_folding(const char* p, const char* end) {
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(block, below_lead), block)));
         for (; high != 0; high &= high - 1) {
             const unsigned char* const at = u + __builtin_ctz(high);
-            if (folds_into_ascii_word(at, static_cast<size_t>(stop - at)))
+            if (may_join_ascii_word(at, static_cast<size_t>(stop - at),
+                                    at > start && at[-1] >= 0x80))
                 return reinterpret_cast<const char*>(at);
         }
     }
 #endif
     for (; u < stop; ++u) {
-        if (*u >= 0xC0 && folds_into_ascii_word(u, static_cast<size_t>(stop - u)))
+        if (*u >= 0xC0 &&
+            may_join_ascii_word(u, static_cast<size_t>(stop - u), u > start && u[-1] >= 0x80))
             return reinterpret_cast<const char*>(u);
     }
     return end;
@@ -562,8 +566,10 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
                 // Another control byte, copied as it is, or the start of a
                 // character, which may fold into a letter.
                 return static_cast<unsigned char>(*at) < 0x80 ||
-                       !folds_into_ascii_word(reinterpret_cast<const unsigned char*>(at),
-                                              static_cast<size_t>(end - at));
+                       !may_join_ascii_word(
+                           reinterpret_cast<const unsigned char*>(at),
+                           static_cast<size_t>(end - at),
+                           at > begin && static_cast<unsigned char>(at[-1]) >= 0x80);
         }
     };
     const char* p = begin;

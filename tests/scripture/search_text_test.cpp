@@ -126,9 +126,10 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
 TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
     std::mt19937 random(12);
     const std::vector<std::string> units = {
-        "lo",   "ve",   "s",    "k",    "o",  " ", "<SV>",         "<RF>",
-        "<Rf>", "<FI>", "<SC>", "<SB>", "\r", "ſ", "\xe2\x84\xaa", "L",
-        "’",    "<",    ">",    "é",    "æ",  "ß", "\u0301",       "ﬁ"};
+        "lo",   "ve",   "s",     "k",    "o",  " ", "<SV>",         "<RF>",
+        "<Rf>", "<FI>", "<SC>",  "<SB>", "\r", "ſ", "\xe2\x84\xaa", "L",
+        "’",    "<",    ">",     "é",    "æ",  "ß", "\u0301",       "ﬁ",
+        "א",    "κ",    "\u05B4"};
     const std::vector<std::string> fragments = {"love", "lo", "sk", "ove", "os", "kk",
                                                 "v",    "ae", "ss", "fi",  "el"};
     for (int round = 0; round < 20000; ++round) {
@@ -181,7 +182,8 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
 
 // Whole lines skipped together are the lines that skip_piece_without skips
 // one by one, with the same counters, whatever stands in them: tags open
-// and unclosed, carriage returns, ſ and the Kelvin sign, other control
+// and unclosed, carriage returns, ſ and the Kelvin sign, marks after ASCII
+// letters and after Hebrew ones, other control
 // bytes, lines longer than a piece, text after the last newline, and
 // stretches of plain text that the 32-byte blocks pass over.
 TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
@@ -207,6 +209,9 @@ TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
                                             "\xe2\x84",
                                             "’",
                                             "\xc5",
+                                            "א",
+                                            "\u05B4",
+                                            "\u0301",
                                             "a",
                                             " ",
                                             "word ",
