@@ -93,8 +93,10 @@ void report_book(ParallelState& ps, const ParallelBook& b, const char* what, con
 // Takes the next piece (b.cursor the counters before it): counts it, and
 // keeps its display text when it counts as a verse of the chapter being
 // gathered. One that begins in the chapter is formatted at once (its
-// neighbours are nearly all kept); another is counted first.
-void take(ParallelBook& b, std::string_view piece) {
+// neighbours are nearly all kept); another is counted first. It runs for
+// every piece read: what it calls is compiled into it (the pieces' push_back
+// among them, which the compiler keeps out of line for a type of a header).
+[[gnu::flatten]] void take(ParallelBook& b, std::string_view piece) {
     const VerseCursor before = b.cursor;
     if (before.chapter != b.chapter) {
         count_line(piece, b.cursor);
