@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -77,25 +78,56 @@ uint64_t checksum_of(const unsigned char* p, size_t n) {
 }
 
 bool is_word_byte(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return static_cast<unsigned char>((c | 0x20) - 'a') < 26 ||
+           static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Calls `take(word)` for each run of ASCII letters and digits in `text`,
-// lower-cased into `word`.
+// Calls `take(word)` for each run of ASCII letters and digits of the `n`
+// bytes at `text`, lower-casing the run where it stands.
 template <class Take>
-void each_word(std::string_view text, std::string& word, Take&& take) {
-    for (size_t i = 0; i < text.size();) {
+void each_word(char* text, size_t n, Take&& take) {
+    for (size_t i = 0; i < n;) {
         if (!is_word_byte(static_cast<unsigned char>(text[i]))) {
             ++i;
             continue;
         }
-        word.clear();
-        for (; i < text.size() && is_word_byte(static_cast<unsigned char>(text[i])); ++i)
-            word.push_back(
-                static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0)));
-        take(word);
+        const size_t start = i;
+        for (; i < n && is_word_byte(static_cast<unsigned char>(text[i])); ++i)
+            text[i] = static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0));
+        take(std::string_view(text + start, i - start));
     }
 }
+
+// The postings' words are looked up as views of the word just read, hashed
+// eight bytes at a time, and no string is made for a word seen before.
+struct WordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view w) const noexcept {
+        constexpr uint64_t k = 0x9E3779B97F4A7C15ULL;
+        uint64_t h = (w.size() + 1) * k;
+        size_t i = 0;
+        for (; i + 8 <= w.size(); i += 8) {
+            uint64_t x;
+            std::memcpy(&x, w.data() + i, 8);
+            h = (h ^ x) * k;
+            h ^= h >> 29;
+        }
+        if (i < w.size()) {
+            uint64_t x = 0;
+            std::memcpy(&x, w.data() + i, w.size() - i);
+            h = (h ^ x) * k;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+struct WordEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+
+using Postings = std::unordered_map<std::string, std::vector<uint32_t>, WordHash, WordEqual>;
 
 void append_bytes(std::string& out, const void* p, size_t n) {
     out.append(static_cast<const char*>(p), n);
@@ -132,10 +164,9 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     const int count = profile_of(t).books.count;
     std::vector<IndexedBook> books(static_cast<size_t>(count));
     std::vector<IndexedPiece> pieces;
-    std::unordered_map<std::string, std::vector<uint32_t>> postings;
+    Postings postings;
     SearchText text;
     PieceReader reader;
-    std::string word;
     for (int book = 1; book <= count; ++book) {
         const std::string path = book_path(t, book, texts_folder(t));
         IndexedBook& record = books[static_cast<size_t>(book - 1)];
@@ -162,12 +193,15 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
             read += static_cast<long long>(piece.size());
             build_search_text(piece, cursor, text, false, true);
             if (number == record.first_piece) record.settled = cursor.book_starts > 0 ? 1 : 0;
-            auto add = [&](const std::string& w) {
-                std::vector<uint32_t>& list = postings[w];
+            auto add = [&](std::string_view w) {
+                auto found = postings.find(w);
+                if (found == postings.end())
+                    found = postings.emplace(std::string(w), std::vector<uint32_t>{}).first;
+                std::vector<uint32_t>& list = found->second;
                 if (list.empty() || list.back() != number) list.push_back(number);
             };
-            each_word(text.words.bytes(), word, add);
-            each_word(text.notes.bytes(), word, add);
+            each_word(text.words.text.get(), text.words.size, add);
+            each_word(text.notes.text.get(), text.notes.size, add);
         }
         const int error = reader.read_errno;
         close_pieces(reader);
@@ -183,20 +217,22 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
         record.end_verse = cursor.verse;
     }
 
-    std::vector<const std::string*> words;
+    std::vector<const Postings::value_type*> words;
     words.reserve(postings.size());
     for (const auto& entry : postings)
-        words.push_back(&entry.first);
+        words.push_back(&entry);
     std::sort(words.begin(), words.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
+              [](const Postings::value_type* a, const Postings::value_type* b) {
+                  return a->first < b->first;
+              });
     std::string word_text, posting_bytes;
     std::vector<uint32_t> word_ends, posting_ends;
-    for (const std::string* w : words) {
-        word_text += *w;
+    for (const Postings::value_type* w : words) {
+        word_text += w->first;
         word_text.push_back('\n');
         word_ends.push_back(static_cast<uint32_t>(word_text.size()));
         uint32_t previous = 0;
-        for (uint32_t number : postings[*w]) {
+        for (uint32_t number : w->second) {
             append_leb128(posting_bytes, number - previous);
             previous = number;
         }
