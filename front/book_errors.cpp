@@ -27,10 +27,12 @@ void report_book_file(ReadingState& state, const FileStatus& status) {
                  std::strerror(status.error), hint_for(state, status).c_str());
 }
 
+void report_split_failure(const FileStatus& failure) {
+    report_error("cannot %s %s: %s", failure.failed, failure.path.c_str(),
+                 std::strerror(failure.error));
+}
+
 void report_split(const SplitResult& result) {
-    for (const FileStatus& failure : result.failures)
-        report_error("cannot %s %s: %s", failure.failed, failure.path.c_str(),
-                     std::strerror(failure.error));
     if (result.no_book != nullptr)
         report_error("no book in %s: %s", result.source.c_str(), result.no_book);
 }

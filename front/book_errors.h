@@ -19,9 +19,12 @@ void report_book_file(ReadingState& state, const FileStatus& status);
 // for more.
 void report_unreadable(ReadingState& state, const SearchResult& result);
 
-// Reports what a split could not do, a line for each failure in the order
-// met: "cannot make|create|write|open|read PATH: REASON", and "no book in
-// SOURCE: WHY" when the source made none.
+// Reports what a split could not do, when it is met: "cannot
+// make|create|write|open|read PATH: REASON".
+void report_split_failure(const FileStatus& failure);
+
+// Reports, when the split is over, "no book in SOURCE: WHY" when the source
+// made none.
 void report_split(const SplitResult& result);
 
 }  // namespace lectoran

@@ -70,7 +70,7 @@ int run_command_line(ReadingState& state, int argc, char** args) {
     if (argc > 0 && std::strcmp(args[0], "SPLIT") == 0) {
         // Stopped, the split leaves no temporary book behind.
         remove_unfinished_on_signals();
-        const SplitResult split = split_source(state.edition);
+        const SplitResult split = split_source(state.edition, report_split_failure);
         report_split(split);
         return finish_stdout(split.status);
     }

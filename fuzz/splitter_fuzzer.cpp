@@ -98,7 +98,8 @@ void split_and_check(bool kjv, std::string_view source) {
     FILE* shown = open_memstream(&screen, &screen_size);
     if (shown == nullptr) fail("open_memstream");
     stdout = shown;
-    int status = split_source(kjv ? Translation::Kjv : Translation::Web).status;
+    int status =
+        split_source(kjv ? Translation::Kjv : Translation::Web, [](const FileStatus&) {}).status;
     stdout = real_stdout;
     std::fclose(shown);
     std::string got(screen, screen_size);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "scripture/ascii.h"
 #include "scripture/atomic_file.h"
@@ -31,13 +30,13 @@ void print_heading(Translation made) {
 struct BookFile {
     AtomicFile out;
     std::string name;
-    bool failed = false;                          // this book lost pieces
-    bool any_lost = false;                        // some book of the split lost pieces
-    std::vector<FileStatus>* failures = nullptr;  // where what failed is noted
+    bool failed = false;              // this book lost pieces
+    bool any_lost = false;            // some book of the split lost pieces
+    SplitFailureSink tell = nullptr;  // told what failed
 };
 
 void fail_book(BookFile& book, const char* what, int error) {
-    book.failures->push_back(file_failure(what, book.name, error_or_eio(error)));
+    book.tell(file_failure(what, book.name, error_or_eio(error)));
     book.failed = true;
     book.any_lost = true;
     atomic_discard(book.out);
@@ -137,9 +136,8 @@ void skip_pieces_without_marker(BookFile& book, PendingBytes& pending, MarkerSea
 // Makes the folder the book files go into, as "mkdir" would; one that exists
 // already is fine. Any other failure is noted once; the book files that
 // then cannot be created are noted one by one.
-void make_book_folder(const char* folder, std::vector<FileStatus>& failures) {
-    if (::mkdir(folder, 0777) != 0 && errno != EEXIST)
-        failures.push_back(file_failure("make", folder, errno));
+void make_book_folder(const char* folder, SplitFailureSink tell) {
+    if (::mkdir(folder, 0777) != 0 && errno != EEXIST) tell(file_failure("make", folder, errno));
 }
 
 }  // namespace
@@ -169,7 +167,7 @@ int find_marker(std::string_view piece, std::string_view marker) {
     return -1;
 }
 
-SplitResult split_source(Translation current) {
+SplitResult split_source(Translation current, SplitFailureSink tell) {
     const Translation made = split_translation(current);
     const char* source = single_source_name(current);
     SplitResult result;
@@ -178,11 +176,11 @@ SplitResult split_source(Translation current) {
 
     PieceReader reader;
     if (!open_pieces(reader, source)) {
-        result.failures.push_back(file_failure("open", source, errno));
+        tell(file_failure("open", source, errno));
         result.status = 1;
         return result;
     }
-    make_book_folder(profile_of(made).book_folder, result.failures);
+    make_book_folder(profile_of(made).book_folder, tell);
 
     int book_number = 0;
     bool read_any = false;
@@ -190,7 +188,7 @@ SplitResult split_source(Translation current) {
     // The books replace one another's old files: no file is made or removed
     // per book.
     book.out.reuse_replaced = true;
-    book.failures = &result.failures;
+    book.tell = tell;
     PendingBytes pending;
     MarkerSearch search;
     std::string_view piece;
@@ -214,7 +212,7 @@ SplitResult split_source(Translation current) {
     atomic_remove_spare(book.out);
     bool all_written = !book.any_lost;
     if (reader.read_errno != 0) {
-        result.failures.push_back(file_failure("read", source, reader.read_errno));
+        tell(file_failure("read", source, reader.read_errno));
         all_written = false;
     } else if (book_number == 0) {
         // A source that made nothing is no source of books; the folder may

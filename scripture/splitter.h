@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "scripture/file_status.h"
 #include "scripture/translation.h"
@@ -17,12 +16,15 @@ namespace lectoran {
 // and nothing past the end of the piece is ever read.
 int find_marker(std::string_view piece, std::string_view marker);
 
-// What a split did: its exit status, what could not be made, created,
-// opened, written or read, in the order met (the split goes on past a book
-// that failed), and why the source made no book when it made none.
+// Is told each thing a split could not make, create, open, write or read,
+// when it is met, and reports it: between the "making" lines, as it happens
+// (the split goes on past a book that failed).
+using SplitFailureSink = void (*)(const FileStatus& failure);
+
+// What a split did: its exit status, and why the source made no book when it
+// made none.
 struct SplitResult {
     int status = 0;
-    std::vector<FileStatus> failures;
     std::string source;             // the source file's name
     const char* no_book = nullptr;  // why the source holds no book; null when it did
 };
@@ -39,8 +41,8 @@ struct SplitResult {
 // SIGINT, SIGTERM and SIGHUP before they end it). Its status is 0 when
 // every book file was written, 1 when the source could not be opened or
 // read, holds no book, or a book file could not be created or written (each
-// returned, for the caller to report; the split goes on with the later
-// books). Prints nothing on stderr.
-SplitResult split_source(Translation current);
+// handed to `tell` when met; the split goes on with the later books). Prints
+// nothing on stderr.
+SplitResult split_source(Translation current, SplitFailureSink tell);
 
 }  // namespace lectoran
