@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -77,23 +78,29 @@ uint64_t checksum_of(const unsigned char* p, size_t n) {
     return h;
 }
 
-bool is_word_byte(unsigned char c) {
-    return static_cast<unsigned char>((c | 0x20) - 'a') < 26 ||
-           static_cast<unsigned char>(c - '0') < 10;
-}
+// Per byte: its lower case when it is an ASCII letter or digit, else 0.
+constexpr std::array<char, 256> word_bytes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) table[c] = static_cast<char>(c);
+        if (c >= 'A' && c <= 'Z') table[c] = static_cast<char>(c + ('a' - 'A'));
+    }
+    return table;
+}();
 
 // Calls `take(word)` for each run of ASCII letters and digits of the `n`
 // bytes at `text`, lower-casing the run where it stands.
 template <class Take>
 void each_word(char* text, size_t n, Take&& take) {
+    const unsigned char* const u = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < n;) {
-        if (!is_word_byte(static_cast<unsigned char>(text[i]))) {
+        if (word_bytes[u[i]] == 0) {
             ++i;
             continue;
         }
         const size_t start = i;
-        for (; i < n && is_word_byte(static_cast<unsigned char>(text[i])); ++i)
-            text[i] = static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0));
+        for (char lower; i < n && (lower = word_bytes[u[i]]) != 0; ++i)
+            text[i] = lower;
         take(std::string_view(text + start, i - start));
     }
 }
@@ -114,7 +121,8 @@ struct WordHash {
         }
         if (i < w.size()) {
             uint64_t x = 0;
-            std::memcpy(&x, w.data() + i, w.size() - i);
+            for (size_t j = i; j < w.size(); ++j)
+                x |= static_cast<uint64_t>(static_cast<unsigned char>(w[j])) << (8 * (j - i));
             h = (h ^ x) * k;
             h ^= h >> 29;
         }
