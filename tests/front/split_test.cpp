@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
+using testing::reader_binary;
 using testing::run_program;
 using testing::RunOptions;
 using testing::RunResult;
@@ -478,6 +479,26 @@ TEST(SplitBookFiles, FolderThatIsAPlainFile) {
               "pikrel: cannot create kjv.dir/3.kjv: Not a directory\n");
     EXPECT_EQ(r.status, 1);
     expect_files(files_under(dir.path), before);
+}
+
+// A failure is said when the split meets it: into one file with the
+// "making" lines, it comes right after its book's line, not after them all.
+TEST(SplitBookFiles, MessageComesAfterItsBooksLine) {
+    TempDir dir;
+    make_files(dir.path, {{"WEB.GBF", three_books}, {"web.dir/2.web/", ""}});
+    RunOptions options;
+    options.program = "/bin/bash";
+    options.argv0 = "bash";
+    options.args = {"-c", "exec -a snowler \"$0\" SPLIT 2>&1", reader_binary()};
+    options.cwd = dir.path;
+    RunResult r = run_program(options);
+    EXPECT_EQ(r.out, web_heading +
+                         "making >web.dir/1.web\n"
+                         "making >web.dir/2.web\n"
+                         "snowler: cannot create web.dir/2.web: Is a directory\n"
+                         "making >web.dir/3.web\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(SplitBookFiles, BookThatIsAFolderIsSkipped) {
