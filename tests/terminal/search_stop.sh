@@ -47,19 +47,16 @@ opened_by_reader() {
     done
     return 1
 }
-tries=0
-until opened_by_reader; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && fail "the reader did not open the FIFO"
-    sleep 0.05
-done
-tries=0
-until grep -Eq "pipe|poll" "/proc/$reader_pid/wchan" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 400 ] && fail "the reader did not wait in a read of the FIFO"
-    sleep 0.05
-done
+waits_in_read() {
+    grep -Eq "pipe|poll" "/proc/$reader_pid/wchan" 2>/dev/null
+}
+wait_until "the reader to open the FIFO" opened_by_reader
+wait_until "the reader to wait in a read of the FIFO" waits_in_read
 tm send-keys C-c
+# send-keys returns once tmux has the key, which may reach the terminal
+# later. The terminal echoes ^C as it sends SIGINT: from then on the signal
+# is the reader's, and comes before the rest of the text can.
+wait_until "the terminal's ^C" shows_row '^\^C'
 i=0
 while [ $i -lt 200 ]; do
     printf '<SV>second verse\n' >&3
