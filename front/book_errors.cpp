@@ -8,6 +8,7 @@
 #include "scripture/search.h"
 #include "scripture/splitter.h"
 #include "scripture/texts_hint.h"
+#include "scripture/translation.h"
 
 namespace lectoran {
 
@@ -30,6 +31,17 @@ void report_book_file(ReadingState& state, const FileStatus& status) {
 void report_split_failure(const FileStatus& failure) {
     report_error("cannot %s %s: %s", failure.failed, failure.path.c_str(),
                  std::strerror(failure.error));
+}
+
+void report_parallel_failure(const ParallelFailure& failure) {
+    const FileStatus& file = failure.file;
+    const char* why = failure.why != nullptr ? failure.why : std::strerror(file.error);
+    if (failure.map) {
+        report_error("cannot %s %s: %s", file.failed, file.path.c_str(), why);
+    } else {
+        report_error("no %s text: cannot %s %s: %s", edition_adjective(failure.edition),
+                     file.failed, file.path.c_str(), why);
+    }
 }
 
 void report_split(const SplitResult& result) {

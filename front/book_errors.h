@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scripture/file_status.h"
+#include "scripture/parallel_state.h"
 
 namespace lectoran {
 
@@ -22,6 +23,11 @@ void report_unreadable(ReadingState& state, const SearchResult& result);
 // Reports what a split could not do, when it is met: "cannot
 // make|create|write|open|read PATH: REASON".
 void report_split_failure(const FileStatus& failure);
+
+// Reports what the parallel printer could not read, when it is met: "no
+// EDITION text: cannot open|read PATH: REASON" for a book file, "cannot read
+// PATH: REASON" for a versification map. The reading state's sink.
+void report_parallel_failure(const ParallelFailure& failure);
 
 // Reports, when the split is over, "no book in SOURCE: WHY" when the source
 // made none.

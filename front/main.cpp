@@ -2,6 +2,7 @@
 // one-shot request, no arguments the interactive prompt.
 #include <cstdio>
 
+#include "front/book_errors.h"
 #include "front/command_line.h"
 #include "front/parallel_command.h"
 #include "front/prompt_loop.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // The one reading state of the process, handed to all that reads.
     lectoran::ReadingState state;
     state.edition = lectoran::choose_translation_from_name(lectoran::program_name);
+    state.parallels.tell = lectoran::report_parallel_failure;
     int count = argc > 0 ? argc - 1 : 0;
     char** args = argv + (argc > 0 ? 1 : 0);
     lectoran::find_terminal(state.screen);

@@ -16,7 +16,6 @@
 #include "scripture/book_files.h"
 #include "scripture/book_identity.h"
 #include "scripture/book_index.h"
-#include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
@@ -27,11 +26,6 @@
 
 namespace lectoran {
 namespace {
-
-// The name of an edition's text in messages: "no Douay-Rheims text: ...".
-const char* text_name(Translation t) {
-    return edition_adjective(t);
-}
 
 // Opens the regular file at `path`; -1 with errno set when it cannot be
 // opened (EISDIR, ENODEV for what is not a regular file).
@@ -81,13 +75,21 @@ char* text_room(ParallelBook& b, size_t more) {
     return b.text.get() + b.text_size;
 }
 
-// Reports, once a request for each edition, that a book cannot be read.
-void report_book(ParallelState& ps, const ParallelBook& b, const char* what, const char* why) {
+// Tells the sink what failed with a parallel book: once a request for each
+// edition. `why` says it when errno does not.
+void book_failure(ParallelState& ps, const ParallelBook& b, const char* what, int error,
+                  const char* why = nullptr) {
     bool& done = ps.reported[static_cast<int>(b.edition)];
-    if (!done)
-        report_error("no %s text: cannot %s %s: %s", text_name(b.edition), what, b.path.c_str(),
-                     why);
+    if (!done && ps.tell != nullptr)
+        ps.tell(ParallelFailure{false, b.edition, file_failure(what, b.path, error), why});
     done = true;
+}
+
+// Tells the sink that the map at `path` could not be read.
+void map_failure(const ParallelState& ps, const std::string& path, int error,
+                 const char* why = nullptr) {
+    if (ps.tell != nullptr)
+        ps.tell(ParallelFailure{true, Translation::Web, file_failure("read", path, error), why});
 }
 
 // Takes the next piece (b.cursor the counters before it): counts it, and
@@ -207,7 +209,7 @@ void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column)
     const bool read = b.runs.empty() ? gather_reading_on(b, ps.passage_last) : gather_indexed(b);
     if (!read) {
         const int error = b.reader.read_errno != 0 ? b.reader.read_errno : errno;
-        report_book(ps, b, "read", std::strerror(error));
+        book_failure(ps, b, "read", error);
         b.readable = false;
         b.pieces.clear();
         return;
@@ -230,11 +232,11 @@ ParallelBook& parallel_book(ParallelState& ps, BookMemory& memory, Translation t
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
     if (!open_pieces(b->reader, b->path.c_str())) {
-        report_book(ps, *b, errno == EIO ? "read" : "open", std::strerror(errno));
+        book_failure(ps, *b, errno == EIO ? "read" : "open", errno);
     } else if (!b->reader.regular) {
-        report_book(ps, *b, "open", std::strerror(ENODEV));
+        book_failure(ps, *b, "open", ENODEV);
     } else if (b->reader.stamp.size > max_book_bytes) {
-        report_book(ps, *b, "read", "larger than any book file");
+        book_failure(ps, *b, "read", 0, "larger than any book file");
     } else {
         b->readable = true;
         const BookIndex* index = find_book_index(memory, b->path, b->reader.stamp, VerseCursor{});
@@ -286,7 +288,7 @@ LoadedMap* map_at(ParallelState& ps, const std::string& path) {
     m->stamp = FileStamp{};
     m->map = VersificationMap{};
     if (fd < 0) {
-        report_error("cannot read %s: %s", path.c_str(), std::strerror(errno));
+        map_failure(ps, path, errno);
         return m;
     }
     std::string text;
@@ -306,19 +308,19 @@ LoadedMap* map_at(ParallelState& ps, const std::string& path) {
         } else if (errno != EINTR) {
             int error = errno;
             ::close(fd);
-            report_error("cannot read %s: %s", path.c_str(), std::strerror(error));
+            map_failure(ps, path, error);
             return m;
         }
     }
     ::close(fd);
     if (static_cast<long long>(size) > max_map_bytes) {
-        report_error("cannot read %s: larger than any versification map", path.c_str());
+        map_failure(ps, path, 0, "larger than any versification map");
         return m;
     }
     text.resize(size);
     std::string why;
     if (!index_versification_map(std::move(text), m->map, why)) {
-        report_error("cannot read %s: %s", path.c_str(), why.c_str());
+        map_failure(ps, path, 0, why.c_str());
         return m;
     }
     m->present = true;
@@ -357,8 +359,7 @@ const BookRuns* runs_of(ParallelState& ps, VersificationMap* map, const VerseRef
     if (runs != nullptr && runs->bad && !runs->reported) {
         runs->reported = true;
         for (const auto& m : ps.loaded_maps) {
-            if (&m->map == map)
-                report_error("cannot read %s: %s", m->path.c_str(), runs->why.c_str());
+            if (&m->map == map) map_failure(ps, m->path, 0, runs->why.c_str());
         }
     }
     return runs;

@@ -9,12 +9,27 @@
 #include <vector>
 
 #include "scripture/book_index.h"
+#include "scripture/file_status.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
 #include "scripture/versification_map.h"
 
 namespace lectoran {
+
+// What the parallel printer could not read: a parallel edition's book file
+// (told once a request for each edition) or a versification map (told once
+// for each reading of it, and once for each malformed line).
+struct ParallelFailure {
+    bool map = false;  // a versification map; else a book file of `edition`
+    Translation edition = Translation::Web;
+    FileStatus file;            // the operation, the path and errno
+    const char* why = nullptr;  // why, when errno does not say it; null when it does
+};
+
+// Is told each failure when the printer meets it, mid-passage, and reports
+// it: after the text written out before it, as it happens.
+using ParallelFailureSink = void (*)(const ParallelFailure& failure);
 
 // One verse piece of the chapter of a parallel book read last: its verse and
 // where its bytes lie in the chapter's text.
@@ -78,6 +93,8 @@ struct ShownVerses {
 };
 
 struct ParallelState {
+    // Told what could not be read; null tells nobody.
+    ParallelFailureSink tell = nullptr;
     // The parallel editions, in the order named; empty when off.
     std::vector<Translation> editions;
     // Whether the passage being printed is the last of the process: then

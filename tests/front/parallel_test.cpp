@@ -300,6 +300,41 @@ TEST(ParallelCommandLine, MissingBookFileReportedOncePerRequest) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A book or map that cannot be read is said when the printer meets it: into
+// one file with stdout, each message comes after its request's "Looking
+// for" line and before the verses, request by request.
+TEST(ParallelPrompt, MessagesComeWhereTheyAreMet) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    const std::string map = dir / "kjv.dir/versification.map";
+    write_file(map, "versification KJVA\n> Ps 3:2 Ps 1:1-100000\n");
+    RunOptions o;
+    o.program = "/bin/bash";
+    o.argv0 = "bash";
+    o.args = {"-c", "exec -a pikrel \"$0\" 2>&1", reader_binary()};
+    o.input = "*with lat,drv\npsalm 3 1 2\nsirach 1 1\nsirach 1 2\n";
+    o.env = {{"LECTORAN_TEXTS", dir.path}};
+    RunResult r = run_program(o);
+    const std::string missing = "pikrel: no Latin Vulgate text: cannot open " + dir.path +
+                                "/vul.dir/Ecclesiasticus.gbf: No such file or directory\n";
+    EXPECT_EQ(r.out,
+              help_screen(kjv, "pikrel") + at(kjv, "Parallel editions: Corvane Mildon\n") +
+                  at(kjv, "Looking for Psalm \npikrel: cannot read " + map +
+                              ": line 2: more verses than a chapter holds\n" + kjv_ps_3_1 +
+                              lat_ps_3_1 + lat_ps_3_2 + drv_ps_3_1 + drv_ps_3_2 + kjv_ps_3_2 +
+                              lat_ps_3_3 + drv_ps_3_3) +
+                  at(kjv, "Looking for Sirach \n" + missing +
+                              "1:1     | All wisdom cometh from the Lord.\n"
+                              "Mildon ecclcus 1:1     | All wisdom is from the Lord God.\n") +
+                  at(kjv, "Looking for Sirach \n" + missing +
+                              "1:2     | Who can number the sand of the sea?\n"
+                              "Mildon ecclcus 1:2     | Who hath numbered the sand of the "
+                              "sea?\n") +
+                  at(kjv) + farewell);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(ParallelCommandLine, ExitStatusIsTheDesignedRequests) {
     // The current edition's book file is missing: status 1 as without --with.
     TempDir empty;
