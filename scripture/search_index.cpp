@@ -9,8 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -19,6 +19,7 @@
 #include "scripture/book_files.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
+#include "scripture/search_fold.h"
 #include "scripture/search_text.h"
 
 namespace lectoran {
@@ -78,75 +79,324 @@ uint64_t checksum_of(const unsigned char* p, size_t n) {
     return h;
 }
 
-// Per byte: its lower case when it is an ASCII letter or digit, else 0.
+// Per byte: its lower case when it is an ASCII letter or digit, else a
+// blank, which ends a word.
 constexpr std::array<char, 256> word_bytes = [] {
     std::array<char, 256> table{};
     for (int c = 0; c < 256; ++c) {
+        table[c] = ' ';
         if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) table[c] = static_cast<char>(c);
         if (c >= 'A' && c <= 'Z') table[c] = static_cast<char>(c + ('a' - 'A'));
     }
     return table;
 }();
 
-// Calls `take(word)` for each run of ASCII letters and digits of the `n`
-// bytes at `text`, lower-casing the run where it stands.
-template <class Take>
-void each_word(char* text, size_t n, Take&& take) {
-    const unsigned char* const u = reinterpret_cast<const unsigned char*>(text);
-    for (size_t i = 0; i < n;) {
-        if (word_bytes[u[i]] == 0) {
+// The blanks after the text of a piece that the word reader reads past.
+constexpr size_t slack = 16;
+
+// The 8 bytes at p (a word's, with `slack` bytes readable after it), of
+// which only the first `n` (up to 8) are kept.
+inline uint64_t head_of(const char* p, size_t n) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return n >= 8 ? x : x & ((uint64_t{1} << (8 * n)) - 1);
+}
+
+// The words met so far, in a flat table open to the next free slot, each
+// with its postings so far: the numbers of the pieces that hold it, as
+// deltas in LEB128, in a chain of small blocks of one shared store.
+struct WordTable {
+    static constexpr uint32_t block = 32;  // a block: the next one's place, then its bytes
+    struct Word {
+        uint64_t head;  // its first 8 bytes (fewer, padded with zeros)
+        uint64_t hash;
+        uint32_t start, end;  // bytes[start, end)
+        uint32_t last_piece;  // the last piece that held it, plus 1
+        uint32_t first_block, last_block, last_fill;
+        uint32_t posting_bytes;
+    };
+    std::string bytes;  // the words, one after another
+    std::vector<Word> words;
+    std::vector<uint32_t> slots;  // word number plus 1, or 0 for a free slot
+    std::string store;            // the postings' blocks
+
+    WordTable() : slots(1u << 14, 0) {}
+
+    void grow() {
+        std::vector<uint32_t> bigger(slots.size() * 2, 0);
+        const size_t mask = bigger.size() - 1;
+        for (uint32_t id = 0; id < words.size(); ++id) {
+            size_t at = words[id].hash & mask;
+            while (bigger[at] != 0)
+                at = (at + 1) & mask;
+            bigger[at] = id + 1;
+        }
+        slots.swap(bigger);
+    }
+
+    uint32_t new_block() {
+        const uint32_t at = static_cast<uint32_t>(store.size());
+        store.append(block, '\0');
+        return at;
+    }
+
+    // Appends `value` to the postings of word `w`.
+    void append_posting(Word& w, uint32_t value) {
+        do {
+            if (w.last_fill == block - 4) {
+                const uint32_t next = new_block();
+                std::memcpy(store.data() + w.last_block, &next, 4);
+                w.last_block = next;
+                w.last_fill = 0;
+            }
+            const unsigned char byte =
+                static_cast<unsigned char>(value >= 0x80 ? (value & 0x7F) | 0x80 : value);
+            store[w.last_block + 4 + w.last_fill++] = static_cast<char>(byte);
+            ++w.posting_bytes;
+            value >>= 7;
+        } while (value != 0);
+    }
+
+    // Copies the postings of word `id` to `out`.
+    char* copy_postings(uint32_t id, char* out) const {
+        const Word& w = words[id];
+        uint32_t left = w.posting_bytes, at = w.first_block;
+        while (left > 0) {
+            const uint32_t n = std::min(left, block - 4);
+            std::memcpy(out, store.data() + at + 4, n);
+            out += n;
+            left -= n;
+            std::memcpy(&at, store.data() + at, 4);
+        }
+        return out;
+    }
+
+    // Records that piece `piece` (no lower than any before) holds the `n`
+    // bytes at w, a word with `slack` bytes readable after it.
+    void add(const char* w, size_t n, uint32_t piece) {
+        constexpr uint64_t k = 0x9E3779B97F4A7C15ULL;
+        const uint64_t head = head_of(w, n);
+        uint64_t h = (head ^ n) * k;
+        for (size_t i = 8; i < n; i += 8)
+            h = (h ^ (h >> 29) ^ head_of(w + i, n - i)) * k;
+        h ^= h >> 32;
+        const size_t mask = slots.size() - 1;
+        size_t at = h & mask;
+        uint32_t id;
+        for (;;) {
+            const uint32_t slot = slots[at];
+            if (slot == 0) {
+                id = static_cast<uint32_t>(words.size());
+                slots[at] = id + 1;
+                const uint32_t start = static_cast<uint32_t>(bytes.size());
+                bytes.append(w, n);
+                const uint32_t first = new_block();
+                words.push_back(
+                    {head, h, start, static_cast<uint32_t>(bytes.size()), 0, first, first, 0, 0});
+                if (words.size() * 2 > slots.size()) grow();
+                break;
+            }
+            id = slot - 1;
+            const Word& known = words[id];
+            if (known.hash == h && known.head == head && known.end - known.start == n &&
+                (n <= 8 || std::memcmp(bytes.data() + known.start + 8, w + 8, n - 8) == 0))
+                break;
+            at = (at + 1) & mask;
+        }
+        Word& word = words[id];
+        if (word.last_piece != piece + 1) {
+            // The first piece is stored as it is, each later one as the step from the one before.
+            append_posting(word, word.last_piece == 0 ? piece : piece + 1 - word.last_piece);
+            word.last_piece = piece + 1;
+        }
+    }
+
+    std::string_view word(uint32_t id) const {
+        return {bytes.data() + words[id].start, words[id].end - words[id].start};
+    }
+};
+
+// A piece's text as the index reads its words: every letter and digit of
+// its words and notes lower-cased, every other byte a blank, a blank for
+// each mark and each note's end.
+struct WordText {
+    std::unique_ptr<char[]> text;
+    size_t size = 0, capacity = 0;
+
+    // Makes room for `n` bytes more than it holds, and the slack after them.
+    void reserve(size_t n) {
+        if (size + n + slack <= capacity) return;
+        const size_t grown = std::max(capacity * 2, size + n + slack);
+        auto bigger = std::make_unique<char[]>(grown);
+        if (size > 0) std::memcpy(bigger.get(), text.get(), size);
+        text = std::move(bigger);
+        capacity = grown;
+    }
+    void blank() { text[size++] = ' '; }
+    // Takes the `n` bytes at p, which the folding leaves as they are.
+    void take(const unsigned char* p, size_t n) {
+        char* out = text.get() + size;
+        size_t i = 0;
+#ifdef __SSE2__
+        // Sixteen at a time: a letter or digit is kept, lower-cased; any other
+        // byte (bytes of 0x80 or above are never given here) is a blank.
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i lower = _mm_or_si128(b, case_bit);
+            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                                 _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+            const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                                                _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+            const __m128i kept =
+                _mm_or_si128(_mm_and_si128(letter, lower), _mm_and_si128(digit, b));
+            const __m128i blanks = _mm_andnot_si128(_mm_or_si128(letter, digit), case_bit);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(kept, blanks));
+        }
+#endif
+        for (; i < n; ++i)
+            out[i] = word_bytes[p[i]];
+        size += n;
+    }
+};
+
+// Adds each word of `text` (runs of bytes other than blanks) to `table`
+// as held by piece `piece`.
+void add_words(WordText& text, WordTable& table, uint32_t piece) {
+    std::memset(text.text.get() + text.size, ' ', slack);
+    const char* const base = text.text.get();
+    const size_t n = text.size;
+    size_t i = 0;
+    while (i < n) {
+        while (i < n && base[i] == ' ')
             ++i;
+        if (i == n) break;
+        const size_t start = i;
+        while (base[i] != ' ')
+            ++i;
+        table.add(base + start, i - start, piece);
+    }
+}
+
+// The first '<' or carriage return at or after p, or `end`.
+const unsigned char* next_special(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, cr))));
+        if (stops != 0) return p + __builtin_ctz(stops);
+    }
+#endif
+    while (p < end && *p != '<' && *p != '\r')
+        ++p;
+    return p;
+}
+
+// The first byte of 0x80 or above in [p, end), or `end`.
+const unsigned char* next_non_ascii(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+    for (; end - p >= 16; p += 16) {
+        const unsigned high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        if (high != 0) return p + __builtin_ctz(high);
+    }
+#endif
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+// Makes the word text of `piece` as build_search_text would make its words
+// and notes, folded (a mark, a note's start or end is no part of a word,
+// another tag and a carriage return drop out and join what stands on either
+// side), and advances `cursor` by its tags. False, with `cursor` and `text`
+// to be discarded, when a byte of 0x80 or above begins no whole character
+// in its run: the run's text must then be joined and folded again, as only
+// build_search_text does.
+bool make_word_text(std::string_view piece, VerseCursor& cursor, WordText& text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const unsigned char* const end = p + piece.size();
+    text.size = 0;
+    text.reserve(piece.size() + max_fold);
+    // A run of plain bytes [from, to).
+    auto run = [&](const unsigned char* from, const unsigned char* to) {
+        while (from < to) {
+            const unsigned char* const high = next_non_ascii(from, to);
+            text.take(from, static_cast<size_t>(high - from));
+            if (high == to) return true;
+            char folded[max_fold];
+            size_t written = 0;
+            const size_t length =
+                fold_character(high, static_cast<size_t>(to - high), folded, written);
+            if (length == 0) return false;
+            text.reserve(written + static_cast<size_t>(end - high));
+            for (size_t i = 0; i < written; ++i)
+                text.text[text.size++] = word_bytes[static_cast<unsigned char>(folded[i])];
+            from = high + length;
+        }
+        return true;
+    };
+    while (p < end) {
+        const unsigned char* stop = next_special(p, end);
+        if (stop != p && !run(p, stop)) return false;
+        if (stop == end) break;
+        if (*stop == '<') {
+            const int tag =
+                tag_index(reinterpret_cast<const char*>(stop), static_cast<size_t>(end - stop));
+            count_tag(tag, cursor);
+            if (tag >= verse_tag) text.blank();
+            p = reinterpret_cast<const unsigned char*>(past_tag(
+                reinterpret_cast<const char*>(stop + 1), reinterpret_cast<const char*>(end)));
             continue;
         }
-        const size_t start = i;
-        for (char lower; i < n && (lower = word_bytes[u[i]]) != 0; ++i)
-            text[i] = lower;
-        take(std::string_view(text + start, i - start));
+        // A carriage return is dropped; a tag right after it is dropped
+        // without its effect, and any other byte is a run of its own.
+        p = stop + 1;
+        if (p == end) break;
+        if (*p == '<') {
+            p = reinterpret_cast<const unsigned char*>(
+                past_tag(reinterpret_cast<const char*>(p + 1), reinterpret_cast<const char*>(end)));
+        } else {
+            if (!run(p, p + 1)) return false;
+            ++p;
+        }
     }
+    return true;
 }
 
-// The postings' words are looked up as views of the word just read, hashed
-// eight bytes at a time, and no string is made for a word seen before.
-struct WordHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view w) const noexcept {
-        constexpr uint64_t k = 0x9E3779B97F4A7C15ULL;
-        uint64_t h = (w.size() + 1) * k;
-        size_t i = 0;
-        for (; i + 8 <= w.size(); i += 8) {
-            uint64_t x;
-            std::memcpy(&x, w.data() + i, 8);
-            h = (h ^ x) * k;
-            h ^= h >> 29;
-        }
-        if (i < w.size()) {
-            uint64_t x = 0;
-            for (size_t j = i; j < w.size(); ++j)
-                x |= static_cast<uint64_t>(static_cast<unsigned char>(w[j])) << (8 * (j - i));
-            h = (h ^ x) * k;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
-    }
-};
-
-struct WordEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-};
-
-using Postings = std::unordered_map<std::string, std::vector<uint32_t>, WordHash, WordEqual>;
-
-void append_bytes(std::string& out, const void* p, size_t n) {
-    out.append(static_cast<const char*>(p), n);
+// Appends to `text` the `n` bytes of a built text segment at `from`,
+// which end where `ends` say (or at its end), a blank after each.
+void take_segment(const char* from, size_t n, const std::vector<size_t>* ends, WordText& text) {
+    text.reserve(n + (ends != nullptr ? ends->size() : 0) + 1);
+    size_t at = 0;
+    auto take_to = [&](size_t to) {
+        text.take(reinterpret_cast<const unsigned char*>(from + at), to - at);
+        text.blank();
+        at = to;
+    };
+    if (ends != nullptr)
+        for (size_t to : *ends)
+            if (to >= at && to <= n) take_to(to);
+    take_to(n);
 }
 
-void append_leb128(std::string& out, uint32_t value) {
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
-        value >>= 7;
+// Adds the words of piece `number` to `table` and advances `cursor` by
+// its tags, as build_search_text makes them.
+void read_words(std::string_view piece, uint32_t number, VerseCursor& cursor, WordTable& table,
+                WordText& words, SearchText& built) {
+    VerseCursor moved = cursor;
+    if (make_word_text(piece, moved, words)) {
+        cursor = moved;
+    } else {
+        build_search_text(piece, cursor, built, false, true);
+        words.size = 0;
+        take_segment(built.words.text.get(), built.words.size, nullptr, words);
+        take_segment(built.notes.text.get(), built.notes.size, &built.note_ends, words);
     }
-    out.push_back(static_cast<char>(value));
+    add_words(words, table, number);
 }
 
 // The size and modification time of the file at `path`; false when it
@@ -172,7 +422,9 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     const int count = profile_of(t).books.count;
     std::vector<IndexedBook> books(static_cast<size_t>(count));
     std::vector<IndexedPiece> pieces;
-    Postings postings;
+    WordTable table;
+    table.store.reserve(1u << 20);
+    WordText words;
     SearchText text;
     PieceReader reader;
     for (int book = 1; book <= count; ++book) {
@@ -199,17 +451,8 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
             pieces.push_back({static_cast<uint32_t>(piece_offset(reader, piece)),
                               static_cast<uint32_t>(piece.size()), cursor.chapter, cursor.verse});
             read += static_cast<long long>(piece.size());
-            build_search_text(piece, cursor, text, false, true);
+            read_words(piece, number, cursor, table, words, text);
             if (number == record.first_piece) record.settled = cursor.book_starts > 0 ? 1 : 0;
-            auto add = [&](std::string_view w) {
-                auto found = postings.find(w);
-                if (found == postings.end())
-                    found = postings.emplace(std::string(w), std::vector<uint32_t>{}).first;
-                std::vector<uint32_t>& list = found->second;
-                if (list.empty() || list.back() != number) list.push_back(number);
-            };
-            each_word(text.words.text.get(), text.words.size, add);
-            each_word(text.notes.text.get(), text.notes.size, add);
         }
         const int error = reader.read_errno;
         close_pieces(reader);
@@ -225,35 +468,47 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
         record.end_verse = cursor.verse;
     }
 
-    std::vector<const Postings::value_type*> words;
-    words.reserve(postings.size());
-    for (const auto& entry : postings)
-        words.push_back(&entry);
-    std::sort(words.begin(), words.end(),
-              [](const Postings::value_type* a, const Postings::value_type* b) {
-                  return a->first < b->first;
-              });
-    std::string word_text, posting_bytes;
-    std::vector<uint32_t> word_ends, posting_ends;
-    for (const Postings::value_type* w : words) {
-        word_text += w->first;
-        word_text.push_back('\n');
-        word_ends.push_back(static_cast<uint32_t>(word_text.size()));
-        uint32_t previous = 0;
-        for (uint32_t number : w->second) {
-            append_leb128(posting_bytes, number - previous);
-            previous = number;
-        }
-        posting_ends.push_back(static_cast<uint32_t>(posting_bytes.size()));
+    // The words in order, and the file made whole in one buffer.
+    const uint32_t table_words = static_cast<uint32_t>(table.words.size());
+    std::vector<uint32_t> order(table_words);
+    for (uint32_t id = 0; id < table_words; ++id)
+        order[id] = id;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const uint64_t ha = __builtin_bswap64(table.words[a].head);
+        const uint64_t hb = __builtin_bswap64(table.words[b].head);
+        return ha != hb ? ha < hb : table.word(a) < table.word(b);
+    });
+    size_t words_bytes = 0, postings_bytes = 0;
+    for (const WordTable::Word& w : table.words) {
+        words_bytes += w.end - w.start + 1;
+        postings_bytes += w.posting_bytes;
     }
-
-    std::string body;
-    append_bytes(body, books.data(), books.size() * sizeof(IndexedBook));
-    append_bytes(body, pieces.data(), pieces.size() * sizeof(IndexedPiece));
-    append_bytes(body, word_ends.data(), word_ends.size() * sizeof(uint32_t));
-    append_bytes(body, posting_ends.data(), posting_ends.size() * sizeof(uint32_t));
-    body += word_text;
-    body += posting_bytes;
+    const size_t head_bytes = sizeof(IndexHeader) + books.size() * sizeof(IndexedBook) +
+                              pieces.size() * sizeof(IndexedPiece);
+    bytes.assign(head_bytes + size_t{table_words} * 8 + words_bytes + postings_bytes, '\0');
+    char* const base = bytes.data();
+    std::memcpy(base + sizeof(IndexHeader), books.data(), books.size() * sizeof(IndexedBook));
+    std::memcpy(base + sizeof(IndexHeader) + books.size() * sizeof(IndexedBook), pieces.data(),
+                pieces.size() * sizeof(IndexedPiece));
+    char* word_ends = base + head_bytes;
+    char* posting_ends = word_ends + size_t{table_words} * 4;
+    char* word_out = posting_ends + size_t{table_words} * 4;
+    char* const word_base = word_out;
+    char* posting_out = word_base + words_bytes;
+    char* const posting_base = posting_out;
+    for (uint32_t id : order) {
+        const std::string_view w = table.word(id);
+        std::memcpy(word_out, w.data(), w.size());
+        word_out += w.size();
+        *word_out++ = '\n';
+        posting_out = table.copy_postings(id, posting_out);
+        const uint32_t word_end = static_cast<uint32_t>(word_out - word_base);
+        const uint32_t posting_end = static_cast<uint32_t>(posting_out - posting_base);
+        std::memcpy(word_ends, &word_end, 4);
+        std::memcpy(posting_ends, &posting_end, 4);
+        word_ends += 4;
+        posting_ends += 4;
+    }
 
     IndexHeader header{};
     std::memcpy(header.magic, index_magic, sizeof index_magic);
@@ -261,12 +516,10 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     header.translation = static_cast<uint32_t>(t);
     header.book_count = static_cast<uint32_t>(count);
     header.piece_count = static_cast<uint32_t>(pieces.size());
-    header.word_count = static_cast<uint32_t>(words.size());
-    header.words_bytes = static_cast<uint32_t>(word_text.size());
-    header.postings_bytes = static_cast<uint32_t>(posting_bytes.size());
-    bytes.clear();
-    append_bytes(bytes, &header, sizeof header);
-    bytes += body;
+    header.word_count = table_words;
+    header.words_bytes = static_cast<uint32_t>(words_bytes);
+    header.postings_bytes = static_cast<uint32_t>(postings_bytes);
+    std::memcpy(base, &header, sizeof header);
     seal_search_index(bytes);
     return true;
 }
