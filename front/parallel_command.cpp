@@ -39,7 +39,7 @@ int take_with_option(ReadingState& state, int& argc, char**& args) {
         words = args[0] + 7;
     } else if (std::strcmp(args[0], "--with") == 0) {
         if (argc < 2) {
-            report_error("--with: no editions given (web, kjv, drv, lat)");
+            report_error("--with: no editions given (%s)", edition_words());
             return 2;
         }
         words = args[1];

@@ -49,15 +49,22 @@ Next switch_to(ReadingState& state, Translation t) {
     return Next::RequestStage;
 }
 
-// An edition's row: the line begins with the edition's command word (its row
-// matched), which names the edition in the edition table.
+// How an edition's switch row finds its command word at the start of a line.
+Match switch_match(const TranslationProfile& edition) {
+    return edition.switch_by_prefix ? Match::Prefix : Match::WholeLine;
+}
+
+bool name_matches(const char* name, Match match, const char* line);
+
+// An edition's row: the line is, or begins with, an edition's command word
+// (its row matched), which names the edition in the edition table.
 Next switch_edition(ReadingState& state, char* line) {
-    char word[4] = {};
-    for (int i = 0; i < 3 && line[i] != '\0'; ++i)
-        word[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(line[i])));
-    Translation t;
-    if (!translation_of_word(word, t)) return Next::RequestStage;
-    return switch_to(state, t);
+    for (Translation t : all_editions) {
+        const TranslationProfile& edition = profile_of(t);
+        if (name_matches(edition.command_word, switch_match(edition), line))
+            return switch_to(state, t);
+    }
+    return Next::RequestStage;
 }
 
 Next help_screen(ReadingState& state, char*) {
@@ -134,23 +141,18 @@ Next command_list(ReadingState&, char*) {
 }
 
 // The command stage's rows are the help screen's commands, in the order they
-// are tried; its "!", ">", "lat" and "?" need only begin the line. Every line
+// are tried; its "!", ">" and "?" need only begin the line, and so does an
+// edition's word when its row in the edition table says so ("lat"). Every line
 // goes on to the request stage, these included: their rest, or their word,
 // names no book, so they print nothing more (">gen" opens the file gen and
 // prints Genesis into it). The request stage's rows answer the line.
-const PromptCommand commands[] = {
+constexpr PromptCommand command_rows[] = {
     {"!", Match::Prefix, Stage::Command, "command", run_shell,
      "run a shell command (closes the > file)", false},
     {">", Match::Prefix, Stage::Command, "file", open_copy,
      "copy the passages that follow into file", false},
-    {"lat", Match::Prefix, Stage::Command, nullptr, switch_edition,
-     "switch to the Latin Vulgate (so does latin)", true},
-    {"kjv", Match::WholeLine, Stage::Command, nullptr, switch_edition,
-     "switch to the King James Bible", true},
-    {"drv", Match::WholeLine, Stage::Command, nullptr, switch_edition,
-     "switch to the Douay Rheims Bible", true},
-    {"web", Match::WholeLine, Stage::Command, nullptr, switch_edition,
-     "switch to the World English Bible", true},
+    // One switch row per edition, in table order, made from the edition table.
+    {nullptr, Match::WholeLine, Stage::Command, nullptr, switch_edition, nullptr, true},
     {"?", Match::Prefix, Stage::Command, nullptr, help_screen, "the help screen", false},
     {"*books", Match::WholeLine, Stage::Command, nullptr, book_list, "the book list", true},
     {"*with", Match::Word, Stage::Request, " kjv drv", with_editions,
@@ -173,6 +175,61 @@ const PromptCommand commands[] = {
     {"*help", Match::WholeLine, Stage::Request, nullptr, command_list, "this list", true},
 };
 
+constexpr bool one_row_for_the_editions() {
+    int n = 0;
+    for (const PromptCommand& row : command_rows)
+        n += row.name == nullptr;
+    return n == 1;
+}
+static_assert(one_row_for_the_editions(), "one row stands for the editions' switch rows");
+
+// The command rows with every edition's switch row in the place of the one
+// that stands for them.
+struct CommandTable {
+    PromptCommand rows[std::size(command_rows) - 1 + edition_count];
+};
+
+CommandTable make_table() {
+    CommandTable table{};
+    size_t n = 0;
+    for (const PromptCommand& row : command_rows) {
+        if (row.name != nullptr) {
+            table.rows[n++] = row;
+            continue;
+        }
+        for (Translation t : all_editions) {
+            const TranslationProfile& edition = profile_of(t);
+            PromptCommand& made = table.rows[n++];
+            made = row;
+            made.name = edition.command_word;
+            made.match = switch_match(edition);
+            made.help = edition.switch_help;
+        }
+    }
+    return table;
+}
+
+// The prompt's commands, made once.
+const CommandTable& table() {
+    static const CommandTable made = make_table();
+    return made;
+}
+
+bool name_matches(const char* name, Match match, const char* line) {
+    switch (match) {
+        case Match::Prefix:
+            return starts_with_nocase(line, name);
+        case Match::WholeLine:
+            return equal_nocase(line, name);
+        case Match::Word: {
+            if (!starts_with_nocase(line, name)) return false;
+            const char next = line[std::strlen(name)];
+            return next == '\0' || next == ',' || is_scan_space(static_cast<unsigned char>(next));
+        }
+    }
+    return false;
+}
+
 // The list's left column: wide enough for every form.
 constexpr int list_column = 20;
 
@@ -183,26 +240,15 @@ void print_list_line(FILE* out, const char* form, const char* help) {
 }  // namespace
 
 std::span<const PromptCommand> prompt_commands() {
-    return commands;
+    return table().rows;
 }
 
 bool command_matches(const PromptCommand& command, const char* line) {
-    switch (command.match) {
-        case Match::Prefix:
-            return starts_with_nocase(line, command.name);
-        case Match::WholeLine:
-            return equal_nocase(line, command.name);
-        case Match::Word: {
-            if (!starts_with_nocase(line, command.name)) return false;
-            const char next = line[std::strlen(command.name)];
-            return next == '\0' || next == ',' || is_scan_space(static_cast<unsigned char>(next));
-        }
-    }
-    return false;
+    return name_matches(command.name, command.match, line);
 }
 
 const PromptCommand* find_command(const char* line, Stage stage) {
-    for (const PromptCommand& command : commands) {
+    for (const PromptCommand& command : table().rows) {
         if (command.stage == stage && command_matches(command, line)) return &command;
     }
     return nullptr;
@@ -214,7 +260,7 @@ void print_command_list(FILE* out) {
     print_list_line(out, "/pattern", "search the edition for pattern (ignoring case)");
     print_list_line(out, "book/pattern", "search one book");
     char form[64];
-    for (const PromptCommand& command : commands) {
+    for (const PromptCommand& command : table().rows) {
         std::snprintf(form, sizeof form, "%s%s", command.name,
                       command.argument != nullptr ? command.argument : "");
         print_list_line(out, form, command.help);

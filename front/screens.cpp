@@ -17,10 +17,11 @@ void show_help(Translation t) {
     std::printf("\tbook [chapter [verse  [end-verse] ] ]\n");
     std::printf("\t>filename - write output to filename\n");
     std::printf("\t!command  - execute command\n");
-    std::printf("\tweb       - Switch to WEB translation\n");
-    std::printf("\tkjv       - Switch to KJV translation\n");
-    std::printf("\tdrv       - Switch to DRV translation\n");
-    std::printf("\tlat       - Switch to Vulgate (Lating) translation\n");
+    for (Translation e : all_editions) {
+        const TranslationProfile& edition = profile_of(e);
+        std::printf("\t%-9s - Switch to %s translation\n", edition.command_word,
+                    edition.switch_screen_name);
+    }
     std::printf("\t*quit     - end program\n");
     std::printf("\t*wrap 99  - set wrap at column 99 (set to large number to turn off\n");
     std::printf("\t?         - this summary\n");

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "front/prompt_commands.h"
 #include "scripture/book_files.h"
@@ -11,6 +13,43 @@
 namespace lectoran {
 
 namespace {
+
+// The widest line a paragraph of --help is broken to.
+constexpr size_t usage_width = 79;
+
+// Prints the words of `text` and then `last`, separated by blanks, breaking
+// the line before a word that would pass usage_width; `last` stays on the
+// line of the word before it, however long.
+void print_paragraph(const std::string& text, const std::string& last) {
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view word(text.data() + start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > usage_width) {
+            std::printf("%s\n", line.c_str());
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    std::printf("%s %s\n", line.c_str(), last.c_str());
+}
+
+// Where the book files are read from: every edition's book folder.
+void show_texts_folders() {
+    std::string text = "LECTORAN_TEXTS names the folder that holds";
+    for (int i = 0; i < edition_count; ++i) {
+        text += i == 0 ? " " : i + 1 == edition_count ? " and " : ", ";
+        text += profile_of(all_editions[i]).book_folder;
+    }
+    text +=
+        ". When it is unset, the current folder is read when it holds the edition's folder, "
+        "else";
+    print_paragraph(text, std::string(installed_texts_folder()) + ".");
+}
 
 // A short usage: the command line, its option, search, the texts folder and
 // the prompt's commands, one line each.
@@ -36,9 +75,7 @@ void show_usage() {
     std::printf("\n");
     std::printf("  --texts-folder   print the folder the edition's book files are read from\n");
     std::printf("\n");
-    std::printf("LECTORAN_TEXTS names the folder that holds web.dir, kjv.dir, drv.dir and\n");
-    std::printf("vul.dir. When it is unset, the current folder is read when it holds the\n");
-    std::printf("edition's folder, else %s.\n", installed_texts_folder());
+    show_texts_folders();
     std::printf("\n");
     print_command_list(stdout);
     std::printf("\n");

@@ -200,8 +200,12 @@ constexpr ResolvedList resolve(const char* const (&osis)[N]) {
 constexpr ResolvedList lists[] = {resolve(web_ids), resolve(kjv_ids), resolve(drv_ids),
                                   resolve(lat_ids)};
 static_assert(sizeof lists / sizeof lists[0] == edition_count, "one list per edition");
-static_assert(lists[0].complete && lists[1].complete && lists[2].complete && lists[3].complete,
-              "every book of every list has an identity");
+constexpr bool every_list_complete() {
+    for (const ResolvedList& list : lists)
+        if (!list.complete) return false;
+    return true;
+}
+static_assert(every_list_complete(), "every book of every list has an identity");
 
 const ResolvedList& resolved(Translation t) {
     return lists[static_cast<int>(t)];

@@ -534,7 +534,7 @@ bool parse_edition_words(const char* text, std::vector<Translation>& out, std::s
             lower += static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
         Translation t;
         if (!translation_of_word(lower.c_str(), t)) {
-            why = word + ": not an edition (web, kjv, drv, lat)";
+            why = word + ": not an edition (" + edition_words() + ")";
             return false;
         }
         if (std::find(found.begin(), found.end(), t) != found.end()) {

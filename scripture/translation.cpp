@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "scripture/ascii.h"
 #include "scripture/scan_int.h"
@@ -89,14 +90,15 @@ constexpr TranslationProfile profiles[] = {
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(web_names), "World English Bible", "World English", "WEB.GBF", Translation::Web,
-     "WEB.map"},
+     "WEB.map", false, "WEB", "switch to the World English Bible"},
     {Translation::Kjv, "kjv", "Pikrel", "Pikrel : King James Bible Lectoran",
      "\n\n%s - print portions of the KJV Bible\n", "kjv.dir", "kjv", BookFileKey::Number,
      "Pikrel %s.%s, a console reader of the King James Bible\n"
      "Type *help at the prompt for every command\n"
      "Written by the Lectoran developers, free software\n"
      "%s\n",
-     list_of(kjv_names), "King James Bible", "King James", "KJV.GBF", Translation::Kjv, "KJV.map"},
+     list_of(kjv_names), "King James Bible", "King James", "KJV.GBF", Translation::Kjv, "KJV.map",
+     false, "KJV", "switch to the King James Bible"},
     {Translation::Drv, "drv", "Mildon", "Mildon : Douay Rheims Bible Lectoran",
      "\n\n%s - print portions of the Douay Rheims Bible\n", "drv.dir", "gbf", BookFileKey::Name,
      "Mildon %s.%s, a console reader of the Douay Rheims Bible\n"
@@ -104,7 +106,7 @@ constexpr TranslationProfile profiles[] = {
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(drv_names), "Douay-Rheims Bible", "Douay-Rheims", "WEB.GBF", Translation::Web,
-     "drv.dir/versification.map"},
+     "drv.dir/versification.map", false, "DRV", "switch to the Douay Rheims Bible"},
     {Translation::Lat, "lat", "Corvane", "Corvane : Latin Vulgate Bible Lectoran",
      "\n\n%s - print portions of the Latin Vulgate Bible\n", "vul.dir", "gbf", BookFileKey::Name,
      "Corvane %s.%s, a console reader of the Latin Vulgate\n"
@@ -112,7 +114,8 @@ constexpr TranslationProfile profiles[] = {
      "Written by the Lectoran developers, free software\n"
      "%s\n",
      list_of(lat_names), "Latin Vulgate", "Latin Vulgate", "WEB.GBF", Translation::Web,
-     "vul.dir/versification.map"},
+     "vul.dir/versification.map", true, "Vulgate (Lating)",
+     "switch to the Latin Vulgate (so does latin)"},
 };
 
 constexpr bool rows_in_place() {
@@ -163,6 +166,18 @@ int resolve_book(Translation t, const char* word) {
     int book = find_book(t, word);
     if (!is_book(t, book)) scan_int(word, book);
     return book;
+}
+
+const char* edition_words() {
+    static const std::string words = [] {
+        std::string joined;
+        for (Translation t : all_editions) {
+            if (!joined.empty()) joined += ", ";
+            joined += profile_of(t).command_word;
+        }
+        return joined;
+    }();
+    return words.c_str();
 }
 
 const char* edition_name(Translation t) {

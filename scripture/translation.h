@@ -47,6 +47,12 @@ struct TranslationProfile {
     // the texts folder ("WEB.map" beside a single-file source, else in the
     // book folder).
     const char* map_path;
+    // The prompt's switch to the edition by its command word: whether the
+    // word need only begin the line ("lat" switches on "latin" too), the help
+    // screen's "Switch to %s translation" and the command list's line.
+    bool switch_by_prefix;
+    const char* switch_screen_name;  // "WEB", "Vulgate (Lating)"
+    const char* switch_help;         // "switch to the World English Bible"
 };
 
 extern const char* const version_major;
@@ -59,6 +65,10 @@ const TranslationProfile& profile_of(Translation t);
 // The translation whose command word is `word` ("web", "kjv", "drv", "lat"),
 // compared exactly; false when none is.
 bool translation_of_word(const char* word, Translation& t);
+
+// Every edition's command word, in table order, joined by ", ": "web, kjv,
+// drv, lat", for messages that list them.
+const char* edition_words();
 
 // The edition's name in messages ("no book of the %s begins with"): "World
 // English Bible", "King James Bible", "Douay-Rheims Bible", "Latin Vulgate".

@@ -70,7 +70,7 @@ TEST(Completion, EmptyPrefixOffersEveryBookAndCommandOnce) {
     ASSERT_EQ(all.size(), 81u + 15u);
     EXPECT_EQ(all.front(), "Genesis");
     EXPECT_EQ(all[21], "Song");
-    EXPECT_EQ(all[81], "lat");
+    EXPECT_EQ(all[81], "web");  // the editions' words in table order
     EXPECT_EQ(all.back(), "*help");
 }
 
