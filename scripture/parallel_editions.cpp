@@ -467,6 +467,13 @@ void corresponding_verses(ParallelState& ps, Translation from, Translation to, c
     }
 }
 
+// Whether run `r` ends before verse `v`.
+bool ends_before(const ShownRun& r, const ShownVerse& v) {
+    if (r.book != v.book) return r.book < v.book;
+    if (r.chapter != v.chapter) return r.chapter < v.chapter;
+    return r.last < v.verse;
+}
+
 // Notes verse `v` of edition `t` as printed; false when it was already.
 bool first_showing(ParallelState& ps, Translation t, const ShownVerse& v) {
     std::vector<ShownVerses>& shown = ps.shown;
@@ -478,15 +485,22 @@ bool first_showing(ParallelState& ps, Translation t, const ShownVerse& v) {
         shown.push_back(ShownVerses{t, {}});
         list = &shown.back();
     }
-    std::vector<ShownVerse>& verses = list->verses;
+    std::vector<ShownRun>& runs = list->runs;
+    const ShownRun one{v.book, v.chapter, v.verse, v.verse};
     // Verses mostly come in order: the end is tried first.
-    if (verses.empty() || verses.back() < v) {
-        verses.push_back(v);
+    if (runs.empty() || ends_before(runs.back(), v)) {
+        ShownRun* last = runs.empty() ? nullptr : &runs.back();
+        if (last != nullptr && last->book == v.book && last->chapter == v.chapter &&
+            last->last + 1 == v.verse) {
+            last->last = v.verse;
+        } else {
+            runs.push_back(one);
+        }
         return true;
     }
-    auto at = std::lower_bound(verses.begin(), verses.end(), v);
-    if (at != verses.end() && !(v < *at)) return false;
-    verses.insert(at, v);
+    auto at = std::lower_bound(runs.begin(), runs.end(), v, ends_before);
+    if (at->book == v.book && at->chapter == v.chapter && at->first <= v.verse) return false;
+    runs.insert(at, one);
     return true;
 }
 

@@ -81,15 +81,16 @@ struct LoadedMap {
 // A verse of a parallel edition already printed in this passage.
 struct ShownVerse {
     int book, chapter, verse;
-    bool operator<(const ShownVerse& o) const {
-        if (book != o.book) return book < o.book;
-        if (chapter != o.chapter) return chapter < o.chapter;
-        return verse < o.verse;
-    }
+};
+// Verses `first` to `last` of one chapter, all printed in this passage: a
+// passage's verses mostly come in order, so a book of them is a run a
+// chapter.
+struct ShownRun {
+    int book, chapter, first, last;
 };
 struct ShownVerses {
     Translation edition;
-    std::vector<ShownVerse> verses;  // sorted
+    std::vector<ShownRun> runs;  // sorted, none overlapping
 };
 
 struct ParallelState {

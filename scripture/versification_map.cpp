@@ -258,14 +258,16 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
     return map.books.back().get();
 }
 
-// Reads the lines of a chapter into a new entry of the book's chapters.
+// Reads the lines of a chapter into a new entry of the book's chapters; the
+// map's `none` when no line names it.
 BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
-    auto runs = std::make_unique<BookRuns>();
-    runs->book = book.book;
-    runs->chapter = chapter;
     MapLine key;
     key.chapter = chapter;
     auto range = std::equal_range(book.lines.begin(), book.lines.end(), key, line_less);
+    if (range.first == range.second) return &map.none;
+    auto runs = std::make_unique<BookRuns>();
+    runs->book = book.book;
+    runs->chapter = chapter;
     for (auto it = range.first; it != range.second; ++it) {
         std::string_view text(map.text.data() + it->begin, it->end - it->begin);
         if (!read_lines(map, text, it->number, book.book, runs.get(), runs->why)) {
@@ -350,7 +352,9 @@ BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter
     for (const auto& runs : lines->chapters) {
         if (runs->chapter == chapter) return map.last = runs.get();
     }
-    return map.last = read_chapter(map, *lines, chapter);
+    BookRuns* runs = read_chapter(map, *lines, chapter);
+    if (runs != &map.none) map.last = runs;
+    return runs;
 }
 
 bool parse_versification_map(std::string_view text, VersificationMap& map, std::string& why) {

@@ -105,6 +105,7 @@ struct VersificationMap {
     std::vector<MapLines> lines;
     std::vector<std::unique_ptr<BookLines>> books;  // the books looked up
     BookRuns* last = nullptr;                       // the chapter looked up last
+    BookRuns none;  // what a chapter that no line names has: no runs
     // The books the right sides of lines named last, tried first: lines of
     // one book follow each other.
     const BookIdentity* recent[2] = {};
@@ -116,8 +117,8 @@ struct VersificationMap {
 bool index_versification_map(std::string text, VersificationMap& map, std::string& why);
 
 // The runs of chapter `chapter` of `book`, its lines read on first use
-// (marked bad, with the line, when one of them is malformed); empty when no
-// line names the chapter.
+// (marked bad, with the line, when one of them is malformed); the map's
+// `none`, empty, when no line names the chapter.
 BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter);
 
 // Indexes the map text and reads every chapter's lines (the lines of books
