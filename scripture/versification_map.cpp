@@ -258,6 +258,23 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
     return map.books.back().get();
 }
 
+// The chapters of a book kept read: a passage looks up a few at a time, and
+// a whole book would hold them all.
+constexpr size_t kept_chapters = 4;
+
+// Makes room for one more chapter read: the one read first is let go, but
+// for a malformed one, which keeps that it was reported.
+void forget_a_chapter(VersificationMap& map, BookLines& book) {
+    std::vector<std::unique_ptr<BookRuns>>& chapters = book.chapters;
+    if (chapters.size() < kept_chapters) return;
+    for (auto it = chapters.begin(); it != chapters.end(); ++it) {
+        if ((*it)->bad) continue;
+        if (map.last == it->get()) map.last = nullptr;
+        chapters.erase(it);
+        return;
+    }
+}
+
 // Reads the lines of a chapter into a new entry of the book's chapters; the
 // map's `none` when no line names it.
 BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
@@ -279,6 +296,7 @@ BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
     }
     settle(runs->to_kjv);
     settle(runs->from_kjv);
+    forget_a_chapter(map, book);
     book.chapters.push_back(std::move(runs));
     return book.chapters.back().get();
 }

@@ -12,7 +12,8 @@
 //
 // A map is indexed by the book its lines begin with; the lines of a book are
 // sorted by chapter when a verse of it is first looked up, and those of a
-// chapter read when a verse of the chapter is.
+// chapter read when a verse of the chapter is (the last few chapters read
+// of each book are kept so).
 #pragma once
 
 #include <memory>
@@ -92,7 +93,7 @@ struct MapLine {
 };
 
 // A book looked up: its lines by chapter (file order within one) and the
-// chapters read so far.
+// chapters read last (and every malformed one), the latest last.
 struct BookLines {
     const BookIdentity* book = nullptr;
     std::vector<MapLine> lines;

@@ -165,6 +165,32 @@ TEST(VersificationMap, BooksAreReadWhenLookedUp) {
     EXPECT_EQ(why, "line 2: not a map line");
 }
 
+// A book read chapter after chapter keeps only its latest chapters; one let
+// go reads the same again, and a malformed one stays, marked reported.
+TEST(VersificationMap, ChaptersLetGoReadTheSameAndAMalformedOneStays) {
+    VersificationMap map;
+    std::string why;
+    std::string text = "> Ps 2:9 Ps x\n";
+    for (int c = 3; c <= 12; ++c)
+        text += "> Ps " + std::to_string(c) + ":2-9 Ps " + std::to_string(c) + ":1\n";
+    ASSERT_TRUE(index_versification_map(text, map, why)) << why;
+    BookRuns* bad = book_runs(map, identity_named("Ps"), 2);
+    ASSERT_TRUE(bad->bad);
+    bad->reported = true;
+    for (int round = 0; round < 2; ++round) {
+        for (int c = 3; c <= 12; ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(to_kjv(map, "Ps", c, 5), "Ps " + std::to_string(c) + ":4");
+            EXPECT_EQ(to_kjv(map, "Ps", c, 1), "Ps " + std::to_string(c) + ":1");
+        }
+        EXPECT_EQ(to_kjv(map, "Ps", 13, 5), "Ps 13:5");
+    }
+    const BookRuns* again = book_runs(map, identity_named("Ps"), 2);
+    EXPECT_TRUE(again->bad);
+    EXPECT_TRUE(again->reported);
+    EXPECT_EQ(to_kjv(map, "Ps", 2, 9), "Ps 2:9");
+}
+
 TEST(VersificationMap, EmptyMapIsIdentity) {
     VersificationMap map;
     std::string why;
