@@ -61,6 +61,29 @@ bool piece_less(const ParallelPiece& a, const ParallelPiece& b) {
     return a.verse < b.verse;
 }
 
+// The pieces of verse `verse`, sorted by verse as they are: a chapter's
+// verses mostly stand one a piece from the first, so the place that would
+// have is tried before a search.
+std::pair<std::vector<ParallelPiece>::const_iterator, std::vector<ParallelPiece>::const_iterator>
+pieces_of(const std::vector<ParallelPiece>& pieces, int verse) {
+    const auto begin = pieces.begin();
+    const auto end = pieces.end();
+    if (!pieces.empty()) {
+        const long guess = static_cast<long>(verse) - pieces.front().verse;
+        if (guess >= 0 && guess < static_cast<long>(pieces.size())) {
+            auto first = begin + guess;
+            if (first->verse == verse && (first == begin || (first - 1)->verse < verse)) {
+                auto last = first + 1;
+                while (last != end && last->verse == verse)
+                    ++last;
+                return {first, last};
+            }
+        }
+    }
+    ParallelPiece key{verse, 0, 0};
+    return std::equal_range(begin, end, key, piece_less);
+}
+
 // Room for `more` bytes at the end of the chapter's text.
 char* text_room(ParallelBook& b, size_t more) {
     if (b.text_size + more > b.text_capacity) {
@@ -617,8 +640,7 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             if (position == 0) continue;
             ParallelBook& b = parallel_book(ps, state.books, t, position);
             gather_chapter(ps, b, target.chapter, column);
-            ParallelPiece key{target.verse, 0, 0};
-            auto range = std::equal_range(b.pieces.begin(), b.pieces.end(), key, piece_less);
+            const auto range = pieces_of(b.pieces, target.verse);
             if (range.first == range.second) continue;
             // Several verses may lead to one: it is printed under the first.
             if (!first_showing(ps, t, ShownVerse{position, target.chapter, target.verse})) continue;

@@ -281,7 +281,11 @@ BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
     MapLine key;
     key.chapter = chapter;
     auto range = std::equal_range(book.lines.begin(), book.lines.end(), key, line_less);
-    if (range.first == range.second) return &map.none;
+    if (range.first == range.second) {
+        map.none.book = book.book;
+        map.none.chapter = chapter;
+        return &map.none;
+    }
     auto runs = std::make_unique<BookRuns>();
     runs->book = book.book;
     runs->chapter = chapter;
@@ -362,6 +366,8 @@ BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter
     if (map.last != nullptr && map.last->book == book && map.last->chapter == chapter)
         return map.last;
     if (book == nullptr) return nullptr;
+    // `none` keeps the chapter last found to have no line.
+    if (map.none.book == book && map.none.chapter == chapter) return &map.none;
     BookLines* lines = nullptr;
     for (const auto& known : map.books) {
         if (known->book == book) lines = known.get();

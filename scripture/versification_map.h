@@ -106,7 +106,7 @@ struct VersificationMap {
     std::vector<MapLines> lines;
     std::vector<std::unique_ptr<BookLines>> books;  // the books looked up
     BookRuns* last = nullptr;                       // the chapter looked up last
-    BookRuns none;  // what a chapter that no line names has: no runs
+    BookRuns none;  // no runs: what a chapter no line names has (the last such)
     // The books the right sides of lines named last, tried first: lines of
     // one book follow each other.
     const BookIdentity* recent[2] = {};
