@@ -9,10 +9,11 @@ namespace {
 
 void format_book(benchmark::State& state, int column) {
     const BenchBook& book = bench_book();
+    DisplayRoom room;
     for (auto _ : state) {
         VerseCursor cursor;
         for (const std::string& piece : book.pieces) {
-            std::string_view text = format_line(piece, column, cursor);
+            std::string_view text = format_line(room, piece, column, cursor);
             benchmark::DoNotOptimize(text.data());
         }
         benchmark::ClobberMemory();

@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadingState reading;
     reading.wrap_column = column;
     VerseCursor cursor;
-    std::string_view got = format_line(piece, settle_wrap_column(reading), cursor);
+    std::string_view got = format_line(reading.display, piece, settle_wrap_column(reading), cursor);
 
     check_equal(got, want.display, "display text");
     if (cursor.chapter != want.chapter || cursor.verse != want.verse)
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The counters never depend on the column: the tags are the same units.
     cursor = {};
-    format_line(piece, no_wrap, cursor);
+    format_line(reading.display, piece, no_wrap, cursor);
     if (cursor.chapter != want.chapter || cursor.verse != want.verse)
         fail("counters depend on the wrap column");
     return 0;

@@ -61,8 +61,8 @@ std::string model_passage(const PassageRequest& r, std::string_view file) {
         size_t length = file.size() - at < max_piece ? file.size() - at : max_piece;
         size_t newline = file.substr(at, length).find('\n');
         if (newline != std::string_view::npos) length = newline + 1;
-        std::string_view text =
-            format_line(file.substr(at, length), settle_wrap_column(reading), reading.cursor);
+        std::string_view text = format_line(reading.display, file.substr(at, length),
+                                            settle_wrap_column(reading), reading.cursor);
         at += length;
         if (model_selected(r, reading.cursor.chapter, reading.cursor.verse)) {
             char prefix[32];

@@ -84,7 +84,7 @@ std::string model_search(const SearchPattern& pattern, std::string_view file, in
         if (newline != std::string_view::npos) length = newline + 1;
         const std::string_view piece = file.substr(at, length);
         at += length;
-        const std::string text(format_line(piece, column, cursor));
+        const std::string text(format_line(reading.display, piece, column, cursor));
         if (!piece_matches(pattern, piece)) continue;
         char prefix[64];
         std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", book_name(reading.edition, 1),
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The counters, however the piece is taken.
     VerseCursor formatted{1, 1}, built{1, 1}, counted{1, 1};
-    const std::string display(format_line(piece, no_wrap, formatted));
+    const std::string display(format_line(reading.display, piece, no_wrap, formatted));
     SearchText search_text;
     build_search_text(piece, built, search_text, true);
     count_tags(piece, counted);

@@ -57,13 +57,15 @@ std::string folder_of(const std::string& path) {
 }
 
 // Creates a fresh temporary file next to `path`; returns its descriptor, or -1.
+// Its name holds the process id and the number of the attempt: a name that
+// is taken (by another file of this process for the same path, or one left
+// by an earlier process of the same id) is passed over.
 int create_temporary(const std::string& path, std::string& name) {
     std::string folder = folder_of(path);
     std::string base = path.substr(folder.size());
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "." + base + ".tmp" + std::to_string(getpid()) + "-" +
-               std::to_string(counter++);
+        name =
+            folder + "." + base + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

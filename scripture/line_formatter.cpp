@@ -11,22 +11,19 @@ namespace lectoran {
 
 namespace {
 
-// The display text of the last piece. No unit outputs more than three times
-// its own length (an unclosed "<RF" becomes " { Note: "), so the text never
-// outgrows three times the part of the piece already read; one reservation
-// per piece makes the loop below free of allocations. The scan below may
-// store up to 16 bytes ahead of the text, always within that bound.
-std::unique_ptr<char[]> display;
-size_t display_capacity = 0;
-
-char* reserve_display(size_t piece_length) {
+// Room for the display text of a piece. No unit outputs more than three
+// times its own length (an unclosed "<RF" becomes " { Note: "), so the text
+// never outgrows three times the part of the piece already read; one
+// reservation per piece makes the loop below free of allocations. The scan
+// below may store up to 16 bytes ahead of the text, always within that bound.
+char* reserve_display(DisplayRoom& room, size_t piece_length) {
     size_t need = 3 * piece_length + 1;
-    if (need > display_capacity) {
-        size_t grown = display_capacity * 2;
-        display_capacity = grown > need ? grown : need;
-        display.reset(new char[display_capacity]);
+    if (need > room.capacity) {
+        size_t grown = room.capacity * 2;
+        room.capacity = grown > need ? grown : need;
+        room.data.reset(new char[room.capacity]);
     }
-    return display.get();
+    return room.data.get();
 }
 
 // Which of the five tags begins at p; see tag_index.
@@ -240,11 +237,17 @@ size_t format_line_into(char* const start, std::string_view piece, int wrap_at,
     return static_cast<size_t>(out - start);
 }
 
-std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor) {
-    char* const start = reserve_display(piece.size());
+std::string_view format_line(DisplayRoom& room, std::string_view piece, int column,
+                             VerseCursor& cursor) {
+    char* const start = reserve_display(room, piece.size());
     const size_t length = format_line_into(start, piece, column, cursor);
     start[length] = '\0';
     return std::string_view(start, length);
+}
+
+std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor) {
+    static DisplayRoom search_room;
+    return format_line(search_room, piece, column, cursor);
 }
 
 void count_line(std::string_view piece, VerseCursor& cursor) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace lectoran {
@@ -78,9 +79,21 @@ inline void count_tag(int tag, VerseCursor& cursor) {
     }
 }
 
-// Formats one piece at `column` (at least 1) and advances `cursor` by its
-// tags. The returned text, at most three times as long as the piece, lives in
-// a process-wide buffer that the next call reuses.
+// Room for the display text of one piece at a time, grown to hold the
+// longest piece formatted into it (the reading state's, or a caller's own).
+struct DisplayRoom {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+};
+
+// Formats one piece at `column` (at least 1) into `room` and advances
+// `cursor` by its tags. The returned text, at most three times as long as the
+// piece and followed by a NUL, lives in `room` until it is used again.
+std::string_view format_line(DisplayRoom& room, std::string_view piece, int column,
+                             VerseCursor& cursor);
+
+// The same into a room of the process's own, for the search's calls until
+// they pass the reading state's room.
 std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor);
 
 // The room format_line_into needs for a piece of `length` characters.

@@ -42,8 +42,10 @@ struct ReadingState {
     // read whole, and the words and notes of a piece being searched.
     PieceReader reader;
     IndexBuilder index_builder;
-    // The storage of the output block a printing fills.
+    // The storage of the output block a printing fills, and the display text
+    // of a piece formatted on its own.
     OutputRoom output_room;
+    DisplayRoom display;
     SearchText search_text;
 
     // Whether a search has told, on stderr, why the edition's search index

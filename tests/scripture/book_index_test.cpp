@@ -58,7 +58,8 @@ std::string reference_print(const PassageRequest& request, VerseCursor cursor) {
         return text;
     std::string_view piece;
     while (next_piece(reader, piece)) {
-        const std::string formatted(format_line(piece, reading.wrap_column, cursor));
+        const std::string formatted(
+            format_line(reading.display, piece, reading.wrap_column, cursor));
         if (!is_selected(request, cursor.chapter, cursor.verse)) continue;
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "%d:%-6d", cursor.chapter, cursor.verse);

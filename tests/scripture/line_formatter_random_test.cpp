@@ -143,7 +143,8 @@ std::string printable(const std::string& text) {
     std::string expected = reference_format(piece, reference_column, counters);
 
     VerseCursor cursor{before.chapter, before.verse};
-    std::string actual(format_line(piece, column, cursor));
+    DisplayRoom room;
+    std::string actual(format_line(room, piece, column, cursor));
 
     if (actual == expected && cursor.chapter == counters.chapter && cursor.verse == counters.verse)
         return ::testing::AssertionSuccess();
@@ -212,6 +213,7 @@ TEST(FormatLineRandom, EveryColumnUpToTheLengthMatchesReference) {
 TEST(FormatLineRandom, CountingMatchesFormatting) {
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int> start(-3, 3);
+    DisplayRoom room;
     for (size_t max_length : {size_t{8}, size_t{40}, size_t{300}, max_piece}) {
         for (int i = 0; i < 20000; ++i) {
             const std::string piece = random_piece(rng, max_length);
@@ -219,7 +221,7 @@ TEST(FormatLineRandom, CountingMatchesFormatting) {
             VerseCursor counted = formatted;
             VerseCursor into = formatted;
             const unsigned long book_starts = formatted.book_starts;
-            const std::string text(format_line(piece, 9999, formatted));
+            const std::string text(format_line(room, piece, 9999, formatted));
             const bool formatting_reset = formatted.book_starts != book_starts;
             count_line(piece, counted);
             const bool counting_reset = counted.book_starts != book_starts;

@@ -29,7 +29,7 @@ class FormatLine : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(FormatLine, DisplayTextAndCounters) {
     const FormatCase& c = GetParam();
     VerseCursor cursor;
-    EXPECT_EQ(std::string(format_line(c.piece, c.column, cursor)), c.display);
+    EXPECT_EQ(std::string(format_line(reading.display, c.piece, c.column, cursor)), c.display);
     EXPECT_EQ(cursor.chapter, c.chapter);
     EXPECT_EQ(cursor.verse, c.verse);
 }
@@ -94,14 +94,14 @@ TEST(FormatLineColumn, ZeroOrBelowBecomes999999ForGood) {
 TEST(FormatLineColumn, ZeroOrBelowFormatsUnbroken) {
     VerseCursor cursor;
     for (int column : {0, -1})
-        EXPECT_EQ(std::string(format_line("a b c\n", column, cursor)), "a b c\n");
+        EXPECT_EQ(std::string(format_line(reading.display, "a b c\n", column, cursor)), "a b c\n");
 }
 
 TEST(FormatLineCounters, AccumulateAcrossPieces) {
     VerseCursor cursor{7, 9};
     for (const char* piece :
          {"<SB>\n", "Title\n", "<SC>\n", "<SV>a\n", "<SV>b\n", "<SC>\n", "<SV>c\n"})
-        format_line(piece, 9999, cursor);
+        format_line(reading.display, piece, 9999, cursor);
     EXPECT_EQ(cursor.chapter, 2);
     EXPECT_EQ(cursor.verse, 1);
 }
@@ -111,16 +111,16 @@ TEST(FormatLineCounters, AccumulateAcrossPieces) {
 TEST(FormatLineCounters, StopAtIntMax) {
     constexpr int top = std::numeric_limits<int>::max();
     VerseCursor cursor{top - 1, top - 1};
-    EXPECT_EQ(std::string(format_line("<SV>a<SV>b\n", 9999, cursor)), "| a| b\n");
+    EXPECT_EQ(std::string(format_line(reading.display, "<SV>a<SV>b\n", 9999, cursor)), "| a| b\n");
     EXPECT_EQ(cursor.chapter, top - 1);
     EXPECT_EQ(cursor.verse, top);
-    EXPECT_EQ(std::string(format_line("<SC><SC>c\n", 9999, cursor)), "c\n");
+    EXPECT_EQ(std::string(format_line(reading.display, "<SC><SC>c\n", 9999, cursor)), "c\n");
     EXPECT_EQ(cursor.chapter, top);
     EXPECT_EQ(cursor.verse, 0);
     cursor.verse = top;
-    format_line("<SV>d\n", 9999, cursor);
+    format_line(reading.display, "<SV>d\n", 9999, cursor);
     EXPECT_EQ(cursor.verse, top);
-    format_line("<SB>\n", 9999, cursor);
+    format_line(reading.display, "<SB>\n", 9999, cursor);
     EXPECT_EQ(cursor.chapter, 0);
     EXPECT_EQ(cursor.verse, 0);
 }
@@ -131,7 +131,7 @@ TEST(FormatLineGrowth, PieceFullOfNotesStaysWhole) {
     while (piece.size() + 3 <= max_piece)
         piece += "<RF";  // unclosed: the first swallows the rest
     std::string expected = " { Note: ";
-    EXPECT_EQ(std::string(format_line(piece, 9999, cursor)), expected);
+    EXPECT_EQ(std::string(format_line(reading.display, piece, 9999, cursor)), expected);
 
     piece.clear();
     std::string display;
@@ -139,7 +139,7 @@ TEST(FormatLineGrowth, PieceFullOfNotesStaysWhole) {
         piece += "<RF>";
         display += " { Note: ";
     }
-    EXPECT_EQ(std::string(format_line(piece, 9999, cursor)), display);
+    EXPECT_EQ(std::string(format_line(reading.display, piece, 9999, cursor)), display);
     EXPECT_GT(display.size(), 2000u);
 }
 

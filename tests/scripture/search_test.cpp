@@ -121,7 +121,7 @@ std::string model_search(const SearchPattern& pattern, const char* name, const s
         if (newline != std::string::npos && newline < at + length) length = newline + 1 - at;
         const std::string_view piece = std::string_view(file).substr(at, length);
         at += length;
-        const std::string text(format_line(piece, column, cursor));
+        const std::string text(format_line(reading.display, piece, column, cursor));
         if (!piece_matches(pattern, piece)) continue;
         char prefix[64];
         std::snprintf(prefix, sizeof prefix, "%s %d:%-6d", name, cursor.chapter, cursor.verse);
