@@ -10,15 +10,19 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
 #include "scripture/search.h"
+#include "scripture/search_text.h"
 #include "scripture/translation.h"
 #include "support/run_program.h"
 #include "support/settings_guard.h"
@@ -211,6 +215,94 @@ TEST(SearchIndex, NamesThePiecesThatHoldTheWord) {
     EXPECT_EQ(found, (std::vector<int>{2, 4}));
     ASSERT_TRUE(mark_candidates(index, "caesar", marked));
     EXPECT_EQ(marked[exodus.first_piece + 2], 1);
+}
+
+// The words of a segment of built text: its runs of ASCII letters and
+// digits, lower-cased.
+void add_words_of(std::string_view text, uint32_t piece,
+                  std::map<std::string, std::vector<uint32_t>>& words) {
+    for (size_t i = 0; i < text.size();) {
+        if (!std::isalnum(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        for (; i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])); ++i)
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        std::vector<uint32_t>& pieces = words[word];
+        if (pieces.empty() || pieces.back() != piece) pieces.push_back(piece);
+    }
+}
+
+// Every word of every piece's built words and notes (each note a text of its
+// own), with the pieces that hold it, as the index should name them.
+std::map<std::string, std::vector<uint32_t>> built_words(const Edition& edition) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    uint32_t number = 0;
+    SearchText text;
+    for (int book = 1; book <= 66; ++book) {
+        PieceReader reader;
+        if (!open_pieces(reader, edition.book(book).c_str())) continue;
+        VerseCursor cursor;
+        std::string_view piece;
+        while (next_piece(reader, piece)) {
+            build_search_text(piece, cursor, text, false);
+            add_words_of(text.words.bytes(), number, words);
+            size_t from = 0;
+            for (size_t end : text.note_ends) {
+                add_words_of(text.notes.bytes().substr(from, end - from), number, words);
+                from = end;
+            }
+            ++number;
+        }
+        close_pieces(reader);
+    }
+    return words;
+}
+
+// The words an index names, with their pieces.
+std::map<std::string, std::vector<uint32_t>> indexed_words(const SearchIndex& index) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    uint32_t word_start = 0, posting_start = 0;
+    for (uint32_t w = 0; w < index.word_count; ++w) {
+        std::vector<uint32_t>& pieces =
+            words[std::string(index.words.substr(word_start, index.word_ends[w] - 1 - word_start))];
+        uint32_t number = 0, delta = 0;
+        int shift = 0;
+        for (uint32_t i = posting_start; i < index.posting_ends[w]; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(index.postings[i]);
+            delta |= uint32_t{byte & 0x7Fu} << shift;
+            shift += 7;
+            if ((byte & 0x80) != 0) continue;
+            number += delta;
+            pieces.push_back(number);
+            delta = 0;
+            shift = 0;
+        }
+        word_start = index.word_ends[w];
+        posting_start = index.posting_ends[w];
+    }
+    return words;
+}
+
+// The index names exactly the words of the text the matcher is given, piece
+// by piece: none joined across the end of a note, none split by a tag or a
+// carriage return that drops out, none left out of a character folded into
+// letters, on random books.
+TEST(SearchIndex, NamesTheWordsOfTheBuiltText) {
+    SettingsGuard guard;
+    std::mt19937 random(2525);
+    for (int round = 0; round < 6; ++round) {
+        Edition edition;
+        for (int book = 1; book <= 66; ++book)
+            if (random() % 20 != 0) write_file(edition.book(book), random_book(random, true));
+        write_file(edition.book(3), "<SB>\n<SV>a<RF>one two<Rf><RF>three<Rf>b\n");
+        std::string why;
+        ASSERT_TRUE(write_search_index(Translation::Web, why)) << why;
+        SearchIndex index;
+        ASSERT_EQ(open_search_index(Translation::Web, index, why), IndexState::ready) << why;
+        EXPECT_EQ(indexed_words(index), built_words(edition)) << "round " << round;
+    }
 }
 
 // Runs the reader's search as a user would, with stderr kept apart.
