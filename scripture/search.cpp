@@ -484,8 +484,9 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
 
     const bool with_parallels = parallels_on(state);
     if (with_parallels) begin_parallel_passage(state, false);
+    const char* const folder = texts_folder(state.edition);  // looked for once, not per book
     for (int book = first; book <= last; ++book) {
-        std::string path = book_path(state.edition, book, texts_folder(state.edition));
+        std::string path = book_path(state.edition, book, folder);
         std::string labelled;
         if (output.label != nullptr)
             labelled = std::string(output.label) + " " + book_name(state.edition, book);
