@@ -59,8 +59,21 @@ uint64_t checksum_of(const unsigned char* p, size_t n) {
     size_t i = 0;
 #ifdef __SSE2__
     __m128i sum = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    // Four blocks a turn, then one at a time: the same sums.
+    auto at = [p](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i v0 = at(i), v1 = at(i + 16), v2 = at(i + 32), v3 = at(i + 48);
+        sum = _mm_add_epi32(sum, v0);
+        sums = _mm_add_epi32(sums, sum);
+        sum = _mm_add_epi32(sum, v1);
+        sums = _mm_add_epi32(sums, sum);
+        sum = _mm_add_epi32(sum, v2);
+        sums = _mm_add_epi32(sums, sum);
+        sum = _mm_add_epi32(sum, v3);
+        sums = _mm_add_epi32(sums, sum);
+    }
     for (; i + 16 <= n; i += 16) {
-        sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        sum = _mm_add_epi32(sum, at(i));
         sums = _mm_add_epi32(sums, sum);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a), sum);
@@ -267,6 +280,37 @@ void add_words(WordText& text, WordTable& table, uint32_t piece) {
     const char* const base = text.text.get();
     const size_t n = text.size;
     size_t i = 0;
+#ifdef __SSE2__
+    // The blanks after the text end every word and every search; the
+    // search for a word's start stops at the first of them.
+    const __m128i blank = _mm_set1_epi8(' ');
+    auto blanks_at = [&](size_t at) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at)), blank)));
+    };
+    while (i < n) {
+        for (;;) {
+            const unsigned others = ~blanks_at(i) & 0xFFFFu;
+            if (others != 0) {
+                i += static_cast<size_t>(__builtin_ctz(others));
+                break;
+            }
+            i += 16;
+            if (i >= n) return;
+        }
+        if (i >= n) return;
+        const size_t start = i;
+        for (;;) {
+            const unsigned blanks = blanks_at(i);
+            if (blanks != 0) {
+                i += static_cast<size_t>(__builtin_ctz(blanks));
+                break;
+            }
+            i += 16;
+        }
+        table.add(base + start, i - start, piece);
+    }
+#else
     while (i < n) {
         while (i < n && base[i] == ' ')
             ++i;
@@ -276,6 +320,7 @@ void add_words(WordText& text, WordTable& table, uint32_t piece) {
             ++i;
         table.add(base + start, i - start, piece);
     }
+#endif
 }
 
 // The first '<' or carriage return at or after p, or `end`.
@@ -427,8 +472,9 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     WordText words;
     SearchText text;
     PieceReader reader;
+    const char* const folder = texts_folder(t);  // looked for once, not per book
     for (int book = 1; book <= count; ++book) {
-        const std::string path = book_path(t, book, texts_folder(t));
+        const std::string path = book_path(t, book, folder);
         IndexedBook& record = books[static_cast<size_t>(book - 1)];
         if (!open_pieces(reader, path.c_str())) {
             if (errno != ENOENT) {
@@ -609,14 +655,17 @@ bool check_search_index(const unsigned char* data, size_t size, uint32_t book_co
             why = "its books do not agree with its pieces";
             return false;
         }
+        // Told once for the book, with no branch per piece.
         uint64_t offset = 0;
+        bool astray = false;
+        const IndexedPiece* const pieces = index.pieces + book.first_piece;
         for (uint32_t i = 0; i < book.piece_count; ++i) {
-            const IndexedPiece& piece = index.pieces[book.first_piece + i];
-            if (piece.offset != offset || piece.length == 0 || piece.length > max_piece) {
-                why = "its pieces do not follow one another";
-                return false;
-            }
-            offset += piece.length;
+            astray |= (pieces[i].offset != offset) | (pieces[i].length - 1u >= max_piece);
+            offset += pieces[i].length;
+        }
+        if (astray) {
+            why = "its pieces do not follow one another";
+            return false;
         }
         if (book.size >= 0 && offset != static_cast<uint64_t>(book.size)) {
             why = "its pieces do not cover a book file";
@@ -628,18 +677,24 @@ bool check_search_index(const unsigned char* data, size_t size, uint32_t book_co
         why = "its books do not agree with its pieces";
         return false;
     }
+    // Each bound after the one before and within its text (the last at its
+    // end), and each word's last byte a newline; told once, with no branch
+    // per word.
     uint32_t word_end = 0, posting_end = 0;
+    bool astray = false;
+    const char* const words = index.words.data();
     for (uint32_t i = 0; i < index.word_count; ++i) {
-        if (index.word_ends[i] <= word_end || index.word_ends[i] > index.words.size() ||
-            index.words[index.word_ends[i] - 1] != '\n' || index.posting_ends[i] < posting_end ||
-            index.posting_ends[i] > index.postings.size()) {
-            why = "its words do not agree with their bounds";
-            return false;
+        const uint32_t w = index.word_ends[i], e = index.posting_ends[i];
+        astray |= (w <= word_end) | (e < posting_end);
+        word_end = w;
+        posting_end = e;
+        if (w == 0 || w > index.words.size()) {
+            astray = true;
+            break;
         }
-        word_end = index.word_ends[i];
-        posting_end = index.posting_ends[i];
+        astray |= words[w - 1] != '\n';
     }
-    if (word_end != index.words.size() || posting_end != index.postings.size()) {
+    if (astray || word_end != index.words.size() || posting_end != index.postings.size()) {
         why = "its words do not agree with their bounds";
         return false;
     }
@@ -673,8 +728,9 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     // The stamps are looked at first: a stale index is told as such.
     const int count = profile_of(t).books.count;
     std::vector<int64_t> stamps(2 * static_cast<size_t>(count));
+    const char* const folder = texts_folder(t);  // looked for once, not per book
     for (int book = 1; book <= count; ++book) {
-        if (!stamp_of(book_path(t, book, texts_folder(t)), stamps[2 * (book - 1)],
+        if (!stamp_of(book_path(t, book, folder), stamps[2 * (book - 1)],
                       stamps[2 * (book - 1) + 1])) {
             stamps[2 * (book - 1)] = -1;  // as a book the index found missing
             stamps[2 * (book - 1) + 1] = 0;
