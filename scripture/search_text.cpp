@@ -1,5 +1,6 @@
 #include "scripture/search_text.h"
 
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -362,6 +363,47 @@ void count_tags(std::string_view piece, VerseCursor& cursor) {
     walk_units(piece, cursor, none);
 }
 
+namespace {
+
+// The ASCII letters and digits that are seldom in the books (each under 2%
+// of the bytes of the King James and World English texts), the rarest first.
+constexpr std::string_view seldom_bytes = "qxz9876543j210kpbcgvymwfu";
+
+// The two places of the needle (`n` bytes, n > 0) whose bytes find_nocase
+// looks for first: its two seldomest bytes, else its seldomest and its first
+// or last byte, else its first and its last.
+struct ProbePlaces {
+    size_t one = 0;
+    size_t two = 0;
+};
+
+ProbePlaces probe_places(std::string_view needle) {
+    const size_t n = needle.size();
+    auto rank = [&](size_t i) {
+        return seldom_bytes.find(
+            static_cast<char>(ascii_lower(static_cast<unsigned char>(needle[i]))));
+    };
+    ProbePlaces places{0, n - 1};
+    size_t best = std::string_view::npos, second = std::string_view::npos;
+    size_t best_rank = seldom_bytes.size(), second_rank = seldom_bytes.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t r = rank(i);
+        if (r < best_rank) {
+            second = best, second_rank = best_rank;
+            best = i, best_rank = r;
+        } else if (r < second_rank) {
+            second = i, second_rank = r;
+        }
+    }
+    if (best == std::string_view::npos) return places;
+    if (second == std::string_view::npos) second = best == 0 ? n - 1 : 0;
+    places.one = best;
+    places.two = second;
+    return places;
+}
+
+}  // namespace
+
 size_t find_nocase(std::string_view text, size_t from, std::string_view needle) {
     const size_t n = needle.size();
     if (from > text.size() || n > text.size() - from) return std::string_view::npos;
@@ -371,23 +413,25 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     // A byte of the text matches a lower-case needle byte when, with 0x20 set
     // for a letter, it equals it.
     auto mask_of = [](char c) -> unsigned char { return c >= 'a' && c <= 'z' ? 0x20 : 0; };
-    const unsigned char first = static_cast<unsigned char>(needle.front());
-    const unsigned char last = static_cast<unsigned char>(needle.back());
-    const unsigned char first_mask = mask_of(needle.front());
-    const unsigned char last_mask = mask_of(needle.back());
+    // The two bytes looked for first, and where they stand in the needle.
+    const ProbePlaces probe = probe_places(needle);
+    const unsigned char first = static_cast<unsigned char>(needle[probe.one]);
+    const unsigned char last = static_cast<unsigned char>(needle[probe.two]);
+    const unsigned char first_mask = mask_of(needle[probe.one]);
+    const unsigned char last_mask = mask_of(needle[probe.two]);
     size_t i = from;
 #ifdef __SSE2__
-    // Candidate places are found sixteen at a time on the needle's first and
-    // last bytes; each candidate is then compared whole.
+    // Candidate places are found sixteen at a time on the needle's two probe
+    // bytes; each candidate is then compared whole.
     const __m128i first_value = _mm_set1_epi8(static_cast<char>(first));
     const __m128i first_or = _mm_set1_epi8(static_cast<char>(first_mask));
     const __m128i last_value = _mm_set1_epi8(static_cast<char>(last));
     const __m128i last_or = _mm_set1_epi8(static_cast<char>(last_mask));
-    // A bit for each of the sixteen places from q on where the needle's first
-    // and last bytes stand.
+    // A bit for each of the sixteen places from q on where the needle's two
+    // probe bytes stand.
     auto candidates = [&](const char* q) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + n - 1));
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + probe.one));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + probe.two));
         return static_cast<unsigned>(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
                           _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value))));
@@ -421,8 +465,8 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     }
 #endif
     for (; i <= last_start; ++i) {
-        if ((static_cast<unsigned char>(base[i]) | first_mask) == first &&
-            (static_cast<unsigned char>(base[i + n - 1]) | last_mask) == last &&
+        if ((static_cast<unsigned char>(base[i + probe.one]) | first_mask) == first &&
+            (static_cast<unsigned char>(base[i + probe.two]) | last_mask) == last &&
             equal_nocase_n(base + i, needle.data(), n))
             return i;
     }
@@ -505,17 +549,71 @@ namespace {
 #ifdef __SSE2__
 // A bit for each of the 16 bytes of `block` that begins or ends a tag ('<'
 // or '>', which alone turn into '>' with 2 set) or is a control byte up to
-// the carriage return (a newline among them), and, when `shift` is 64 and
-// `top` 77, each byte that begins a character of two bytes or more (0xC0
-// and above: once 64 is added, 0xC0 to 0xFF and the control bytes are 0 to
-// 77; with a shift of 0 and a top of '\r' the control bytes alone are).
-inline unsigned line_stops(__m128i block, __m128i shift, __m128i top) {
+// the carriage return (a newline among them), and, with the limit of folded
+// letters, each byte that begins a character of two bytes or more (0xC0 and
+// above). With 0x72 added, the control bytes are the signed bytes above 113,
+// and they and 0xC0 to 0xFF those above 49.
+inline unsigned line_stops(__m128i block, __m128i limit) {
     const __m128i tags = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
-    const __m128i shifted = _mm_add_epi8(block, shift);
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(shifted, top), shifted);
+    const __m128i controls = _mm_cmpgt_epi8(_mm_add_epi8(block, _mm_set1_epi8(0x72)), limit);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, controls)));
 }
 #endif
+
+// The lines that skip_lines has read: where the one being read begins, the
+// counters there and after what was read of it.
+struct LineScan {
+    const char* begin;       // the text
+    const char* end;         // past its last newline
+    const char* line;        // where the line being read begins
+    const char* line_limit;  // a newline from here on ends too long a line
+    VerseCursor at_line;     // the counters where the line begins
+    VerseCursor counted;     // the counters after what was read of the line
+    bool in_tag = false;     // a tag is open: only its '>' or the newline ends it
+
+    // Takes the byte at `at`, a '<', a '>', a control byte or (with folded
+    // letters) the start of a character outside ASCII; false when its line
+    // cannot be skipped.
+    bool take(const char* at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c == '<') {
+            if (in_tag) return true;
+            // The verse tag and a note's tags count as blanks, and nothing
+            // stands before a tag at the start; any other tag may join the
+            // characters around it.
+            const int tag = end - at >= 3 && at[1] == 'S' && at[2] == 'V'
+                                ? verse_tag
+                                : tag_index(at, static_cast<size_t>(end - at));
+            if (at != line && tag < verse_tag) return false;
+            count_tag(tag, counted);
+            in_tag = true;
+            return true;
+        }
+        if (c == '\n') {
+            if (at >= line_limit) return false;
+            line = at + 1;
+            line_limit = line + max_piece;
+            at_line = counted;
+            in_tag = false;
+            return true;
+        }
+        if (c >= 0xC0) {
+            // The start of a character, which may fold into a letter; the
+            // quotes and dashes of U+2000 to U+203F, the most common, cannot.
+            if (at[1] == static_cast<char>(0x80) && c == 0xE2) return true;
+            return !may_join_ascii_word(reinterpret_cast<const unsigned char*>(at),
+                                        static_cast<size_t>(end - at),
+                                        at > begin && static_cast<unsigned char>(at[-1]) >= 0x80);
+        }
+        if (c == '>') {
+            in_tag = false;
+            return true;
+        }
+        // A carriage return may join what stands around it, outside a tag;
+        // another control byte is copied as it is.
+        return c != '\r' || in_tag;
+    }
+};
 
 // skip_lines_without. When `folded_letters` is set, a character that folds
 // into an ASCII letter or digit or into nothing keeps its line from being
@@ -529,71 +627,64 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
     const void* last_newline = memrchr(begin, '\n', text.size());
     if (last_newline == nullptr) return 0;
     const char* end = static_cast<const char*>(last_newline) + 1;
-    const char* line = begin;                   // where the line being read begins
-    const char* line_limit = line + max_piece;  // a newline from here on ends too long a line
-    VerseCursor counted = cursor;               // the counters after what was read of the line
-    bool in_tag = false;  // a tag is open: only its '>' or the newline ends it
-    // Takes the byte at `at`, a '<', a '>' or a control byte; false when its
-    // line cannot be skipped.
-    auto take = [&](const char* at) {
-        switch (*at) {
-            case '\n':
-                if (at >= line_limit) return false;
-                line = at + 1;
-                line_limit = line + max_piece;
-                cursor = counted;
-                in_tag = false;
-                return true;
-            case '>':
-                in_tag = false;
-                return true;
-            case '<': {
-                if (in_tag) return true;
-                // The verse tag and a note's tags count as blanks, and
-                // nothing stands before a tag at the start; any other tag may
-                // join the characters around it.
-                const int tag = end - at >= 3 && at[1] == 'S' && at[2] == 'V'
-                                    ? 2
-                                    : tag_index(at, static_cast<size_t>(end - at));
-                if (at != line && tag < 2) return false;
-                count_tag(tag, counted);
-                in_tag = true;
-                return true;
-            }
-            case '\r':
-                return in_tag;
-            default:
-                // Another control byte, copied as it is, or the start of a
-                // character, which may fold into a letter.
-                return static_cast<unsigned char>(*at) < 0x80 ||
-                       !may_join_ascii_word(
-                           reinterpret_cast<const unsigned char*>(at),
-                           static_cast<size_t>(end - at),
-                           at > begin && static_cast<unsigned char>(at[-1]) >= 0x80);
-        }
-    };
+    LineScan scan{begin, end, begin, begin + max_piece, cursor, cursor};
     const char* p = begin;
 #ifdef __SSE2__
     if (end - begin >= 32) {
-        const __m128i shift = _mm_set1_epi8(folded_letters ? 64 : 0);
-        const __m128i top = _mm_set1_epi8(folded_letters ? 77 : '\r');
-        for (const char* const last = end - 32; p <= last; p += 32) {
+        const __m128i limit = _mm_set1_epi8(folded_letters ? 49 : 113);
+        const char* const last = end - 32;
+        // A line longer than a piece is cut: it is not looked at past that.
+        const char* stop = std::min(last, scan.line_limit);
+        for (; p <= stop; p += 32) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            unsigned stops = line_stops(low, shift, top) | line_stops(high, shift, top) << 16;
+            unsigned stops = line_stops(low, limit) | line_stops(high, limit) << 16;
             for (; stops != 0; stops &= stops - 1) {
-                if (!take(p + __builtin_ctz(stops))) return static_cast<size_t>(line - begin);
+                const char* const at = p + __builtin_ctz(stops);
+                if (!scan.take(at)) {
+                    cursor = scan.at_line;
+                    return static_cast<size_t>(scan.line - begin);
+                }
+                if (*at == '<' && scan.in_tag) {
+                    // A tag's '>' is most often the next stop: it closes the
+                    // tag here.
+                    const unsigned rest = stops & (stops - 1);
+                    if (rest != 0 && p[__builtin_ctz(rest)] == '>') {
+                        scan.in_tag = false;
+                        stops = rest;
+                    }
+                } else if (*at == '\n') {
+                    stop = std::min(last, scan.line_limit);
+                    // A line most often begins with its verse tag, whose '>'
+                    // is the stop after it: both are taken here.
+                    const unsigned tag = stops & (stops - 1);
+                    if (tag != 0 && p + __builtin_ctz(tag) == at + 1 && end - at > 3 &&
+                        at[1] == '<' && at[2] == 'S' && at[3] == 'V') {
+                        count_tag(verse_tag, scan.counted);
+                        const unsigned rest = tag & (tag - 1);
+                        if (rest != 0 && p[__builtin_ctz(rest)] == '>') {
+                            stops = rest;
+                        } else {
+                            scan.in_tag = true;
+                            stops = tag;
+                        }
+                    }
+                }
             }
-            // A line longer than a piece is cut: it is not looked at past that.
-            if (p >= line_limit) return static_cast<size_t>(line - begin);
+        }
+        if (p <= last) {
+            cursor = scan.at_line;
+            return static_cast<size_t>(scan.line - begin);
         }
     }
 #endif
     for (; p < end; ++p) {
         const unsigned char u = static_cast<unsigned char>(*p);
-        if ((u == '<' || u == '>' || u <= '\r' || (folded_letters && u >= 0xC0)) && !take(p)) break;
+        if ((u == '<' || u == '>' || u <= '\r' || (folded_letters && u >= 0xC0)) && !scan.take(p))
+            break;
     }
-    return static_cast<size_t>(line - begin);
+    cursor = scan.at_line;
+    return static_cast<size_t>(scan.line - begin);
 }
 
 }  // namespace
