@@ -117,7 +117,7 @@ bool regex_match(const SearchPattern& pattern, std::string_view folded, size_t f
 bool next_match(const SearchPattern& pattern, std::string_view folded, size_t from, Range& match) {
     if (pattern.literal) {
         if (pattern.folded.empty()) return false;
-        size_t at = find_nocase(folded, from, pattern.folded);
+        size_t at = find_nocase(folded, from, pattern.folded, pattern.folded_probe);
         if (at == std::string_view::npos) return false;
         match = {at, at + pattern.folded.size()};
         return true;
@@ -285,9 +285,9 @@ struct FragmentPlace {
 };
 
 // Looks for `fragment` in `bytes`, which begin at file offset `offset`.
-void locate(FragmentPlace& place, const std::string& fragment, std::string_view bytes,
+void locate(FragmentPlace& place, const SearchPattern& pattern, std::string_view bytes,
             long long offset) {
-    const size_t at = find_nocase(bytes, 0, fragment);
+    const size_t at = find_nocase(bytes, 0, pattern.required, pattern.required_probe);
     place.found = at != std::string_view::npos;
     place.next = offset + static_cast<long long>(place.found ? at : bytes.size());
 }
@@ -437,7 +437,9 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
         for (char c : engine)
             pattern.folded.push_back(static_cast<char>(ascii_lower(static_cast<unsigned char>(c))));
     }
+    pattern.folded_probe = probe_needle(pattern.folded);
     pattern.required = required_fragment(engine);
+    pattern.required_probe = probe_needle(pattern.required);
     pattern.required_folds = !exact && has_folded_letters(pattern.required);
     pattern.one_word =
         pattern.literal && !pattern.required.empty() && pattern.folded == pattern.required;
@@ -445,7 +447,9 @@ bool compile_search_pattern(SearchPattern& pattern, const char* text, std::strin
 }
 
 bool segment_matches(const SearchPattern& pattern, std::string_view folded) {
-    if (pattern.literal) return find_nocase(folded, 0, pattern.folded) != std::string_view::npos;
+    if (pattern.literal)
+        return find_nocase(folded, 0, pattern.folded, pattern.folded_probe) !=
+               std::string_view::npos;
     return regex_match(pattern, folded, 0, nullptr);
 }
 
@@ -555,8 +559,9 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
         // A piece of the index's candidates: as the scan takes a piece that
         // holds the fragment.
         auto check_piece = [&](std::string_view piece, VerseCursor before, int column) {
-            const size_t at = pattern.one_word && in_block ? find_nocase(piece, 0, fragment)
-                                                           : std::string_view::npos;
+            const size_t at = pattern.one_word && in_block
+                                  ? find_nocase(piece, 0, fragment, pattern.required_probe)
+                                  : std::string_view::npos;
             if (at != std::string_view::npos && copied_as_is(piece, at)) {
                 put_hit(piece, before, column);
                 return;
@@ -618,7 +623,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                 const std::string_view unread = unread_bytes(reader);
                 const long long start = piece_offset(reader, unread);
                 if (place.next < start || (place.next == start && !place.found))
-                    locate(place, fragment, unread, start);
+                    locate(place, pattern, unread, start);
                 skip_bytes(reader, skip_lines_without(
                                        unread.substr(0, static_cast<size_t>(place.next - start)),
                                        pattern.required_folds, cursor));
@@ -630,7 +635,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                 const long long end = begin + static_cast<long long>(piece.size());
                 if (place.next < begin || (!place.found && place.next < end)) {
                     const char* const buffered = reader.buffer.get() + reader.end;
-                    locate(place, fragment,
+                    locate(place, pattern,
                            std::string_view(piece.data(),
                                             static_cast<size_t>(buffered - piece.data())),
                            begin);

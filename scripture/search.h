@@ -14,6 +14,7 @@
 
 #include "scripture/file_status.h"
 #include "scripture/pattern_syntax.h"
+#include "scripture/search_text.h"
 
 namespace re2 {
 class RE2;
@@ -31,6 +32,8 @@ struct SearchPattern {
     bool literal = false;
     std::string folded;           // the literal pattern, lower case
     std::string required;         // letters and digits every match holds, lower case; may be empty
+    NeedleProbe folded_probe;     // where find_nocase looks first in `folded`
+    NeedleProbe required_probe;   // and in `required`
     bool required_folds = false;  // `required` holds a letter that another folds into
     bool one_word = false;        // the pattern is `required`: one word of letters and digits
     std::vector<WordEdge> edges;  // word marks checked at each match of `regex`

@@ -1,6 +1,7 @@
 #include "scripture/search_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -369,21 +370,23 @@ namespace {
 // of the bytes of the King James and World English texts), the rarest first.
 constexpr std::string_view seldom_bytes = "qxz9876543j210kpbcgvymwfu";
 
-// The two places of the needle (`n` bytes, n > 0) whose bytes find_nocase
-// looks for first: its two seldomest bytes, else its seldomest and its first
-// or last byte, else its first and its last.
-struct ProbePlaces {
-    size_t one = 0;
-    size_t two = 0;
-};
+// Each byte's place in seldom_bytes, or the size of seldom_bytes.
+constexpr auto seldom_rank = [] {
+    std::array<uint8_t, 256> rank{};
+    rank.fill(static_cast<uint8_t>(seldom_bytes.size()));
+    for (size_t i = 0; i < seldom_bytes.size(); ++i)
+        rank[static_cast<unsigned char>(seldom_bytes[i])] = static_cast<uint8_t>(i);
+    return rank;
+}();
 
-ProbePlaces probe_places(std::string_view needle) {
+}  // namespace
+
+NeedleProbe probe_needle(std::string_view needle) {
     const size_t n = needle.size();
     auto rank = [&](size_t i) {
-        return seldom_bytes.find(
-            static_cast<char>(ascii_lower(static_cast<unsigned char>(needle[i]))));
+        return seldom_rank[ascii_lower(static_cast<unsigned char>(needle[i]))];
     };
-    ProbePlaces places{0, n - 1};
+    NeedleProbe places{0, n == 0 ? 0 : n - 1, false};
     size_t best = std::string_view::npos, second = std::string_view::npos;
     size_t best_rank = seldom_bytes.size(), second_rank = seldom_bytes.size();
     for (size_t i = 0; i < n; ++i) {
@@ -399,12 +402,16 @@ ProbePlaces probe_places(std::string_view needle) {
     if (second == std::string_view::npos) second = best == 0 ? n - 1 : 0;
     places.one = best;
     places.two = second;
+    places.seldom = true;
     return places;
 }
 
-}  // namespace
-
 size_t find_nocase(std::string_view text, size_t from, std::string_view needle) {
+    return find_nocase(text, from, needle, probe_needle(needle));
+}
+
+size_t find_nocase(std::string_view text, size_t from, std::string_view needle,
+                   const NeedleProbe& probe) {
     const size_t n = needle.size();
     if (from > text.size() || n > text.size() - from) return std::string_view::npos;
     if (n == 0) return from;
@@ -414,7 +421,6 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     // for a letter, it equals it.
     auto mask_of = [](char c) -> unsigned char { return c >= 'a' && c <= 'z' ? 0x20 : 0; };
     // The two bytes looked for first, and where they stand in the needle.
-    const ProbePlaces probe = probe_places(needle);
     const unsigned char first = static_cast<unsigned char>(needle[probe.one]);
     const unsigned char last = static_cast<unsigned char>(needle[probe.two]);
     const unsigned char first_mask = mask_of(needle[probe.one]);
@@ -438,6 +444,28 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle) 
     };
     // Thirty-two places at a time while they all may begin a match.
     const char* p = base + i;
+    if (probe.seldom) {
+        // The seldom byte alone rules out most blocks of places; the other
+        // probe is looked at only where it stands.
+        auto places_of = [&](const char* q, __m128i value, __m128i fold) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, fold), value)));
+        };
+        for (const char* const stop = base + last_start; stop - p >= 31; p += 32) {
+            const char* const one = p + probe.one;
+            unsigned bits = places_of(one, first_value, first_or) |
+                            places_of(one + 16, first_value, first_or) << 16;
+            if (bits == 0) continue;
+            const char* const two = p + probe.two;
+            bits &= places_of(two, last_value, last_or) | places_of(two + 16, last_value, last_or)
+                                                              << 16;
+            for (; bits != 0; bits &= bits - 1) {
+                const char* const at = p + __builtin_ctz(bits);
+                if (equal_nocase_n(at, needle.data(), n)) return static_cast<size_t>(at - base);
+            }
+        }
+    }
     for (const char* const stop = base + last_start; stop - p >= 31; p += 32) {
         for (unsigned bits = candidates(p) | candidates(p + 16) << 16; bits != 0;
              bits &= bits - 1) {

@@ -89,8 +89,24 @@ bool has_folded_letters(std::string_view fragment);
 // The same question turned round, leaving no cursor changed.
 bool piece_may_hold(std::string_view piece, std::string_view fragment);
 
+// The two places of a needle whose bytes find_nocase looks for first: its
+// two seldomest bytes, else its seldomest and its first or last byte, else
+// its first and its last.
+struct NeedleProbe {
+    size_t one = 0;
+    size_t two = 0;
+    bool seldom = false;  // the byte at `one` is a letter or digit seldom in the books
+};
+
+// The probe of `needle`, for a needle looked for again and again.
+NeedleProbe probe_needle(std::string_view needle);
+
 // The first place at or after `from` where the lower-case `needle` occurs in
 // `text` ignoring ASCII case, or npos.
 size_t find_nocase(std::string_view text, size_t from, std::string_view needle);
+
+// find_nocase with the needle's probe_needle.
+size_t find_nocase(std::string_view text, size_t from, std::string_view needle,
+                   const NeedleProbe& probe);
 
 }  // namespace lectoran

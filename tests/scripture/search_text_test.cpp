@@ -310,6 +310,25 @@ TEST(SearchText, FindIgnoresAsciiCase) {
         EXPECT_EQ(find_nocase(hay, from, needle), expected)
             << needle << " in " << hay << " from " << from;
     }
+    // Needles with letters seldom in the books (v, k, q), looked for first,
+    // at any place of the needle, none, one or two of them, in texts long
+    // enough for the blocks of thirty-two.
+    for (int round = 0; round < 5000; ++round) {
+        std::string hay;
+        for (size_t i = 0, n = random() % 160; i < n; ++i)
+            hay.push_back("eEvVkKqo "[random() % 9]);
+        std::string needle;
+        for (size_t i = 0, n = 1 + random() % 6; i < n; ++i)
+            needle.push_back("evkqo "[random() % 6]);
+        const size_t from = random() % (hay.size() + 2);
+        std::string lower = hay;
+        for (char& c : lower)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const size_t expected = from > lower.size() ? std::string::npos : lower.find(needle, from);
+        EXPECT_EQ(find_nocase(hay, from, needle), expected)
+            << needle << " in " << hay << " from " << from;
+        EXPECT_EQ(find_nocase(hay, from, needle, probe_needle(needle)), expected);
+    }
 }
 
 // The counters stop at INT_MAX in every reader of tags, as in format_line.
