@@ -169,38 +169,80 @@ bool has_back_reference(const char* ere) {
     return false;
 }
 
+namespace {
+
+// The engine pattern being written, with the capturing groups opened in it.
+struct EngineText {
+    std::string out;
+    int groups = 0;
+};
+
+// Copies the characters of text[from, to) as the engine pattern takes them
+// (folded when `fold` is set). Outside a class, a character that folds into
+// other than one character is grouped when a repetition follows it, so that
+// the repetition takes all of it.
+void copy_folded(std::string_view text, size_t from, size_t to, bool in_class, bool fold,
+                 EngineText& engine) {
+    while (from < to) {
+        char folded[max_fold];
+        size_t written = 0;
+        from += character_at(text.substr(0, to), from, fold, folded, written);
+        bool repeated =
+            !in_class && from < text.size() && std::strchr("?*+{", text[from]) != nullptr;
+        const unsigned char lead = static_cast<unsigned char>(folded[0]);
+        const size_t first_length = written == 0  ? 0
+                                    : lead < 0x80 ? 1
+                                    : lead < 0xE0 ? 2
+                                    : lead < 0xF0 ? 3
+                                                  : 4;
+        if (written > 0 && first_length == written) repeated = false;  // one character
+        if (repeated) {
+            engine.out.push_back('(');
+            ++engine.groups;
+        }
+        engine.out.append(folded, written);
+        if (repeated) engine.out.push_back(')');
+    }
+}
+
+// Writes the start (`start`) or end of a word, \< or \>, whose text goes on
+// at `after`, matched just after what is `before`.
+void put_word_edge(std::string_view text, size_t after, bool start, WordSide before, bool fold,
+                   std::vector<WordEdge>* edges, EngineText& engine) {
+    // A start of a word has a non-word before it and a word character after
+    // it; an end the other way round.
+    const WordSide need_before = start ? WordSide::non_word : WordSide::word;
+    const WordSide need_after = start ? WordSide::word : WordSide::non_word;
+    const WordSide next = side_at(text, after, fold);
+    if ((before != WordSide::unknown && before != need_before) ||
+        (next != WordSide::unknown && next != need_after)) {
+        engine.out.append("\\b\\B");  // never holds
+    } else if (before != WordSide::unknown || next != WordSide::unknown) {
+        engine.out.append("\\b");  // one side settled makes the boundary the right one
+    } else if (edges != nullptr) {
+        edges->push_back({++engine.groups, start});
+        engine.out.append("()\\b");
+    } else {
+        engine.out.append("\\b");
+    }
+}
+
+// What the atom at text[i] (no class, escape or count) leaves matched last.
+WordSide side_after_atom(std::string_view text, size_t i, bool fold, WordSide before) {
+    const char c = text[i];
+    if (c == '^') return WordSide::non_word;  // the start of the text
+    if (c == '+') return before;              // what was matched last is matched again
+    if (std::strchr("()|.$*?{", c) != nullptr) return WordSide::unknown;
+    return literal_side(text, i, fold);
+}
+
+}  // namespace
+
 std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges, bool fold) {
     const std::string_view text(ere);
-    std::string out;
-    out.reserve(text.size());
-    int groups = 0;                       // capturing groups opened in `out` so far
+    EngineText engine;
+    engine.out.reserve(text.size());
     WordSide before = WordSide::unknown;  // what the pattern matched just before here
-    // Copies the characters of text[from, to) as the engine pattern takes
-    // them (folded when `fold` is set). Outside a class, a character that
-    // folds into other than one character is grouped when a repetition
-    // follows it, so that the repetition takes all of it.
-    auto copy_folded = [&](size_t from, size_t to, bool in_class) {
-        while (from < to) {
-            char folded[max_fold];
-            size_t written = 0;
-            from += character_at(text.substr(0, to), from, fold, folded, written);
-            bool repeated =
-                !in_class && from < text.size() && std::strchr("?*+{", text[from]) != nullptr;
-            const unsigned char lead = static_cast<unsigned char>(folded[0]);
-            const size_t first_length = written == 0  ? 0
-                                        : lead < 0x80 ? 1
-                                        : lead < 0xE0 ? 2
-                                        : lead < 0xF0 ? 3
-                                                      : 4;
-            if (written > 0 && first_length == written) repeated = false;  // one character
-            if (repeated) {
-                out.push_back('(');
-                ++groups;
-            }
-            out.append(folded, written);
-            if (repeated) out.push_back(')');
-        }
-    };
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '[') {
@@ -208,62 +250,38 @@ std::string engine_pattern(const char* ere, std::vector<WordEdge>* edges, bool f
             // themselves. No folded character holds a byte that shapes it.
             size_t after = skip_engine_class(text, i + 1);
             if (after == std::string_view::npos) after = text.size();
-            copy_folded(i, after, true);
+            copy_folded(text, i, after, true, fold, engine);
             i = after;
             before = WordSide::unknown;
         } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>')) {
-            const bool start = text[i + 1] == '<';
+            put_word_edge(text, i + 2, text[i + 1] == '<', before, fold, edges, engine);
             i += 2;
-            // A start of a word has a non-word before it and a word
-            // character after it; an end the other way round.
-            const WordSide need_before = start ? WordSide::non_word : WordSide::word;
-            const WordSide need_after = start ? WordSide::word : WordSide::non_word;
-            const WordSide after = side_at(text, i, fold);
-            if ((before != WordSide::unknown && before != need_before) ||
-                (after != WordSide::unknown && after != need_after)) {
-                out.append("\\b\\B");  // never holds
-            } else if (before != WordSide::unknown || after != WordSide::unknown) {
-                out.append("\\b");  // one side settled makes the boundary the right one
-            } else if (edges != nullptr) {
-                edges->push_back({++groups, start});
-                out.append("()\\b");
-            } else {
-                out.append("\\b");
-            }
         } else if (c == '\\' && i + 1 < text.size()) {
             before = escape_side(text, i, fold);
             ++i;
             if (static_cast<unsigned char>(text[i]) >= 0x80) {
                 // An escaped character outside ASCII is that character.
                 const size_t end = atom_end(text, i);
-                copy_folded(i, end, false);
+                copy_folded(text, i, end, false, fold, engine);
                 i = end;
             } else {
-                out.push_back('\\');
-                out.push_back(text[i++]);
+                engine.out.push_back('\\');
+                engine.out.push_back(text[i++]);
             }
         } else if (c == '{' && after_count(text, i) != std::string_view::npos) {
             const size_t after = after_count(text, i);
-            out.append(text.substr(i, after - i));
+            engine.out.append(text.substr(i, after - i));
             i = after;
             before = WordSide::unknown;  // the atom counted may be left out
         } else {
-            if (c == '(') ++groups;
-            if (c == '^') {
-                before = WordSide::non_word;  // the start of the text
-            } else if (c == '+') {
-                // what was matched last is matched again
-            } else if (std::strchr("()|.$*?{", c) != nullptr) {
-                before = WordSide::unknown;
-            } else {
-                before = literal_side(text, i, fold);
-            }
+            if (c == '(') ++engine.groups;
+            before = side_after_atom(text, i, fold, before);
             const size_t end = atom_end(text, i);
-            copy_folded(i, end, false);
+            copy_folded(text, i, end, false, fold, engine);
             i = end;
         }
     }
-    return out;
+    return engine.out;
 }
 
 bool is_literal_pattern(std::string_view pattern) {
