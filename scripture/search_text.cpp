@@ -386,7 +386,7 @@ NeedleProbe probe_needle(std::string_view needle) {
     auto rank = [&](size_t i) {
         return seldom_rank[ascii_lower(static_cast<unsigned char>(needle[i]))];
     };
-    NeedleProbe places{0, n == 0 ? 0 : n - 1, false};
+    NeedleProbe places{0, n == 0 ? 0 : n - 1};
     size_t best = std::string_view::npos, second = std::string_view::npos;
     size_t best_rank = seldom_bytes.size(), second_rank = seldom_bytes.size();
     for (size_t i = 0; i < n; ++i) {
@@ -402,7 +402,6 @@ NeedleProbe probe_needle(std::string_view needle) {
     if (second == std::string_view::npos) second = best == 0 ? n - 1 : 0;
     places.one = best;
     places.two = second;
-    places.seldom = true;
     return places;
 }
 
@@ -442,28 +441,15 @@ size_t find_nocase(std::string_view text, size_t from, std::string_view needle,
             _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, first_or), first_value),
                           _mm_cmpeq_epi8(_mm_or_si128(tail, last_or), last_value))));
     };
-    // Thirty-two places at a time while they all may begin a match.
+    // Sixty-four places at a time, then thirty-two, while they all may begin
+    // a match.
     const char* p = base + i;
-    if (probe.seldom) {
-        // The seldom byte alone rules out most blocks of places; the other
-        // probe is looked at only where it stands.
-        auto places_of = [&](const char* q, __m128i value, __m128i fold) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            return static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, fold), value)));
-        };
-        for (const char* const stop = base + last_start; stop - p >= 31; p += 32) {
-            const char* const one = p + probe.one;
-            unsigned bits = places_of(one, first_value, first_or) |
-                            places_of(one + 16, first_value, first_or) << 16;
-            if (bits == 0) continue;
-            const char* const two = p + probe.two;
-            bits &= places_of(two, last_value, last_or) | places_of(two + 16, last_value, last_or)
-                                                              << 16;
-            for (; bits != 0; bits &= bits - 1) {
-                const char* const at = p + __builtin_ctz(bits);
-                if (equal_nocase_n(at, needle.data(), n)) return static_cast<size_t>(at - base);
-            }
+    for (const char* const stop = base + last_start; stop - p >= 63; p += 64) {
+        uint64_t bits = candidates(p) | candidates(p + 16) << 16;
+        bits |= uint64_t{candidates(p + 32) | candidates(p + 48) << 16} << 32;
+        for (; bits != 0; bits &= bits - 1) {
+            const char* const at = p + __builtin_ctzll(bits);
+            if (equal_nocase_n(at, needle.data(), n)) return static_cast<size_t>(at - base);
         }
     }
     for (const char* const stop = base + last_start; stop - p >= 31; p += 32) {
@@ -641,11 +627,45 @@ struct LineScan {
         // another control byte is copied as it is.
         return c != '\r' || in_tag;
     }
+
+    // Takes the bytes at p that `stops` has a bit for, in order; false when
+    // a line cannot be skipped.
+    [[gnu::always_inline]] bool take_stops(const char* p, uint64_t stops) {
+        for (; stops != 0; stops &= stops - 1) {
+            const char* const at = p + __builtin_ctzll(stops);
+            if (!take(at)) return false;
+            if (*at == '<' && in_tag) {
+                // A tag's '>' is most often the next stop: it closes the tag
+                // here.
+                const uint64_t rest = stops & (stops - 1);
+                if (rest != 0 && p[__builtin_ctzll(rest)] == '>') {
+                    in_tag = false;
+                    stops = rest;
+                }
+            } else if (*at == '\n') {
+                // A line most often begins with its verse tag, whose '>' is
+                // the stop after it: both are taken here.
+                const uint64_t tag = stops & (stops - 1);
+                if (tag != 0 && p + __builtin_ctzll(tag) == at + 1 && end - at > 3 &&
+                    at[1] == '<' && at[2] == 'S' && at[3] == 'V') {
+                    count_tag(verse_tag, counted);
+                    const uint64_t rest = tag & (tag - 1);
+                    if (rest != 0 && p[__builtin_ctzll(rest)] == '>') {
+                        stops = rest;
+                    } else {
+                        in_tag = true;
+                        stops = tag;
+                    }
+                }
+            }
+        }
+        return true;
+    }
 };
 
 // skip_lines_without. When `folded_letters` is set, a character that folds
 // into an ASCII letter or digit or into nothing keeps its line from being
-// skipped. The text is looked at 32 bytes at a time, and only where it
+// skipped. The text is looked at 64 bytes at a time, and only where it
 // holds a '<', a '>', a control byte or (then) the start of a character
 // outside ASCII.
 size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& cursor) {
@@ -660,47 +680,21 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
 #ifdef __SSE2__
     if (end - begin >= 32) {
         const __m128i limit = _mm_set1_epi8(folded_letters ? 49 : 113);
-        const char* const last = end - 32;
-        // A line longer than a piece is cut: it is not looked at past that.
-        const char* stop = std::min(last, scan.line_limit);
-        for (; p <= stop; p += 32) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            unsigned stops = line_stops(low, limit) | line_stops(high, limit) << 16;
-            for (; stops != 0; stops &= stops - 1) {
-                const char* const at = p + __builtin_ctz(stops);
-                if (!scan.take(at)) {
-                    cursor = scan.at_line;
-                    return static_cast<size_t>(scan.line - begin);
-                }
-                if (*at == '<' && scan.in_tag) {
-                    // A tag's '>' is most often the next stop: it closes the
-                    // tag here.
-                    const unsigned rest = stops & (stops - 1);
-                    if (rest != 0 && p[__builtin_ctz(rest)] == '>') {
-                        scan.in_tag = false;
-                        stops = rest;
-                    }
-                } else if (*at == '\n') {
-                    stop = std::min(last, scan.line_limit);
-                    // A line most often begins with its verse tag, whose '>'
-                    // is the stop after it: both are taken here.
-                    const unsigned tag = stops & (stops - 1);
-                    if (tag != 0 && p + __builtin_ctz(tag) == at + 1 && end - at > 3 &&
-                        at[1] == '<' && at[2] == 'S' && at[3] == 'V') {
-                        count_tag(verse_tag, scan.counted);
-                        const unsigned rest = tag & (tag - 1);
-                        if (rest != 0 && p[__builtin_ctz(rest)] == '>') {
-                            stops = rest;
-                        } else {
-                            scan.in_tag = true;
-                            stops = tag;
-                        }
-                    }
-                }
-            }
+        auto stops_at = [&](const char* q) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+            return uint64_t{line_stops(low, limit) | line_stops(high, limit) << 16};
+        };
+        // Sixty-four bytes at a time, then thirty-two. A line longer than a
+        // piece is cut: it is not looked at past that.
+        bool going = true;
+        for (; going && end - p >= 64 && p <= scan.line_limit; p += 64)
+            going = scan.take_stops(p, stops_at(p) | stops_at(p + 32) << 32);
+        if (going && end - p >= 32 && p <= scan.line_limit) {
+            going = scan.take_stops(p, stops_at(p));
+            p += 32;
         }
-        if (p <= last) {
+        if (!going || end - p >= 32) {
             cursor = scan.at_line;
             return static_cast<size_t>(scan.line - begin);
         }

@@ -95,7 +95,6 @@ bool piece_may_hold(std::string_view piece, std::string_view fragment);
 struct NeedleProbe {
     size_t one = 0;
     size_t two = 0;
-    bool seldom = false;  // the byte at `one` is a letter or digit seldom in the books
 };
 
 // The probe of `needle`, for a needle looked for again and again.
