@@ -456,11 +456,20 @@ void corresponding_verses(ParallelState& ps, Translation from, Translation to, c
         out.push_back(v);
         return;
     }
+    const BookRuns* from_runs = runs_of(ps, from_map, v);
+    // Mostly a verse is its own King James verse, no addition to Esther: then
+    // only the way back is looked up.
+    if ((from_runs == nullptr || from_runs->bad || from_runs->to_kjv.empty()) &&
+        v.book != nullptr && v.book != esther && v.book != additions) {
+        map_from_kjv(runs_of(ps, to_map, v), v, out);
+        if (out.size() > static_cast<size_t>(max_map_verses)) out.resize(max_map_verses);
+        return;
+    }
     std::vector<VerseRef>& kjv = ps.kjv;
     std::vector<VerseRef>& added = ps.added;
     std::vector<VerseRef>& back = ps.back;
     kjv.clear();
-    map_to_kjv(runs_of(ps, from_map, v), v, kjv);
+    map_to_kjv(from_runs, v, kjv);
     added.clear();
     for (VerseRef k : kjv) {
         if (k.book == esther && is_addition(k) && additions_in_esther(from)) {
