@@ -233,6 +233,24 @@ TEST_F(ParallelTextsTest, VulgateVersesInTheKingJames) {
 // is a Douay-Rheims verse and the King James verses it is, found by their
 // words (chapter 15 begins with three verses the King James leaves out, and
 // two verses of each stand for one of the other).
+// The parallel lines of `out` that begin with `lead`, "Name book C:V", and
+// the text of each.
+std::vector<std::pair<std::string, std::string>> parallels(const std::string& out,
+                                                           const std::string& lead) {
+    std::vector<std::pair<std::string, std::string>> found;
+    size_t pos = 0;
+    while (pos < out.size()) {
+        size_t end = out.find('\n', pos);
+        std::string line = out.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.compare(0, lead.size(), lead) != 0) continue;
+        size_t mark = line.find("| ");
+        size_t last = line.find_last_not_of(' ', mark - 1);
+        found.emplace_back(line.substr(0, last + 1), line.substr(mark + 2));
+    }
+    return found;
+}
+
 TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
     struct Row {
         int chapter, verse;
@@ -263,21 +281,6 @@ TEST_F(ParallelTextsTest, AdditionsToEstherPairByTheirWords) {
         {16, 24, "partaker of this solemnity", {{16, 24}}, "shall be destroyed"},
     };
     auto texts = std::vector<std::pair<std::string, std::string>>{{"LECTORAN_TEXTS", texts_->path}};
-    // The parallel lines of `out`, "Name book C:V", and the text of each.
-    auto parallels = [](const std::string& out, const std::string& lead) {
-        std::vector<std::pair<std::string, std::string>> found;
-        size_t pos = 0;
-        while (pos < out.size()) {
-            size_t end = out.find('\n', pos);
-            std::string line = out.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.compare(0, lead.size(), lead) != 0) continue;
-            size_t mark = line.find("| ");
-            size_t last = line.find_last_not_of(' ', mark - 1);
-            found.emplace_back(line.substr(0, last + 1), line.substr(mark + 2));
-        }
-        return found;
-    };
     for (const Row& row : rows) {
         const std::string at = std::to_string(row.chapter) + " " + std::to_string(row.verse);
         const std::string place = std::to_string(row.chapter) + ":" + std::to_string(row.verse);

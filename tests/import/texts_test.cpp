@@ -84,6 +84,116 @@ std::string span_key(const import::ChapterSpan& span) {
     return key;
 }
 
+// Imports the edition's module into `dir` and splits it when its book files
+// are made by SPLIT; fails the test when either fails.
+void import_into(const Edition& e, const std::string& dir) {
+    RunOptions import;
+    import.program = LECTORAN_IMPORTER;
+    import.argv0 = "lectoran-import";
+    if (e.shared) import.args = {"--sword-path", shared_sword()};
+    import.args.push_back(e.module);
+    import.args.push_back(profile_of(e.translation).command_word);
+    import.cwd = dir;
+    import.timeout_seconds = 120;
+    RunResult imported = run_program(import);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    if (profile_of(e.translation).book_file_key == BookFileKey::Number) {
+        RunOptions split;
+        split.argv0 = e.argv0;
+        split.args = {"SPLIT"};
+        split.cwd = dir;
+        RunResult s = run_program(split);
+        ASSERT_EQ(s.status, 0) << s.err;
+    }
+}
+
+// What the comparison of an edition's books found.
+struct Tally {
+    int compared = 0;
+    int explained = 0;
+    int books = 0;
+    std::vector<std::string> failures;
+    std::set<std::string> reasons;
+};
+
+// diatheke's verses of a book, into `theirs`, for the span the importer
+// took: the primary book, or the fallback when diatheke finds nothing there;
+// `span` is the one read.
+void diatheke_book(const Edition& e, const import::BookSource& source, VerseTexts& theirs,
+                   const import::ChapterSpan*& span) {
+    span = &source.primary;
+    for (int attempt = 0; attempt < 2 && theirs.empty(); ++attempt) {
+        if (attempt == 1) {
+            if (source.fallback.osis == nullptr) break;
+            span = &source.fallback;
+        }
+        RunResult d = run_diatheke(e, span_key(*span), source.variant);
+        ASSERT_EQ(d.status, 0) << d.err;
+        theirs = parse_diatheke_book(d.out, span->first - 1);
+    }
+}
+
+// Compares book `position` as we print it with diatheke's, into `tally`.
+void compare_book(const Edition& e, const std::string& dir, int position,
+                  const import::BookSource& source, Tally& tally) {
+    const TranslationProfile& profile = profile_of(e.translation);
+    RunOptions read;
+    read.argv0 = e.argv0;
+    read.args = {profile.books.names[position]};  // a number could be a name prefix
+    read.env = {{"LECTORAN_TEXTS", dir}};
+    RunResult r = run_program(read);
+    ASSERT_EQ(r.status, 0) << r.err;
+    VerseTexts ours = parse_reader_book(r.out);
+    const import::ChapterSpan* span = nullptr;
+    VerseTexts theirs;
+    diatheke_book(e, source, theirs, span);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (ours.empty() && (theirs.empty() || source.needs_variants)) return;  // missing
+    ++tally.books;
+    VerseTexts first_reading;
+    if (source.variant == 2) {
+        RunResult d = run_diatheke(e, span_key(*span), 1);
+        first_reading = parse_diatheke_book(d.out, span->first - 1);
+    }
+    std::set<VerseKey> keys;
+    for (auto& [k, t] : ours)
+        keys.insert(k);
+    for (auto& [k, t] : theirs)
+        keys.insert(k);
+    for (const VerseKey& k : keys) {
+        ++tally.compared;
+        auto a = ours.find(k);
+        auto b = theirs.find(k);
+        std::string mine = a == ours.end() ? "(no such verse)" : a->second;
+        std::string other = b == theirs.end() ? "(no such verse)" : b->second;
+        if (mine == other) continue;
+        int chapter = k.first + span->first - 1;
+        const char* reason = known_reason(e.module, span->osis, chapter, k.second);
+        // Where a module marks only the second reading of a verse, diatheke
+        // prints the unmarked first reading followed by the second.
+        if (reason == nullptr && source.variant == 2) {
+            auto f = first_reading.find(k);
+            if (f != first_reading.end() && !f->second.empty() &&
+                other == fold_blanks(f->second + " " + mine))
+                reason =
+                    "only the second reading is marked as a variant; diatheke prints the "
+                    "unmarked first reading before it";
+        }
+        if (reason != nullptr) {
+            ++tally.explained;
+            tally.reasons.insert(reason);
+            continue;
+        }
+        if (tally.failures.size() < 60) {
+            tally.failures.push_back(std::string(profile.books.names[position]) + " " +
+                                     std::to_string(k.first) + ":" + std::to_string(k.second) +
+                                     "\n  ours:     " + mine + "\n  diatheke: " + other);
+        } else if (tally.failures.size() == 60) {
+            tally.failures.push_back("...");
+        }
+    }
+}
+
 void cross_check(const Edition& e) {
     if (e.shared && shared_sword().empty()) {
         GTEST_SKIP() << "no test-module library: configure with -DLECTORAN_TEST_MODULES=DIR "
@@ -95,111 +205,27 @@ void cross_check(const Edition& e) {
                      << e.module;
     }
     TempDir dir;
-    RunOptions import;
-    import.program = LECTORAN_IMPORTER;
-    import.argv0 = "lectoran-import";
-    if (e.shared) import.args = {"--sword-path", shared_sword()};
-    import.args.push_back(e.module);
-    import.args.push_back(profile_of(e.translation).command_word);
-    import.cwd = dir.path;
-    import.timeout_seconds = 120;
-    RunResult imported = run_program(import);
-    ASSERT_EQ(imported.status, 0) << imported.err;
+    import_into(e, dir.path);
+    if (::testing::Test::HasFatalFailure()) return;
 
     const TranslationProfile& profile = profile_of(e.translation);
-    if (profile.book_file_key == BookFileKey::Number) {
-        RunOptions split;
-        split.argv0 = e.argv0;
-        split.args = {"SPLIT"};
-        split.cwd = dir.path;
-        RunResult s = run_program(split);
-        ASSERT_EQ(s.status, 0) << s.err;
-    }
-
     int count = 0;
     const import::BookSource* sources = import::book_sources(e.translation, count);
     ASSERT_EQ(count, profile.books.count);
-    int compared = 0;
-    int explained = 0;
-    int books = 0;
-    std::vector<std::string> failures;
-    std::set<std::string> reasons;
+    Tally tally;
     for (int position = 1; position <= count; ++position) {
-        const import::BookSource& source = sources[position];
-        RunOptions read;
-        read.argv0 = e.argv0;
-        read.args = {profile.books.names[position]};  // a number could be a name prefix
-        read.env = {{"LECTORAN_TEXTS", dir.path}};
-        RunResult r = run_program(read);
-        ASSERT_EQ(r.status, 0) << r.err;
-        VerseTexts ours = parse_reader_book(r.out);
-
-        // diatheke for the span the importer took: the primary book, or the
-        // fallback when diatheke finds nothing there.
-        const import::ChapterSpan* span = &source.primary;
-        VerseTexts theirs;
-        for (int attempt = 0; attempt < 2 && theirs.empty(); ++attempt) {
-            if (attempt == 1) {
-                if (source.fallback.osis == nullptr) break;
-                span = &source.fallback;
-            }
-            RunResult d = run_diatheke(e, span_key(*span), source.variant);
-            ASSERT_EQ(d.status, 0) << d.err;
-            theirs = parse_diatheke_book(d.out, span->first - 1);
-        }
-        if (ours.empty() && (theirs.empty() || source.needs_variants)) continue;  // missing
-        ++books;
-        VerseTexts first_reading;
-        if (source.variant == 2) {
-            RunResult d = run_diatheke(e, span_key(*span), 1);
-            first_reading = parse_diatheke_book(d.out, span->first - 1);
-        }
-        std::set<VerseKey> keys;
-        for (auto& [k, t] : ours)
-            keys.insert(k);
-        for (auto& [k, t] : theirs)
-            keys.insert(k);
-        for (const VerseKey& k : keys) {
-            ++compared;
-            auto a = ours.find(k);
-            auto b = theirs.find(k);
-            std::string mine = a == ours.end() ? "(no such verse)" : a->second;
-            std::string other = b == theirs.end() ? "(no such verse)" : b->second;
-            if (mine == other) continue;
-            int chapter = k.first + span->first - 1;
-            const char* reason = known_reason(e.module, span->osis, chapter, k.second);
-            // Where a module marks only the second reading of a verse, diatheke
-            // prints the unmarked first reading followed by the second.
-            if (reason == nullptr && source.variant == 2) {
-                auto f = first_reading.find(k);
-                if (f != first_reading.end() && !f->second.empty() &&
-                    other == fold_blanks(f->second + " " + mine))
-                    reason =
-                        "only the second reading is marked as a variant; diatheke prints the "
-                        "unmarked first reading before it";
-            }
-            if (reason != nullptr) {
-                ++explained;
-                reasons.insert(reason);
-                continue;
-            }
-            if (failures.size() < 60) {
-                failures.push_back(std::string(profile.books.names[position]) + " " +
-                                   std::to_string(k.first) + ":" + std::to_string(k.second) +
-                                   "\n  ours:     " + mine + "\n  diatheke: " + other);
-            } else if (failures.size() == 60) {
-                failures.push_back("...");
-            }
-        }
+        compare_book(e, dir.path, position, sources[position], tally);
+        if (::testing::Test::HasFatalFailure()) return;
     }
     std::printf("%s as %s: %d books, %d verses compared, %d differ, all explained: %s\n", e.module,
-                profile.command_word, books, compared, explained, failures.empty() ? "yes" : "no");
-    for (const std::string& reason : reasons)
+                profile.command_word, tally.books, tally.compared, tally.explained,
+                tally.failures.empty() ? "yes" : "no");
+    for (const std::string& reason : tally.reasons)
         std::printf("  differences: %s\n", reason.c_str());
     std::string all;
-    for (const std::string& f : failures)
+    for (const std::string& f : tally.failures)
         all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << all;
+    EXPECT_TRUE(tally.failures.empty()) << all;
 }
 
 TEST(TextsCrossCheck, WorldEnglishBible) {

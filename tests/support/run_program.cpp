@@ -165,83 +165,62 @@ const Wrapper& wrapper() {
 
 }  // namespace
 
-RunResult run_program(const RunOptions& o) {
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
-    std::string program = o.program.empty() ? reader_binary() : o.program;
+namespace {
 
-    std::vector<std::string> argv_text;
-    argv_text.push_back(o.argv0);
-    argv_text.insert(argv_text.end(), o.args.begin(), o.args.end());
-    const bool wrapped = wrapper().wraps(program, o.argv0);
-    if (wrapped)
-        argv_text.insert(argv_text.begin(), wrapper().words.begin(), wrapper().words.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+// The three pipes of a run: the child's standard input, output and error.
+struct RunPipes {
+    int in[2], out[2], err[2];
+};
 
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        if (!o.stdin_path.empty()) {
-            int fd = ::open(o.stdin_path.c_str(), O_RDONLY);
-            if (fd < 0) ::_exit(125);
-            ::dup2(fd, 0);
-            ::close(fd);
-        } else {
-            ::dup2(in_pipe[0], 0);
-        }
-        if (!o.stdout_path.empty()) {
-            int fd = ::open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0) ::_exit(125);
-            ::dup2(fd, 1);
-            ::close(fd);
-        } else {
-            ::dup2(out_pipe[1], 1);
-        }
-        ::dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-            ::close(fd);
-        if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(126);
-        // This process ignores SIGPIPE, which the program would inherit; it
-        // starts with the signal's usual effect, as from a shell.
-        ::signal(SIGPIPE, SIG_DFL);
-        ::setenv("LECTORAN_INSTALLED_TEXTS", pinned_installed_texts, 1);
-        for (const auto& name : o.unset_env)
-            ::unsetenv(name.c_str());
-        for (const auto& [name, value] : o.env)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        if (wrapped) {
-            // The links go first on PATH, as the test set it.
-            const char* path = std::getenv("PATH");
-            ::setenv("PATH", (wrapper().links + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-            ::execvp(argv[0], argv.data());
-        } else {
-            ::execv(program.c_str(), argv.data());
-        }
-        ::_exit(127);
+// In the child: sets up its descriptors, folder and environment and runs
+// the program (through the wrapper when `wrapped`); never returns.
+[[noreturn]] void exec_child(const RunOptions& o, const std::string& program, bool wrapped,
+                             const RunPipes& p, std::vector<char*>& argv) {
+    if (!o.stdin_path.empty()) {
+        int fd = ::open(o.stdin_path.c_str(), O_RDONLY);
+        if (fd < 0) ::_exit(125);
+        ::dup2(fd, 0);
+        ::close(fd);
+    } else {
+        ::dup2(p.in[0], 0);
     }
-    ::close(in_pipe[0]);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    set_nonblocking(in_pipe[1]);
-    set_nonblocking(out_pipe[0]);
-    set_nonblocking(err_pipe[0]);
+    if (!o.stdout_path.empty()) {
+        int fd = ::open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) ::_exit(125);
+        ::dup2(fd, 1);
+        ::close(fd);
+    } else {
+        ::dup2(p.out[1], 1);
+    }
+    ::dup2(p.err[1], 2);
+    for (int fd : {p.in[0], p.in[1], p.out[0], p.out[1], p.err[0], p.err[1]})
+        ::close(fd);
+    if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(126);
+    // This process ignores SIGPIPE, which the program would inherit; it
+    // starts with the signal's usual effect, as from a shell.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::setenv("LECTORAN_INSTALLED_TEXTS", pinned_installed_texts, 1);
+    for (const auto& name : o.unset_env)
+        ::unsetenv(name.c_str());
+    for (const auto& [name, value] : o.env)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    if (wrapped) {
+        // The links go first on PATH, as the test set it.
+        const char* path = std::getenv("PATH");
+        ::setenv("PATH", (wrapper().links + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        ::execvp(argv[0], argv.data());
+    } else {
+        ::execv(program.c_str(), argv.data());
+    }
+    ::_exit(127);
+}
 
-    RunResult result;
+// Writes `input` to in_fd (when it is open) and reads out_fd and err_fd
+// into `result` until both end, or kills `pid` at `deadline`. Closes them.
+void exchange(pid_t pid, const std::string& input, int in_fd, int out_fd, int err_fd,
+              std::chrono::steady_clock::time_point deadline, RunResult& result) {
     size_t written = 0;
-    int in_fd = in_pipe[1];
-    if (!o.stdin_path.empty() || o.input.empty()) {
-        ::close(in_fd);
-        in_fd = -1;
-    }
-    int out_fd = out_pipe[0], err_fd = err_pipe[0];
-    // A wrapper such as valgrind slows the reader down many times.
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::seconds(o.timeout_seconds) * (wrapped ? 10 : 1);
     char chunk[65536];
-    signal(SIGPIPE, SIG_IGN);
     while (out_fd >= 0 || err_fd >= 0) {
         pollfd fds[3];
         int n = 0;
@@ -261,10 +240,10 @@ RunResult run_program(const RunOptions& o) {
             if (fds[i].revents == 0) continue;
             int fd = fds[i].fd;
             if (fd == in_fd) {
-                ssize_t w = ::write(in_fd, o.input.data() + written, o.input.size() - written);
+                ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<size_t>(w);
-                if (w < 0 && errno != EAGAIN) written = o.input.size();
-                if (written >= o.input.size()) {
+                if (w < 0 && errno != EAGAIN) written = input.size();
+                if (written >= input.size()) {
                     ::close(in_fd);
                     in_fd = -1;
                 }
@@ -282,6 +261,47 @@ RunResult run_program(const RunOptions& o) {
     }
     for (int fd : {in_fd, out_fd, err_fd})
         if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+RunResult run_program(const RunOptions& o) {
+    RunPipes p;
+    if (::pipe(p.in) || ::pipe(p.out) || ::pipe(p.err)) throw std::runtime_error("pipe");
+    std::string program = o.program.empty() ? reader_binary() : o.program;
+
+    std::vector<std::string> argv_text;
+    argv_text.push_back(o.argv0);
+    argv_text.insert(argv_text.end(), o.args.begin(), o.args.end());
+    const bool wrapped = wrapper().wraps(program, o.argv0);
+    if (wrapped)
+        argv_text.insert(argv_text.begin(), wrapper().words.begin(), wrapper().words.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) exec_child(o, program, wrapped, p, argv);
+    ::close(p.in[0]);
+    ::close(p.out[1]);
+    ::close(p.err[1]);
+    set_nonblocking(p.in[1]);
+    set_nonblocking(p.out[0]);
+    set_nonblocking(p.err[0]);
+
+    RunResult result;
+    int in_fd = p.in[1];
+    if (!o.stdin_path.empty() || o.input.empty()) {
+        ::close(in_fd);
+        in_fd = -1;
+    }
+    // A wrapper such as valgrind slows the reader down many times.
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::seconds(o.timeout_seconds) * (wrapped ? 10 : 1);
+    signal(SIGPIPE, SIG_IGN);
+    exchange(pid, o.input, in_fd, p.out[0], p.err[0], deadline, result);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
