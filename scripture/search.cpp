@@ -460,206 +460,260 @@ bool piece_matches(const SearchPattern& pattern, std::string_view piece) {
     return text_matches(pattern, text);
 }
 
-SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
-                          const SearchOutput& output, bool use_index) {
-    VerseCursor& cursor = state.cursor;
+namespace {
+
+// What a search carries from book to book: where and how it prints, what
+// it has found, the buffers it reuses, and the book being searched.
+struct BookSearch {
+    ReadingState& state;
+    const SearchPattern& pattern;
+    const SearchOutput& output;
+    OutputBlock block;
+    bool with_parallels = false;
     SearchResult result;
     std::vector<Range> marks;
     std::string saved_plain, buffer, parallel_copy;
-    SearchText& text = state.search_text;
-    PieceReader& reader = state.reader;
-    // Without highlighting, hits are formatted straight into a block that is
-    // written whole.
-    OutputBlock block = start_block(state.output_room, output.screen, &state.screen);
-    const bool visible = block.visible;
-    const std::string& fragment = pattern.required;
+    // The book: its number, the name its hits are printed behind, and
+    // whether they are formatted straight into the block.
+    int book = 0;
+    std::string labelled;
+    const char* name = nullptr;
+    size_t name_length = 0;
+    bool in_block = false;
+};
 
-    // With a required fragment, the edition's index, when there is one in
-    // step with the book files, names the pieces that may hold a match.
+// What the edition's index gives a search: the pieces that may hold a match.
+struct IndexUse {
     SearchIndex index;
-    bool indexed = !fragment.empty() && use_index && usable_index(state, state.edition, index);
+    bool usable = false;
     std::vector<uint8_t> candidates;
     CandidateBytes candidate_bytes;
     std::vector<size_t> places;
-    if (indexed && !mark_candidates(index, fragment, candidates)) {
-        tell_index_unusable(state, state.edition, "its postings are damaged");
-        indexed = false;
-    }
+};
 
-    const bool with_parallels = parallels_on(state);
-    if (with_parallels) begin_parallel_passage(state, false);
-    const char* const folder = texts_folder(state.edition);  // looked for once, not per book
-    for (int book = first; book <= last; ++book) {
-        std::string path = book_path(state.edition, book, folder);
-        std::string labelled;
-        if (output.label != nullptr)
-            labelled = std::string(output.label) + " " + book_name(state.edition, book);
-        const char* name =
-            output.label != nullptr ? labelled.c_str() : book_name(state.edition, book);
-        const size_t name_length = std::strlen(name);
-        const bool in_block = !output.highlight && name_length <= max_hit_name;
-        // With parallel editions on, a verse hit is followed on the screen and
-        // in the copy by the same verse of each, as in a passage.
-        auto follow_with_parallels = [&](VerseCursor after) {
-            if (!with_parallels || after.verse < 1) return;
-            parallel_copy.clear();
-            print_parallels(state, block, book, after.chapter, after.verse,
-                            output.copy != nullptr ? &parallel_copy : nullptr);
-            if (output.copy != nullptr && !parallel_copy.empty())
-                std::fwrite(parallel_copy.data(), 1, parallel_copy.size(), output.copy);
-        };
-        // A hit to the screen and to the copy, counted.
-        auto print_hit = [&](VerseCursor after, std::string_view shown, std::string_view plain,
-                             const std::vector<Range>* hit_marks) {
-            finish_block(block);
-            write_hit(output.screen, buffer, name, after, shown, plain, hit_marks, visible,
-                      block.fit);
-            if (output.copy != nullptr)
-                write_hit(output.copy, buffer, name, after, shown, plain, nullptr, false);
-            ++result.found;
-            follow_with_parallels(after);
-        };
-        // A hit formatted into the block from the counters `before`.
-        auto put_hit = [&](std::string_view piece, VerseCursor before, int column) {
-            const std::string_view shown =
-                put_hit_in_block(block, name, name_length, piece, before, column, cursor);
-            if (output.copy != nullptr)
-                write_hit(output.copy, buffer, name, cursor, shown, shown, nullptr, false);
-            ++result.found;
-            follow_with_parallels(cursor);
-        };
-        // A piece that may hold a match: the matcher decides, as in a scan.
-        // The matcher's answer for a piece read from the counters `before`,
-        // the hit printed when it matches; leaves the counters after it.
-        auto match_piece = [&](std::string_view piece, VerseCursor before, int column) {
-            cursor = before;
-            build_search_text(piece, cursor, text, output.highlight, !pattern.exact);
-            if (!text_matches(pattern, text)) return;
-            if (in_block) {
-                put_hit(piece, before, column);
-                return;
+// With parallel editions on, a verse hit is followed on the screen and in
+// the copy by the same verse of each, as in a passage.
+void follow_with_parallels(BookSearch& search, VerseCursor after) {
+    if (!search.with_parallels || after.verse < 1) return;
+    search.parallel_copy.clear();
+    print_parallels(search.state, search.block, search.book, after.chapter, after.verse,
+                    search.output.copy != nullptr ? &search.parallel_copy : nullptr);
+    if (search.output.copy != nullptr && !search.parallel_copy.empty())
+        std::fwrite(search.parallel_copy.data(), 1, search.parallel_copy.size(),
+                    search.output.copy);
+}
+
+// A hit to the screen and to the copy, counted.
+void print_hit(BookSearch& search, VerseCursor after, std::string_view shown,
+               std::string_view plain, const std::vector<Range>* hit_marks) {
+    finish_block(search.block);
+    write_hit(search.output.screen, search.buffer, search.name, after, shown, plain, hit_marks,
+              search.block.visible, search.block.fit);
+    if (search.output.copy != nullptr)
+        write_hit(search.output.copy, search.buffer, search.name, after, shown, plain, nullptr,
+                  false);
+    ++search.result.found;
+    follow_with_parallels(search, after);
+}
+
+// A hit formatted into the block from the counters `before`.
+void put_hit(BookSearch& search, std::string_view piece, VerseCursor before, int column) {
+    VerseCursor& cursor = search.state.cursor;
+    const std::string_view shown = put_hit_in_block(search.block, search.name, search.name_length,
+                                                    piece, before, column, cursor);
+    if (search.output.copy != nullptr)
+        write_hit(search.output.copy, search.buffer, search.name, cursor, shown, shown, nullptr,
+                  false);
+    ++search.result.found;
+    follow_with_parallels(search, cursor);
+}
+
+// A piece that may hold a match: the matcher's answer for a piece read from
+// the counters `before`, the hit printed when it matches; leaves the
+// counters after it.
+void match_piece(BookSearch& search, std::string_view piece, VerseCursor before, int column) {
+    VerseCursor& cursor = search.state.cursor;
+    SearchText& text = search.state.search_text;
+    const bool highlight = search.output.highlight;
+    cursor = before;
+    build_search_text(piece, cursor, text, highlight, !search.pattern.exact);
+    if (!text_matches(search.pattern, text)) return;
+    if (search.in_block) {
+        put_hit(search, piece, before, column);
+        return;
+    }
+    const VerseCursor after = cursor;
+    VerseCursor again = before;
+    std::string_view plain;
+    if (highlight) {
+        locate_marks(search.pattern, text, search.marks);
+        // A piece has fewer units than the column: no blank can break, so
+        // the text without breaks is what the reader prints.
+        if (static_cast<size_t>(column) <= piece.size()) {
+            VerseCursor unused = before;
+            search.saved_plain.assign(format_line(piece, no_wrap, unused));
+            plain = search.saved_plain;
+        }
+    }
+    std::string_view shown = format_line(piece, column, again);
+    if (highlight && plain.data() == nullptr) plain = shown;
+    print_hit(search, after, shown, plain, highlight ? &search.marks : nullptr);
+}
+
+// A piece of the index's candidates: as the scan takes a piece that holds
+// the fragment.
+void check_piece(BookSearch& search, std::string_view piece, VerseCursor before, int column) {
+    const SearchPattern& pattern = search.pattern;
+    const size_t at = pattern.one_word && search.in_block
+                          ? find_nocase(piece, 0, pattern.required, pattern.required_probe)
+                          : std::string_view::npos;
+    if (at != std::string_view::npos && copied_as_is(piece, at)) {
+        put_hit(search, piece, before, column);
+        return;
+    }
+    match_piece(search, piece, before, column);
+}
+
+// How a book went through the index.
+enum class IndexedBookEnd { searched, interrupted, scan };
+
+// Searches the candidates the index names in the current book, read from
+// the file the index was made from, and leaves the counters the index
+// recorded after it; `scan` when the book does not hold them, which is
+// then told and the index not trusted further.
+IndexedBookEnd search_indexed_book(BookSearch& search, IndexUse& use, const std::string& path) {
+    ReadingState& state = search.state;
+    VerseCursor& cursor = state.cursor;
+    const IndexedBook& recorded = use.index.books[search.book - 1];
+    const unsigned long book_starts = cursor.book_starts;
+    settle_wrap_column(state);  // as reading the book would
+    const IndexedPiece* const pieces = use.index.pieces + recorded.first_piece;
+    const uint8_t* const marked = use.candidates.data() + recorded.first_piece;
+    const uint32_t count = recorded.piece_count;
+    if (next_marked(marked, 0, count) < count &&
+        !read_candidates(path, recorded, pieces, marked, use.candidate_bytes, use.places)) {
+        tell_index_unusable(state, state.edition, path + " does not hold the pieces it names");
+        use.usable = false;
+        return IndexedBookEnd::scan;
+    }
+    for (uint32_t i = next_marked(marked, 0, count), k = 0; i < count;
+         i = next_marked(marked, i + 1, count)) {
+        if (interrupted()) return IndexedBookEnd::interrupted;
+        const int column = settle_wrap_column(state);
+        const IndexedPiece& p = pieces[i];
+        check_piece(search,
+                    std::string_view(use.candidate_bytes.data.get() + use.places[k++], p.length),
+                    VerseCursor{p.chapter, p.verse, cursor.book_starts}, column);
+    }
+    if (interrupted()) return IndexedBookEnd::interrupted;
+    cursor.chapter = recorded.end_chapter;
+    cursor.verse = recorded.end_verse;
+    cursor.book_starts = book_starts + recorded.book_starts;
+    return IndexedBookEnd::searched;
+}
+
+// Reads the book file at `path` piece by piece, matching the pieces that
+// may hold a match and counting the tags of the rest.
+void scan_book(BookSearch& search, const std::string& path) {
+    ReadingState& state = search.state;
+    VerseCursor& cursor = state.cursor;
+    PieceReader& reader = state.reader;
+    const SearchPattern& pattern = search.pattern;
+    const std::string& fragment = pattern.required;
+    if (!open_pieces(reader, path.c_str())) {
+        add_unreadable(search.result, path, "open", errno);
+        return;
+    }
+    FragmentPlace place;
+    std::string_view piece;
+    for (;;) {
+        if (interrupted()) break;
+        const int column = settle_wrap_column(state);
+        if (!fragment.empty()) {
+            // Whole lines before the fragment's next place are skipped
+            // together when nothing in them can join into it. What follows
+            // them is a piece that cannot be skipped so, or the end of what
+            // is read.
+            const std::string_view unread = unread_bytes(reader);
+            const long long start = piece_offset(reader, unread);
+            if (place.next < start || (place.next == start && !place.found))
+                locate(place, pattern, unread, start);
+            skip_bytes(reader,
+                       skip_lines_without(unread.substr(0, static_cast<size_t>(place.next - start)),
+                                          pattern.required_folds, cursor));
+        }
+        if (!next_piece(reader, piece)) break;
+        const VerseCursor before = cursor;
+        if (!fragment.empty()) {
+            const long long begin = piece_offset(reader, piece);
+            const long long end = begin + static_cast<long long>(piece.size());
+            if (place.next < begin || (!place.found && place.next < end)) {
+                const char* const buffered = reader.buffer.get() + reader.end;
+                locate(place, pattern,
+                       std::string_view(piece.data(), static_cast<size_t>(buffered - piece.data())),
+                       begin);
             }
-            const VerseCursor after = cursor;
-            VerseCursor again = before;
-            std::string_view plain;
-            if (output.highlight) {
-                locate_marks(pattern, text, marks);
-                // A piece has fewer units than the column: no blank can break,
-                // so the text without breaks is what the reader prints.
-                if (static_cast<size_t>(column) <= piece.size()) {
-                    VerseCursor unused = before;
-                    saved_plain.assign(format_line(piece, no_wrap, unused));
-                    plain = saved_plain;
-                }
-            }
-            std::string_view shown = format_line(piece, column, again);
-            if (output.highlight && plain.data() == nullptr) plain = shown;
-            print_hit(after, shown, plain, output.highlight ? &marks : nullptr);
-        };
-        // A piece of the index's candidates: as the scan takes a piece that
-        // holds the fragment.
-        auto check_piece = [&](std::string_view piece, VerseCursor before, int column) {
-            const size_t at = pattern.one_word && in_block
-                                  ? find_nocase(piece, 0, fragment, pattern.required_probe)
-                                  : std::string_view::npos;
-            if (at != std::string_view::npos && copied_as_is(piece, at)) {
-                put_hit(piece, before, column);
-                return;
-            }
-            match_piece(piece, before, column);
-        };
-        if (indexed && index.books[book - 1].settled) {
-            // The book's candidates, read from the file the index was made
-            // from; the counters after it are those the index recorded.
-            const IndexedBook& recorded = index.books[book - 1];
-            const unsigned long book_starts = cursor.book_starts;
-            settle_wrap_column(state);  // as reading the book would
-            const IndexedPiece* const pieces = index.pieces + recorded.first_piece;
-            const uint8_t* const marked = candidates.data() + recorded.first_piece;
-            const bool any = next_marked(marked, 0, recorded.piece_count) < recorded.piece_count;
-            bool read = !any;
-            if (any) {
-                read = read_candidates(path, recorded, pieces, marked, candidate_bytes, places);
-                if (!read) {
-                    // Not as the index says: this book is scanned, and the
-                    // index not trusted further.
-                    tell_index_unusable(state, state.edition,
-                                        path + " does not hold the pieces it names");
-                    indexed = false;
-                }
-            }
-            if (read) {
-                for (uint32_t i = next_marked(marked, 0, recorded.piece_count), k = 0;
-                     i < recorded.piece_count;
-                     i = next_marked(marked, i + 1, recorded.piece_count)) {
-                    if (interrupted()) break;
-                    const int column = settle_wrap_column(state);
-                    const IndexedPiece& p = pieces[i];
-                    check_piece(
-                        std::string_view(candidate_bytes.data.get() + places[k++], p.length),
-                        VerseCursor{p.chapter, p.verse, cursor.book_starts}, column);
-                }
-                if (interrupted()) break;
-                cursor.chapter = recorded.end_chapter;
-                cursor.verse = recorded.end_verse;
-                cursor.book_starts = book_starts + recorded.book_starts;
+            if (!place.found || place.next + static_cast<long long>(fragment.size()) > end) {
+                // A piece whose text cannot match: only its tags count.
+                if (skip_piece_without(piece, pattern.required_folds, cursor)) continue;
+            } else if (pattern.one_word && search.in_block &&
+                       copied_as_is(piece, static_cast<size_t>(place.next - begin))) {
+                // The word stands in the text as it is: a hit, found without
+                // building the words.
+                put_hit(search, piece, before, column);
                 continue;
             }
         }
-        if (!open_pieces(reader, path.c_str())) {
-            add_unreadable(result, path, "open", errno);
-            continue;
+        match_piece(search, piece, before, column);
+    }
+    if (reader.read_errno != 0) add_unreadable(search.result, path, "read", reader.read_errno);
+    close_pieces(reader);
+}
+
+}  // namespace
+
+SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int first, int last,
+                          const SearchOutput& output, bool use_index) {
+    // Without highlighting, hits are formatted straight into a block that is
+    // written whole.
+    BookSearch search{state, pattern, output,
+                      start_block(state.output_room, output.screen, &state.screen)};
+
+    // With a required fragment, the edition's index, when there is one in
+    // step with the book files, names the pieces that may hold a match.
+    IndexUse use;
+    use.usable =
+        !pattern.required.empty() && use_index && usable_index(state, state.edition, use.index);
+    if (use.usable && !mark_candidates(use.index, pattern.required, use.candidates)) {
+        tell_index_unusable(state, state.edition, "its postings are damaged");
+        use.usable = false;
+    }
+
+    search.with_parallels = parallels_on(state);
+    if (search.with_parallels) begin_parallel_passage(state, false);
+    const char* const folder = texts_folder(state.edition);  // looked for once, not per book
+    for (int book = first; book <= last; ++book) {
+        const std::string path = book_path(state.edition, book, folder);
+        search.book = book;
+        if (output.label != nullptr) {
+            search.labelled = std::string(output.label) + " " + book_name(state.edition, book);
+            search.name = search.labelled.c_str();
+        } else {
+            search.name = book_name(state.edition, book);
         }
-        FragmentPlace place;
-        std::string_view piece;
-        for (;;) {
-            if (interrupted()) break;
-            const int column = settle_wrap_column(state);
-            if (!fragment.empty()) {
-                // Whole lines before the fragment's next place are skipped
-                // together when nothing in them can join into it. What
-                // follows them is a piece that cannot be skipped so, or the
-                // end of what is read.
-                const std::string_view unread = unread_bytes(reader);
-                const long long start = piece_offset(reader, unread);
-                if (place.next < start || (place.next == start && !place.found))
-                    locate(place, pattern, unread, start);
-                skip_bytes(reader, skip_lines_without(
-                                       unread.substr(0, static_cast<size_t>(place.next - start)),
-                                       pattern.required_folds, cursor));
-            }
-            if (!next_piece(reader, piece)) break;
-            const VerseCursor before = cursor;
-            if (!fragment.empty()) {
-                const long long begin = piece_offset(reader, piece);
-                const long long end = begin + static_cast<long long>(piece.size());
-                if (place.next < begin || (!place.found && place.next < end)) {
-                    const char* const buffered = reader.buffer.get() + reader.end;
-                    locate(place, pattern,
-                           std::string_view(piece.data(),
-                                            static_cast<size_t>(buffered - piece.data())),
-                           begin);
-                }
-                if (!place.found || place.next + static_cast<long long>(fragment.size()) > end) {
-                    // A piece whose text cannot match: only its tags count.
-                    if (skip_piece_without(piece, pattern.required_folds, cursor)) continue;
-                } else if (pattern.one_word && in_block &&
-                           copied_as_is(piece, static_cast<size_t>(place.next - begin))) {
-                    // The word stands in the text as it is: a hit, found
-                    // without building the words.
-                    put_hit(piece, before, column);
-                    continue;
-                }
-            }
-            match_piece(piece, before, column);
+        search.name_length = std::strlen(search.name);
+        search.in_block = !output.highlight && search.name_length <= max_hit_name;
+        if (use.usable && use.index.books[book - 1].settled) {
+            const IndexedBookEnd end = search_indexed_book(search, use, path);
+            if (end == IndexedBookEnd::interrupted) break;
+            if (end == IndexedBookEnd::searched) continue;
         }
-        if (reader.read_errno != 0) add_unreadable(result, path, "read", reader.read_errno);
-        close_pieces(reader);
+        scan_book(search, path);
         if (interrupted()) break;
     }
-    finish_block(block);
-    result.read_failed = result.unreadable_count > 0;
-    return result;
+    finish_block(search.block);
+    search.result.read_failed = search.result.unreadable_count > 0;
+    return search.result;
 }
 
 bool highlight_wanted(FILE* stream) {
