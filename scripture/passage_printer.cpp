@@ -201,6 +201,7 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
 
     std::string path = book_path(state.edition, request.book, texts_folder(state.edition));
     PieceReader& reader = state.reader;
+    reader.block = passage_read_block;
     if (!open_pieces(reader, path.c_str())) return file_failure("open", std::move(path), errno);
     // The selected pieces, each behind its "%d:%-6d" prefix, are formatted
     // into a block that is written whole: a stdio call per piece costs more

@@ -15,11 +15,11 @@ inline constexpr size_t max_piece = 1999;
 // The bytes a reader asks for in one read unless told otherwise.
 inline constexpr size_t default_read_block = 64 * 1024;
 
-// What the reading state's reader asks for: a request reads a book once,
-// and a block's fresh pages cost more than the further reads of a smaller
-// one (a verse, a chapter, a whole book and a search all run as fast or
-// faster with 16 KiB, at 11 fewer page faults).
-inline constexpr size_t reading_read_block = 16 * 1024;
+// What a passage's reader asks for: a request reads its book once, and a
+// block's fresh pages cost more than the further reads of a smaller one (a
+// verse, a chapter and a whole book run faster with 16 KiB, at 11 fewer page
+// faults). A search, which scans whole blocks, keeps the default.
+inline constexpr size_t passage_read_block = 16 * 1024;
 
 // What identifies one version of a regular file: a file that is rewritten,
 // replaced or touched gets a different stamp.
@@ -61,7 +61,6 @@ struct PieceReader {
     size_t capacity = 0;  // of `buffer`: block + max_piece
 
     PieceReader() = default;
-    explicit PieceReader(size_t read_block) : block(read_block) {}
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
     ~PieceReader();

@@ -40,7 +40,7 @@ struct ReadingState {
     // the reader of book files (the passage printer, the search and the
     // outline of a book take turns with it), the index being built of a book
     // read whole, and the words and notes of a piece being searched.
-    PieceReader reader{reading_read_block};
+    PieceReader reader;
     IndexBuilder index_builder;
     // The storage of the output block a printing fills, and the display text
     // of a piece formatted on its own.

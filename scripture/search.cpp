@@ -620,6 +620,7 @@ void scan_book(BookSearch& search, const std::string& path) {
     PieceReader& reader = state.reader;
     const SearchPattern& pattern = search.pattern;
     const std::string& fragment = pattern.required;
+    reader.block = default_read_block;  // a passage's reader may have read less
     if (!open_pieces(reader, path.c_str())) {
         add_unreadable(search.result, path, "open", errno);
         return;
