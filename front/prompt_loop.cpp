@@ -62,7 +62,7 @@ void answer_request(ReadingState& state, const char* line, bool was_command) {
         }
         return;
     }
-    remember_passage(state.edition, request);
+    remember_passage(state, request);
     if (!print_request(state, request) && !was_command) say_why_empty(state, request);
 }
 
@@ -92,7 +92,7 @@ Next answer_line(ReadingState& state, char* line) {
 
 int run_prompt_loop(ReadingState& state) {
     forget_output_failure();
-    forget_passages();
+    forget_passages(state);
     show_help(state.edition);
     std::string input;
     char prompt[64];

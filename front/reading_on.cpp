@@ -13,10 +13,6 @@ namespace lectoran {
 
 namespace {
 
-PassageRequest last_passage;                  // book 0: none shown yet
-int passage_size = 1;                         // verses in the last verse passage
-Translation last_edition = Translation::Web;  // the edition it was shown in
-
 // The first verse of a verse passage and its last (the first when there is no
 // later end verse).
 long long first_verse(const PassageRequest& r) {
@@ -93,7 +89,7 @@ PassageRequest step(const PassageRequest& last, int direction, ReadingState& sta
         r.chapter = p.chapter;
         return r;
     }
-    const int n = passage_size;
+    const int n = state.shown_passage.size;
     BookOutline outline = read_book_outline(state, last.book);
     auto here = outline.last_verse.find(last.chapter);
     const bool chapter_known = here != outline.last_verse.end();
@@ -151,29 +147,31 @@ bool carry_over(ReadingState& state, PassageRequest& last, Translation from, Tra
 
 }  // namespace
 
-void remember_passage(Translation edition, const PassageRequest& request) {
-    last_passage = request;
-    last_edition = edition;
+void remember_passage(ReadingState& state, const PassageRequest& request) {
+    ShownPassage& shown = state.shown_passage;
+    shown.request = request;
+    shown.edition = state.edition;
     long long size = request.verse != 0 ? final_verse(request) - first_verse(request) + 1 : 1;
-    passage_size = static_cast<int>(std::min(size, max_passage_size));
+    shown.size = static_cast<int>(std::min(size, max_passage_size));
 }
 
 PassageRequest read_on(ReadingState& state, int direction) {
-    PassageRequest from = last_passage;
-    if (from.book != 0 && last_edition != state.edition &&
-        !carry_over(state, from, last_edition, state.edition, direction))
+    ShownPassage& shown = state.shown_passage;
+    PassageRequest from = shown.request;
+    if (from.book != 0 && shown.edition != state.edition &&
+        !carry_over(state, from, shown.edition, state.edition, direction))
         return PassageRequest();
     PassageRequest request = step(from, direction, state);
     if (is_book(state.edition, request.book)) {
-        last_passage = request;
-        last_edition = state.edition;
+        shown.request = request;
+        shown.edition = state.edition;
     }
     return request;
 }
 
-void forget_passages() {
-    last_passage = PassageRequest();
-    passage_size = 1;
+void forget_passages(ReadingState& state) {
+    state.shown_passage.request = PassageRequest();
+    state.shown_passage.size = 1;
 }
 
 }  // namespace lectoran

@@ -7,11 +7,12 @@
 
 namespace lectoran {
 
-// Records a passage of `edition` as the last one shown, its size (a book, a chapter, or N
-// verses) becoming the size that "*next" and "*prev" keep.
-void remember_passage(Translation edition, const PassageRequest& request);
-
 struct ReadingState;
+
+// Records a passage of the state's edition as the last one shown (the
+// state's shown_passage), its size (a book, a chapter, or N verses)
+// becoming the size that "*next" and "*prev" keep.
+void remember_passage(ReadingState& state, const PassageRequest& request);
 
 // The passage to show for "*next" (`direction` 1) or "*prev" (-1),
 // remembered as the last one with its size kept; book 0 when there is none:
@@ -21,6 +22,6 @@ struct ReadingState;
 PassageRequest read_on(ReadingState& state, int direction);
 
 // Forgets the last passage (a new session).
-void forget_passages();
+void forget_passages(ReadingState& state);
 
 }  // namespace lectoran

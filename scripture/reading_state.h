@@ -7,12 +7,21 @@
 #include "scripture/line_formatter.h"
 #include "scripture/output_block.h"
 #include "scripture/parallel_state.h"
+#include "scripture/passage_printer.h"
 #include "scripture/piece_reader.h"
 #include "scripture/screen_fit.h"
 #include "scripture/search_text.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
+
+// The last passage shown at the prompt, which "*next" and "*prev" read on
+// from (book 0: none yet), the verses of its size and its edition.
+struct ShownPassage {
+    PassageRequest request;
+    int size = 1;
+    Translation edition = Translation::Web;
+};
 
 struct ReadingState {
     // The current edition: chosen by the invocation name, switched by the
@@ -33,6 +42,8 @@ struct ReadingState {
     BookMemory books;
     // The parallel editions, and the books and maps they are read from.
     ParallelState parallels;
+    // What "*next" and "*prev" read on from.
+    ShownPassage shown_passage;
     // The hint about LECTORAN_TEXTS was added to a "cannot open" message.
     bool texts_hint_given = false;
 
