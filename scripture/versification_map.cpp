@@ -75,6 +75,11 @@ const BookIdentity* identity_of_word(std::string_view word) {
     return identity_of_osis(osis);
 }
 
+// Whether `word` is the OSIS id `osis`.
+bool is_osis(std::string_view word, const char* osis) {
+    return std::strncmp(osis, word.data(), word.size()) == 0 && osis[word.size()] == '\0';
+}
+
 // Reads "BOOK C:V[-W]" (or "-" when `allow_nothing`); `known` false when the
 // book is outside the catalogue. The book of `left` is taken as it is.
 bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& known,
@@ -89,9 +94,9 @@ bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& kn
         side.book = left;
     } else {
         // Lines of one book follow each other: the books last found are tried first.
-        if (recent[0] != nullptr && word == recent[0]->osis) {
+        if (recent[0] != nullptr && is_osis(word, recent[0]->osis)) {
             side.book = recent[0];
-        } else if (recent[1] != nullptr && word == recent[1]->osis) {
+        } else if (recent[1] != nullptr && is_osis(word, recent[1]->osis)) {
             side.book = recent[1];
         } else {
             side.book = identity_of_word(word);
@@ -217,6 +222,7 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
     auto entry = std::make_unique<BookLines>();
     entry->book = book;
     const char* const base = map.text.data();
+    const size_t book_length = std::strlen(book->osis);
     for (const MapLines& span : map.lines) {
         if (span.book != book) continue;
         std::string_view rest(base + span.begin, span.end - span.begin);
@@ -225,7 +231,6 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
             std::string_view words = next_line(rest);
             MapLine line;
             // The importer's lines: "> BOOK C:V...", the book as the catalogue spells it.
-            const size_t book_length = std::strlen(book->osis);
             if (words.size() > book_length + 3 && (words[0] == '>' || words[0] == '<') &&
                 words[1] == ' ' && std::memcmp(words.data() + 2, book->osis, book_length) == 0 &&
                 words[2 + book_length] == ' ') {
