@@ -353,9 +353,8 @@ void build_search_text(std::string_view piece, VerseCursor& cursor, SearchText& 
         Builder raw{text, with_origins, false, 0, false, 0, PendingBlank{}, PendingBlank{}};
         walk_units(piece, again, raw);
         if (raw.in_note) raw.end_note();
-        static FoldedText scratch;
-        refold(text.words, nullptr, with_origins, scratch);
-        refold(text.notes, &text.note_ends, with_origins, scratch);
+        refold(text.words, nullptr, with_origins, text.scratch);
+        refold(text.notes, &text.note_ends, with_origins, text.scratch);
     }
 }
 

@@ -35,6 +35,7 @@ struct SearchText {
     FoldedText words;
     FoldedText notes;
     std::vector<size_t> note_ends;
+    FoldedText scratch;  // room for folding the text again whole (build_search_text)
 };
 
 // Builds the matched text of `piece` into `text` (reusing its storage; the
