@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!pattern.required.empty()) {
         VerseCursor skipped{1, 1};
-        if (skip_piece(piece, pattern.required, pattern.required_folds, skipped)) {
+        FoldCache cache;
+        if (skip_piece(piece, pattern.required, pattern.required_folds, skipped, cache)) {
             if (matches) fail("the raw-text filter turned away a matching piece");
             if (!same(skipped, formatted)) fail("a skipped piece counts tags unlike format_line");
         }
@@ -168,12 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t expected = 0;
             for (std::string_view line :
                  {std::string_view(verse), piece, std::string_view(verse)}) {
-                if (!skip_piece_without(line, pattern.required_folds, alone)) break;
+                if (!skip_piece_without(line, pattern.required_folds, alone, cache)) break;
                 expected += line.size();
             }
             const std::string lines = verse + std::string(piece) + verse;
             VerseCursor together{1, 1};
-            if (skip_lines_without(lines, pattern.required_folds, together) != expected)
+            if (skip_lines_without(lines, pattern.required_folds, together, cache) != expected)
                 fail("lines skipped together differ from pieces skipped alone");
             if (!same(together, alone))
                 fail("lines skipped together count tags unlike pieces alone");

@@ -58,6 +58,8 @@ struct ReadingState {
     OutputRoom output_room;
     DisplayRoom display;
     SearchText search_text;
+    // What the search knows of how the characters it met fold.
+    FoldCache fold_cache;
 
     // Whether a search has told, on stderr, why the edition's search index
     // could not be used: it is told once.

@@ -641,7 +641,7 @@ void scan_book(BookSearch& search, const std::string& path) {
                 locate(place, pattern, unread, start);
             skip_bytes(reader,
                        skip_lines_without(unread.substr(0, static_cast<size_t>(place.next - start)),
-                                          pattern.required_folds, cursor));
+                                          pattern.required_folds, cursor, state.fold_cache));
         }
         if (!next_piece(reader, piece)) break;
         const VerseCursor before = cursor;
@@ -656,7 +656,8 @@ void scan_book(BookSearch& search, const std::string& path) {
             }
             if (!place.found || place.next + static_cast<long long>(fragment.size()) > end) {
                 // A piece whose text cannot match: only its tags count.
-                if (skip_piece_without(piece, pattern.required_folds, cursor)) continue;
+                if (skip_piece_without(piece, pattern.required_folds, cursor, state.fold_cache))
+                    continue;
             } else if (pattern.one_word && search.in_block &&
                        copied_as_is(piece, static_cast<size_t>(place.next - begin))) {
                 // The word stands in the text as it is: a hit, found without

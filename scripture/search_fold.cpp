@@ -1,9 +1,11 @@
 #include "scripture/search_fold.h"
 
+#include <sys/mman.h>
 #include <utf8proc.h>
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace lectoran {
 
@@ -40,11 +42,15 @@ size_t put_spelled(utf8proc_int32_t c, char* out) {
     }
 }
 
-// Per character of the Basic Multilingual Plane: 0 not known yet, else one
-// more than its ascii_word_kind. A cache of a pure function.
-uint8_t ascii_word_cache[0x10000];
+// The size of a FoldCache's table: a byte per character of the Basic
+// Multilingual Plane.
+constexpr size_t fold_cache_size = 0x10000;
 
 }  // namespace
+
+void FoldCache::Unmap::operator()(uint8_t* p) const {
+    ::munmap(p, fold_cache_size);
+}
 
 size_t fold_character(const unsigned char* p, size_t n, char* out, size_t& written) {
     if (n == 0 || p[0] < 0x80) return 0;
@@ -75,9 +81,16 @@ size_t fold_character(const unsigned char* p, size_t n, char* out, size_t& writt
     return static_cast<size_t>(length);
 }
 
-int ascii_word_kind_slow(const unsigned char* p, size_t n) {
+int ascii_word_kind_slow(const unsigned char* p, size_t n, FoldCache& cache) {
     // The cache is looked up by the character's first two or three bytes
     // as they stand; what they begin is checked when it is filled.
+    if (!cache.kinds) {
+        void* const pages = ::mmap(nullptr, fold_cache_size, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        cache.kinds.reset(static_cast<uint8_t*>(pages));
+    }
+    uint8_t* const ascii_word_cache = cache.kinds.get();
     uint8_t* known = nullptr;
     if (p[0] >= 0xC2 && p[0] < 0xE0 && n >= 2 && (p[1] & 0xC0) == 0x80) {
         known = &ascii_word_cache[(p[0] & 0x1F) << 6 | (p[1] & 0x3F)];

@@ -286,6 +286,7 @@ void refold(FoldedText& segment, std::vector<size_t>* ends, bool origins, Folded
     const size_t n = segment.size;
     scratch.size = 0;
     reserve(scratch, n);
+    if (n == 0) return;  // nothing to fold, and maybe no storage yet
     std::memcpy(scratch.text.get(), segment.text.get(), n);
     if (origins) {
         std::memcpy(scratch.from.get(), segment.from.get(), n * sizeof(uint32_t));
@@ -491,7 +492,7 @@ namespace {
 // Where the first character in [p, end) begins that folds into an ASCII
 // letter or digit or into nothing where it may join one
 // (may_join_ascii_word), or `end`.
-const char* first_folding(const char* p, const char* end) {
+const char* first_folding(const char* p, const char* end, FoldCache& cache) {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
     const unsigned char* const start = u;
@@ -506,14 +507,14 @@ const char* first_folding(const char* p, const char* end) {
         for (; high != 0; high &= high - 1) {
             const unsigned char* const at = u + __builtin_ctz(high);
             if (may_join_ascii_word(at, static_cast<size_t>(stop - at),
-                                    at > start && at[-1] >= 0x80))
+                                    at > start && at[-1] >= 0x80, cache))
                 return reinterpret_cast<const char*>(at);
         }
     }
 #endif
     for (; u < stop; ++u) {
-        if (*u >= 0xC0 &&
-            may_join_ascii_word(u, static_cast<size_t>(stop - u), u > start && u[-1] >= 0x80))
+        if (*u >= 0xC0 && may_join_ascii_word(u, static_cast<size_t>(stop - u),
+                                              u > start && u[-1] >= 0x80, cache))
             return reinterpret_cast<const char*>(u);
     }
     return end;
@@ -528,19 +529,21 @@ bool has_folded_letters(std::string_view fragment) {
 
 bool piece_may_hold(std::string_view piece, std::string_view fragment) {
     VerseCursor unused;
-    return !skip_piece(piece, fragment, has_folded_letters(fragment), unused);
+    FoldCache cache;
+    return !skip_piece(piece, fragment, has_folded_letters(fragment), unused, cache);
 }
 
 bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
-                VerseCursor& cursor) {
+                VerseCursor& cursor, FoldCache& cache) {
     if (find_nocase(piece, 0, fragment) != std::string_view::npos) return false;
-    return skip_piece_without(piece, folded_letters, cursor);
+    return skip_piece_without(piece, folded_letters, cursor, cache);
 }
 
-bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor) {
+bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor,
+                        FoldCache& cache) {
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
-    if (folded_letters && first_folding(begin, end) != end) return false;
+    if (folded_letters && first_folding(begin, end, cache) != end) return false;
     // The verse tag and a note's tags count as blanks, and nothing stands
     // before a tag at the start; any other tag or a carriage return may join
     // the characters around it. The tags are counted on the way, as
@@ -583,6 +586,7 @@ struct LineScan {
     VerseCursor at_line;     // the counters where the line begins
     VerseCursor counted;     // the counters after what was read of the line
     bool in_tag = false;     // a tag is open: only its '>' or the newline ends it
+    FoldCache* cache;        // what is known of the characters' folding
 
     // Takes the byte at `at`, a '<', a '>', a control byte or (with folded
     // letters) the start of a character outside ASCII; false when its line
@@ -614,9 +618,9 @@ struct LineScan {
             // The start of a character, which may fold into a letter; the
             // quotes and dashes of U+2000 to U+203F, the most common, cannot.
             if (at[1] == static_cast<char>(0x80) && c == 0xE2) return true;
-            return !may_join_ascii_word(reinterpret_cast<const unsigned char*>(at),
-                                        static_cast<size_t>(end - at),
-                                        at > begin && static_cast<unsigned char>(at[-1]) >= 0x80);
+            return !may_join_ascii_word(
+                reinterpret_cast<const unsigned char*>(at), static_cast<size_t>(end - at),
+                at > begin && static_cast<unsigned char>(at[-1]) >= 0x80, *cache);
         }
         if (c == '>') {
             in_tag = false;
@@ -667,14 +671,15 @@ struct LineScan {
 // skipped. The text is looked at 64 bytes at a time, and only where it
 // holds a '<', a '>', a control byte or (then) the start of a character
 // outside ASCII.
-size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& cursor) {
+size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& cursor,
+                  FoldCache& cache) {
     const char* const begin = text.data();
     // Only whole lines can be skipped: nothing past the last newline is
     // looked at.
     const void* last_newline = memrchr(begin, '\n', text.size());
     if (last_newline == nullptr) return 0;
     const char* end = static_cast<const char*>(last_newline) + 1;
-    LineScan scan{begin, end, begin, begin + max_piece, cursor, cursor};
+    LineScan scan{begin, end, begin, begin + max_piece, cursor, cursor, false, &cache};
     const char* p = begin;
 #ifdef __SSE2__
     if (end - begin >= 32) {
@@ -710,8 +715,9 @@ size_t skip_lines(std::string_view text, bool folded_letters, VerseCursor& curso
 
 }  // namespace
 
-size_t skip_lines_without(std::string_view text, bool folded_letters, VerseCursor& cursor) {
-    return skip_lines(text, folded_letters, cursor);
+size_t skip_lines_without(std::string_view text, bool folded_letters, VerseCursor& cursor,
+                          FoldCache& cache) {
+    return skip_lines(text, folded_letters, cursor, cache);
 }
 
 bool copied_as_is(std::string_view piece, size_t at) {

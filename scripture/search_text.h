@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scripture/line_formatter.h"
+#include "scripture/search_fold.h"
 
 namespace lectoran {
 
@@ -58,17 +59,19 @@ void count_tags(std::string_view piece, VerseCursor& cursor);
 // see has_folded_letters). It then advances `cursor` by the piece's
 // tags, as count_tags does; otherwise it leaves it alone.
 bool skip_piece(std::string_view piece, std::string_view fragment, bool folded_letters,
-                VerseCursor& cursor);
+                VerseCursor& cursor, FoldCache& cache);
 
 // skip_piece once the fragment is known to be nowhere in the piece.
-bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor);
+bool skip_piece_without(std::string_view piece, bool folded_letters, VerseCursor& cursor,
+                        FoldCache& cache);
 
 // The length of the whole lines at the start of `text` that skip_piece_without
 // would skip one by one, each a piece of its own (ending in a newline, no
 // longer than max_piece) that holds no place where the fragment begins;
 // advances `cursor` by their tags as it would. It stops at the first line
 // that is not whole in `text` or that cannot be skipped.
-size_t skip_lines_without(std::string_view text, bool folded_letters, VerseCursor& cursor);
+size_t skip_lines_without(std::string_view text, bool folded_letters, VerseCursor& cursor,
+                          FoldCache& cache);
 
 // True when the character at `at` in `piece` is one that format_line copies
 // as it is (no tag holds it, no carriage return precedes it); it then

@@ -124,6 +124,7 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
 // A piece the filter turns away makes no text that holds the fragment, and
 // its tags are counted all the same.
 TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
+    FoldCache cache;
     std::mt19937 random(12);
     const std::vector<std::string> units = {
         "lo",   "ve",   "s",     "k",    "o",  " ", "<SV>",         "<RF>",
@@ -159,7 +160,7 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
         }
         // A skipped piece still counts its tags as the formatter does.
         VerseCursor skipped{2, 3}, formatted{2, 3};
-        if (skip_piece(piece, fragment, has_folded_letters(fragment), skipped)) {
+        if (skip_piece(piece, fragment, has_folded_letters(fragment), skipped, cache)) {
             format_line(piece, no_wrap, formatted);
             EXPECT_EQ(skipped.chapter, formatted.chapter) << piece;
             EXPECT_EQ(skipped.verse, formatted.verse) << piece;
@@ -187,6 +188,7 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
 // bytes, lines longer than a piece, text after the last newline, and
 // stretches of plain text that the 32-byte blocks pass over.
 TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
+    FoldCache cache;
     std::mt19937 random(21);
     const std::vector<std::string> units = {"<SV>",
                                             "<SV12>",
@@ -237,11 +239,11 @@ TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
             if (newline == std::string::npos || newline + 1 - expected_length > max_piece) break;
             const std::string_view line =
                 std::string_view(text).substr(expected_length, newline + 1 - expected_length);
-            if (!skip_piece_without(line, folded, expected)) break;
+            if (!skip_piece_without(line, folded, expected, cache)) break;
             expected_length = newline + 1;
         }
         VerseCursor cursor{4, 5};
-        const size_t length = skip_lines_without(text, folded, cursor);
+        const size_t length = skip_lines_without(text, folded, cursor, cache);
         ASSERT_EQ(length, expected_length) << (folded ? "folded: " : "") << text;
         EXPECT_EQ(cursor.chapter, expected.chapter) << text;
         EXPECT_EQ(cursor.verse, expected.verse) << text;
@@ -253,7 +255,7 @@ TEST(SearchText, SkippedLinesAreThePiecesSkippedOneByOne) {
         "with God, and the Word was God.\n<SV2>The same was in the beginning with "
         "God.<RF>a note in it<Rf> And more.\n<SV3>All things were ma<FI>de through him.\n";
     VerseCursor cursor;
-    EXPECT_EQ(skip_lines_without(book, false, cursor), book.find("<SV3>"));
+    EXPECT_EQ(skip_lines_without(book, false, cursor, cache), book.find("<SV3>"));
     EXPECT_EQ(cursor.chapter, 1);
     EXPECT_EQ(cursor.verse, 2);
 }
@@ -333,6 +335,7 @@ TEST(SearchText, FindIgnoresAsciiCase) {
 
 // The counters stop at INT_MAX in every reader of tags, as in format_line.
 TEST(SearchTextCounters, StopAtIntMaxAsTheFormatterDoes) {
+    FoldCache cache;
     constexpr int top = std::numeric_limits<int>::max();
     for (const char* piece : {"<SV>a<SV>b\n", "<SC><SC>c\n", "<SC><SV><SV>d\n"}) {
         VerseCursor by_format{top - 1, top - 1}, by_text = by_format, by_count = by_format;
@@ -346,15 +349,28 @@ TEST(SearchTextCounters, StopAtIntMaxAsTheFormatterDoes) {
         EXPECT_EQ(by_count.chapter, by_format.chapter) << piece;
         EXPECT_EQ(by_count.verse, by_format.verse) << piece;
         VerseCursor by_skip{top - 1, top - 1};
-        if (skip_piece(piece, "zebra", false, by_skip)) {
+        if (skip_piece(piece, "zebra", false, by_skip, cache)) {
             EXPECT_EQ(by_skip.chapter, by_format.chapter) << piece;
             EXPECT_EQ(by_skip.verse, by_format.verse) << piece;
         }
     }
     // A piece of verse tags alone is skipped, and its count stops too.
     VerseCursor at_top{top - 1, top - 1};
-    EXPECT_TRUE(skip_piece("<SV>a<SV>b\n", "zebra", false, at_top));
+    EXPECT_TRUE(skip_piece("<SV>a<SV>b\n", "zebra", false, at_top, cache));
     EXPECT_EQ(at_top.verse, top);
+}
+
+// A fresh search text folds again a piece whose characters a tag split while
+// one of its segments is empty: the room for it is made only when needed.
+TEST(SearchText, FoldsASplitCharacterAgainBesideAnEmptySegment) {
+    for (const char* piece : {"<SV1><RF>e\xcc<FI>\x81 x<Rf>\n", "<SV1>e\xcc<FI>\x81 x\n"}) {
+        SearchText text;
+        VerseCursor cursor;
+        build_search_text(piece, cursor, text, true);
+        EXPECT_EQ(std::string(text.words.bytes()) + "|" + std::string(text.notes.bytes()),
+                  std::string(piece).find("<RF>") != std::string::npos ? "|e x" : "e x|")
+            << piece;
+    }
 }
 
 }  // namespace
