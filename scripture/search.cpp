@@ -551,11 +551,11 @@ void match_piece(BookSearch& search, std::string_view piece, VerseCursor before,
         // the text without breaks is what the reader prints.
         if (static_cast<size_t>(column) <= piece.size()) {
             VerseCursor unused = before;
-            search.saved_plain.assign(format_line(piece, no_wrap, unused));
+            search.saved_plain.assign(format_line(search.state.display, piece, no_wrap, unused));
             plain = search.saved_plain;
         }
     }
-    std::string_view shown = format_line(piece, column, again);
+    std::string_view shown = format_line(search.state.display, piece, column, again);
     if (highlight && plain.data() == nullptr) plain = shown;
     print_hit(search, after, shown, plain, highlight ? &search.marks : nullptr);
 }
