@@ -364,18 +364,24 @@ bool read_candidates(const std::string& path, const IndexedBook& book, const Ind
     // The file's size was checked with the index's stamps; one that has
     // shrunk since reads short.
     bool ok = true;
-    size_t used = 0;
+    size_t used = 0, last_end = 0;
     for (uint32_t i = next_marked(marked, 0, book.piece_count); ok && i < book.piece_count;) {
-        // A run of candidates with gaps of at most a page between them.
+        // A run of candidates with gaps of at most a page between them, each
+        // after the one before and within the file.
         const size_t start = pieces[i].offset;
         size_t end = start;
         const size_t first = places.size();
         uint32_t j = i;
-        for (; j < book.piece_count; j = next_marked(marked, j + 1, book.piece_count)) {
-            if (pieces[j].offset > end + 16384) break;
-            places.push_back(used + (pieces[j].offset - start));
-            end = size_t{pieces[j].offset} + pieces[j].length;
+        for (; ok && j < book.piece_count; j = next_marked(marked, j + 1, book.piece_count)) {
+            const size_t offset = pieces[j].offset;
+            if (offset > end + 16384) break;
+            ok = offset >= end && offset >= last_end && offset <= size &&
+                 pieces[j].length <= size - offset;
+            places.push_back(used + (offset - start));
+            end = offset + pieces[j].length;
         }
+        if (!ok) break;
+        last_end = end;
         for (size_t got = 0; ok && got < end - start;) {
             const ssize_t n = ::pread(fd, bytes.data.get() + used + got, end - start - got,
                                       static_cast<off_t>(start + got));
@@ -686,8 +692,9 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     IndexUse use;
     use.usable =
         !pattern.required.empty() && use_index && usable_index(state, state.edition, use.index);
-    if (use.usable && !mark_candidates(use.index, pattern.required, use.candidates)) {
-        tell_index_unusable(state, state.edition, "its postings are damaged");
+    std::string why;
+    if (use.usable && !mark_candidates(use.index, pattern.required, use.candidates, why)) {
+        tell_index_unusable(state, state.edition, why);
         use.usable = false;
     }
 

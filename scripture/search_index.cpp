@@ -27,11 +27,18 @@ namespace lectoran {
 namespace {
 
 // The file: a header, then the books, the pieces, the words' ends, their
-// postings' ends, the words and the postings, each right after the other.
-// Numbers are stored as this machine has them (little-endian here); the
-// version tells a file of another layout.
+// postings' ends, the words and the postings, each right after the other;
+// then, from the next multiple of 8, a checksum of each block of
+// `pieces_per_block` pieces and one of each `posting_block` bytes of the
+// postings. The header's checksum covers the header, the books, the words'
+// ends and the words, and those block checksums: what every search reads is
+// checked at opening, and a block of pieces or postings only once a search
+// reads it. Numbers are stored as this machine has them (little-endian
+// here); the version tells a file of another layout.
 constexpr char index_magic[8] = {'L', 'C', 'T', 'N', 'I', 'D', 'X', '\n'};
-constexpr uint32_t index_version = 1;
+constexpr uint32_t index_version = 2;
+constexpr uint32_t pieces_per_block = 32;
+constexpr uint32_t posting_block = 1024;
 
 struct IndexHeader {
     char magic[8];
@@ -43,7 +50,7 @@ struct IndexHeader {
     uint32_t words_bytes;
     uint32_t postings_bytes;
     uint32_t unused;
-    uint64_t checksum;  // of everything after the header
+    uint64_t checksum;  // of the parts checked at opening
     uint64_t file_size;
     uint64_t unused2;
 };
@@ -91,6 +98,48 @@ uint64_t checksum_of(const unsigned char* p, size_t n) {
     }
     return h;
 }
+
+// Where the parts of an index of the header's counts lie, in bytes from
+// its start.
+struct IndexLayout {
+    uint64_t books, pieces, word_ends, words, postings, piece_sums, posting_sums, size;
+    uint64_t piece_blocks, posting_blocks;
+};
+
+IndexLayout layout_of(const IndexHeader& h) {
+    IndexLayout l;
+    l.books = sizeof(IndexHeader);
+    l.pieces = l.books + uint64_t{h.book_count} * sizeof(IndexedBook);
+    l.word_ends = l.pieces + uint64_t{h.piece_count} * sizeof(IndexedPiece);
+    l.words = l.word_ends + uint64_t{h.word_count} * 8;
+    l.postings = l.words + h.words_bytes;
+    l.piece_sums = (l.postings + h.postings_bytes + 7) / 8 * 8;
+    l.piece_blocks = (uint64_t{h.piece_count} + pieces_per_block - 1) / pieces_per_block;
+    l.posting_blocks = (uint64_t{h.postings_bytes} + posting_block - 1) / posting_block;
+    l.posting_sums = l.piece_sums + l.piece_blocks * 8;
+    l.size = l.posting_sums + l.posting_blocks * 8;
+    return l;
+}
+
+// The checksum of the parts checked at opening: the header (without its
+// checksum), the books, the words' ends and the words, and the blocks'
+// checksums, of `data` laid out as `l` says.
+uint64_t opening_checksum(const unsigned char* data, const IndexLayout& l) {
+    IndexHeader header;
+    std::memcpy(&header, data, sizeof header);
+    header.checksum = 0;
+    uint64_t h = checksum_of(reinterpret_cast<const unsigned char*>(&header), sizeof header);
+    const uint64_t parts[3][2] = {
+        {l.books, l.pieces}, {l.word_ends, l.postings}, {l.piece_sums, l.size}};
+    for (const auto& part : parts) {
+        h = (h ^ checksum_of(data + part[0], part[1] - part[0])) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// Why an index whose bytes differ from the checksums it records is refused.
+constexpr char checksum_mismatch[] = "its checksum does not agree with its contents";
 
 // Per byte: its lower case when it is an ASCII letter or digit, else a
 // blank, which ends a word.
@@ -529,18 +578,26 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
         words_bytes += w.end - w.start + 1;
         postings_bytes += w.posting_bytes;
     }
-    const size_t head_bytes = sizeof(IndexHeader) + books.size() * sizeof(IndexedBook) +
-                              pieces.size() * sizeof(IndexedPiece);
-    bytes.assign(head_bytes + size_t{table_words} * 8 + words_bytes + postings_bytes, '\0');
+    IndexHeader header{};
+    std::memcpy(header.magic, index_magic, sizeof index_magic);
+    header.version = index_version;
+    header.translation = static_cast<uint32_t>(t);
+    header.book_count = static_cast<uint32_t>(count);
+    header.piece_count = static_cast<uint32_t>(pieces.size());
+    header.word_count = table_words;
+    header.words_bytes = static_cast<uint32_t>(words_bytes);
+    header.postings_bytes = static_cast<uint32_t>(postings_bytes);
+    const IndexLayout layout = layout_of(header);
+    bytes.assign(layout.size, '\0');
     char* const base = bytes.data();
-    std::memcpy(base + sizeof(IndexHeader), books.data(), books.size() * sizeof(IndexedBook));
-    std::memcpy(base + sizeof(IndexHeader) + books.size() * sizeof(IndexedBook), pieces.data(),
-                pieces.size() * sizeof(IndexedPiece));
-    char* word_ends = base + head_bytes;
+    std::memcpy(base, &header, sizeof header);
+    std::memcpy(base + layout.books, books.data(), books.size() * sizeof(IndexedBook));
+    std::memcpy(base + layout.pieces, pieces.data(), pieces.size() * sizeof(IndexedPiece));
+    char* word_ends = base + layout.word_ends;
     char* posting_ends = word_ends + size_t{table_words} * 4;
-    char* word_out = posting_ends + size_t{table_words} * 4;
+    char* word_out = base + layout.words;
     char* const word_base = word_out;
-    char* posting_out = word_base + words_bytes;
+    char* posting_out = base + layout.postings;
     char* const posting_base = posting_out;
     for (uint32_t id : order) {
         const std::string_view w = table.word(id);
@@ -556,29 +613,36 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
         posting_ends += 4;
     }
 
-    IndexHeader header{};
-    std::memcpy(header.magic, index_magic, sizeof index_magic);
-    header.version = index_version;
-    header.translation = static_cast<uint32_t>(t);
-    header.book_count = static_cast<uint32_t>(count);
-    header.piece_count = static_cast<uint32_t>(pieces.size());
-    header.word_count = table_words;
-    header.words_bytes = static_cast<uint32_t>(words_bytes);
-    header.postings_bytes = static_cast<uint32_t>(postings_bytes);
-    std::memcpy(base, &header, sizeof header);
     seal_search_index(bytes);
     return true;
 }
 
 void seal_search_index(std::string& bytes) {
     if (bytes.size() < sizeof(IndexHeader)) return;
+    unsigned char* const data = reinterpret_cast<unsigned char*>(bytes.data());
     IndexHeader header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    header.checksum =
-        checksum_of(reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof header,
-                    bytes.size() - sizeof header);
+    std::memcpy(&header, data, sizeof header);
     header.file_size = bytes.size();
-    std::memcpy(bytes.data(), &header, sizeof header);
+    const IndexLayout l = layout_of(header);
+    if (l.size == bytes.size()) {
+        // The blocks' checksums, then the one over them.
+        for (uint64_t b = 0; b < l.piece_blocks; ++b) {
+            const uint64_t from = b * pieces_per_block;
+            const uint64_t n = std::min<uint64_t>(pieces_per_block, header.piece_count - from);
+            const uint64_t sum = checksum_of(data + l.pieces + from * sizeof(IndexedPiece),
+                                             n * sizeof(IndexedPiece));
+            std::memcpy(data + l.piece_sums + b * 8, &sum, 8);
+        }
+        for (uint64_t b = 0; b < l.posting_blocks; ++b) {
+            const uint64_t from = b * posting_block;
+            const uint64_t n = std::min<uint64_t>(posting_block, header.postings_bytes - from);
+            const uint64_t sum = checksum_of(data + l.postings + from, n);
+            std::memcpy(data + l.posting_sums + b * 8, &sum, 8);
+        }
+        std::memcpy(data, &header, sizeof header);
+        header.checksum = opening_checksum(data, l);
+    }
+    std::memcpy(data, &header, sizeof header);
 }
 
 bool write_search_index(Translation t, std::string& why) {
@@ -618,57 +682,35 @@ bool check_search_index(const unsigned char* data, size_t size, uint32_t book_co
         why = "made for another edition";
         return false;
     }
-    const uint64_t expected = sizeof header + uint64_t{header.book_count} * sizeof(IndexedBook) +
-                              uint64_t{header.piece_count} * sizeof(IndexedPiece) +
-                              uint64_t{header.word_count} * 8 + header.words_bytes +
-                              header.postings_bytes;
-    if (expected != size || header.file_size != size) {
+    const IndexLayout l = layout_of(header);
+    if (l.size != size || header.file_size != size) {
         why = "its length does not agree with its counts";
         return false;
     }
-    if (checksum_of(data + sizeof header, size - sizeof header) != header.checksum) {
-        why = "its checksum does not agree with its contents";
+    if (opening_checksum(data, l) != header.checksum) {
+        why = checksum_mismatch;
         return false;
     }
-    const unsigned char* p = data + sizeof header;
     index.book_count = header.book_count;
-    index.books = reinterpret_cast<const IndexedBook*>(p);
-    p += size_t{header.book_count} * sizeof(IndexedBook);
+    index.books = reinterpret_cast<const IndexedBook*>(data + l.books);
     index.piece_count = header.piece_count;
-    index.pieces = reinterpret_cast<const IndexedPiece*>(p);
-    p += size_t{header.piece_count} * sizeof(IndexedPiece);
+    index.pieces = reinterpret_cast<const IndexedPiece*>(data + l.pieces);
     index.word_count = header.word_count;
-    index.word_ends = reinterpret_cast<const uint32_t*>(p);
-    p += size_t{header.word_count} * 4;
-    index.posting_ends = reinterpret_cast<const uint32_t*>(p);
-    p += size_t{header.word_count} * 4;
-    index.words = {reinterpret_cast<const char*>(p), header.words_bytes};
-    p += header.words_bytes;
-    index.postings = {reinterpret_cast<const char*>(p), header.postings_bytes};
+    index.word_ends = reinterpret_cast<const uint32_t*>(data + l.word_ends);
+    index.posting_ends = index.word_ends + header.word_count;
+    index.words = {reinterpret_cast<const char*>(data + l.words), header.words_bytes};
+    index.postings = {reinterpret_cast<const char*>(data + l.postings), header.postings_bytes};
+    index.piece_sums = reinterpret_cast<const uint64_t*>(data + l.piece_sums);
+    index.posting_sums = reinterpret_cast<const uint64_t*>(data + l.posting_sums);
 
-    // The books' pieces follow one another and cover each file exactly.
+    // The books' pieces follow one another; the pieces themselves are
+    // checked a block at a time, as a search reads them.
     uint64_t next_piece = 0;
     for (uint32_t b = 0; b < index.book_count; ++b) {
         const IndexedBook& book = index.books[b];
         if (book.first_piece != next_piece || book.piece_count > index.piece_count - next_piece ||
             book.settled > 1 || book.size < -1 || (book.size == -1 && book.piece_count != 0)) {
             why = "its books do not agree with its pieces";
-            return false;
-        }
-        // Told once for the book, with no branch per piece.
-        uint64_t offset = 0;
-        bool astray = false;
-        const IndexedPiece* const pieces = index.pieces + book.first_piece;
-        for (uint32_t i = 0; i < book.piece_count; ++i) {
-            astray |= (pieces[i].offset != offset) | (pieces[i].length - 1u >= max_piece);
-            offset += pieces[i].length;
-        }
-        if (astray) {
-            why = "its pieces do not follow one another";
-            return false;
-        }
-        if (book.size >= 0 && offset != static_cast<uint64_t>(book.size)) {
-            why = "its pieces do not cover a book file";
             return false;
         }
         next_piece += book.piece_count;
@@ -716,8 +758,8 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
         return IndexState::damaged;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    // Every page is read by the checks: mapped at once, not one fault each.
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Only the parts a search reads are read: mapped as they are met.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         why = std::strerror(errno);
@@ -749,38 +791,122 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     return IndexState::ready;
 }
 
+namespace {
+
+// True when the pieces of block `block` are the ones its checksum was made
+// of, follow one another from the start of their books, and end where
+// their books end; else false, with `why`.
+bool check_piece_block(const SearchIndex& index, uint32_t block, std::string& why) {
+    const uint32_t from = block * pieces_per_block;
+    const uint32_t to = std::min(index.piece_count, from + pieces_per_block);
+    const IndexedPiece* const pieces = index.pieces;
+    if (checksum_of(reinterpret_cast<const unsigned char*>(pieces + from),
+                    size_t{to - from} * sizeof(IndexedPiece)) != index.piece_sums[block]) {
+        why = checksum_mismatch;
+        return false;
+    }
+    // The book of the first: the last that starts at or before it (the
+    // books' pieces were found to follow one another from 0).
+    const IndexedBook* book = std::upper_bound(index.books, index.books + index.book_count, from,
+                                               [](uint32_t piece, const IndexedBook& b) {
+                                                   return piece < b.first_piece;
+                                               }) -
+                              1;
+    bool astray = false, short_of_end = false;
+    for (uint32_t i = from; i < to; ++i) {
+        while (i >= book->first_piece + book->piece_count)
+            ++book;
+        const uint64_t offset =
+            i == book->first_piece ? 0 : uint64_t{pieces[i - 1].offset} + pieces[i - 1].length;
+        astray |= (pieces[i].offset != offset) | (pieces[i].length - 1u >= max_piece);
+        if (i + 1 == book->first_piece + book->piece_count && book->size >= 0)
+            short_of_end |=
+                uint64_t{pieces[i].offset} + pieces[i].length != static_cast<uint64_t>(book->size);
+    }
+    if (astray || short_of_end) {
+        why =
+            astray ? "its pieces do not follow one another" : "its pieces do not cover a book file";
+        return false;
+    }
+    return true;
+}
+
+// Marks in `candidates` the pieces of the `to - from` bytes of postings at
+// `from`, checking first each block of postings they lie in that `checked`
+// does not yet hold. False, with `why`, when they are found damaged.
+bool mark_postings(const SearchIndex& index, size_t from, size_t to, std::vector<uint8_t>& checked,
+                   std::vector<uint8_t>& candidates, std::string& why) {
+    for (size_t block = from / posting_block; from < to && block <= (to - 1) / posting_block;
+         ++block) {
+        if (checked[block]) continue;
+        const size_t start = block * posting_block;
+        const size_t n = std::min<size_t>(posting_block, index.postings.size() - start);
+        if (checksum_of(reinterpret_cast<const unsigned char*>(index.postings.data()) + start, n) !=
+            index.posting_sums[block]) {
+            why = checksum_mismatch;
+            return false;
+        }
+        checked[block] = 1;
+    }
+    why = "its postings are damaged";
+    uint64_t number = 0;
+    bool first = true;
+    for (size_t i = from; i < to;) {
+        uint64_t delta = 0;
+        int shift = 0;
+        for (;;) {
+            if (i >= to || shift > 28) return false;
+            const unsigned char byte = static_cast<unsigned char>(index.postings[i++]);
+            delta |= uint64_t{byte & 0x7Fu} << shift;
+            shift += 7;
+            if ((byte & 0x80) == 0) break;
+        }
+        if (!first && delta == 0) return false;
+        number += delta;
+        first = false;
+        if (number >= index.piece_count) return false;
+        candidates[number] = 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool mark_candidates(const SearchIndex& index, std::string_view fragment,
                      std::vector<uint8_t>& candidates) {
+    std::string why;
+    return mark_candidates(index, fragment, candidates, why);
+}
+
+bool mark_candidates(const SearchIndex& index, std::string_view fragment,
+                     std::vector<uint8_t>& candidates, std::string& why) {
     candidates.assign(index.piece_count, 0);
     if (fragment.empty()) return true;
     const std::string_view words = index.words;
+    std::vector<uint8_t> checked((index.postings.size() + posting_block - 1) / posting_block, 0);
     for (size_t at = find_nocase(words, 0, fragment); at != std::string_view::npos;) {
         // The word that holds it: the first that ends after it.
         const uint32_t* end = std::upper_bound(index.word_ends, index.word_ends + index.word_count,
                                                static_cast<uint32_t>(at));
         const size_t word = static_cast<size_t>(end - index.word_ends);
-        if (word >= index.word_count) return false;
-        const size_t from = word == 0 ? 0 : index.posting_ends[word - 1];
-        const size_t to = index.posting_ends[word];
-        uint64_t number = 0;
-        bool first = true;
-        for (size_t i = from; i < to;) {
-            uint64_t delta = 0;
-            int shift = 0;
-            for (;;) {
-                if (i >= to || shift > 28) return false;
-                const unsigned char byte = static_cast<unsigned char>(index.postings[i++]);
-                delta |= uint64_t{byte & 0x7Fu} << shift;
-                shift += 7;
-                if ((byte & 0x80) == 0) break;
-            }
-            if (!first && delta == 0) return false;
-            number += delta;
-            first = false;
-            if (number >= index.piece_count) return false;
-            candidates[number] = 1;
+        if (word >= index.word_count) {
+            why = "its postings are damaged";
+            return false;
         }
+        const size_t from = word == 0 ? 0 : index.posting_ends[word - 1];
+        if (!mark_postings(index, from, index.posting_ends[word], checked, candidates, why))
+            return false;
         at = find_nocase(words, index.word_ends[word], fragment);
+    }
+    // Then each block of pieces that holds a candidate.
+    const uint8_t* const marked = candidates.data();
+    for (uint32_t i = 0; i < index.piece_count;) {
+        const void* next = std::memchr(marked + i, 1, index.piece_count - i);
+        if (next == nullptr) break;
+        const uint32_t block =
+            static_cast<uint32_t>(static_cast<const uint8_t*>(next) - marked) / pieces_per_block;
+        if (!check_piece_block(index, block, why)) return false;
+        i = (block + 1) * pieces_per_block;
     }
     return true;
 }

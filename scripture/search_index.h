@@ -53,9 +53,11 @@ struct IndexedBook {
     int32_t end_verse;
 };
 
-// An index that was read and checked: every count, offset and bound in it
-// agrees with the rest, with the file's length and its checksum, and every
-// book it covers has the size and time it was made from.
+// An index that was read and checked: its header, books, words and their
+// bounds agree with one another, with the file's length and with its
+// checksum, and every book it covers has the size and time it was made
+// from. Its pieces and postings carry a checksum a block at a time, checked
+// (with the pieces' offsets) when a search first reads them.
 struct SearchIndex {
     const unsigned char* data = nullptr;  // the mapped file
     size_t size = 0;
@@ -68,6 +70,8 @@ struct SearchIndex {
     const uint32_t* posting_ends = nullptr;  // its postings end before posting_ends[i]
     std::string_view words;                  // the words, each followed by a newline
     std::string_view postings;               // per word, its pieces' numbers as deltas in LEB128
+    const uint64_t* piece_sums = nullptr;    // a checksum of each block of pieces
+    const uint64_t* posting_sums = nullptr;  // and of each block of the postings
 
     SearchIndex() = default;
     SearchIndex(const SearchIndex&) = delete;
@@ -87,19 +91,23 @@ enum class IndexState {
 IndexState open_search_index(Translation t, SearchIndex& index, std::string& why);
 
 // Checks index bytes as open_search_index does, all but the book files'
-// stamps, and points `index` into them. False, with `why`, when they cannot
+// stamps, and points `index` into them (the blocks of pieces and postings
+// are left to mark_candidates). False, with `why`, when they cannot
 // be used.
 bool check_search_index(const unsigned char* data, size_t size, uint32_t book_count,
                         SearchIndex& index, std::string& why);
 
-// Sets the length and checksum that index bytes record to theirs, as a
+// Sets the length and checksums that index bytes record to theirs, as a
 // damaged index that was written whole would have them (for tests and the
 // fuzzer: only the checks past those are then left to refuse it).
 void seal_search_index(std::string& bytes);
 
 // Marks in `candidates` (one flag per piece of the index) every piece that
-// holds a word containing `fragment` (lower-case ASCII letters and digits).
-// False when the postings are found damaged.
+// holds a word containing `fragment` (lower-case ASCII letters and digits),
+// having checked the blocks of postings it reads and the blocks of pieces
+// that hold a candidate. False, with `why`, when one is found damaged.
+bool mark_candidates(const SearchIndex& index, std::string_view fragment,
+                     std::vector<uint8_t>& candidates, std::string& why);
 bool mark_candidates(const SearchIndex& index, std::string_view fragment,
                      std::vector<uint8_t>& candidates);
 
