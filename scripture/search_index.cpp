@@ -37,7 +37,7 @@ namespace {
 // here); the version tells a file of another layout.
 constexpr char index_magic[8] = {'L', 'C', 'T', 'N', 'I', 'D', 'X', '\n'};
 constexpr uint32_t index_version = 2;
-constexpr uint32_t pieces_per_block = 32;
+constexpr uint32_t pieces_per_block = 8;
 constexpr uint32_t posting_block = 1024;
 
 struct IndexHeader {
@@ -140,6 +140,7 @@ uint64_t opening_checksum(const unsigned char* data, const IndexLayout& l) {
 
 // Why an index whose bytes differ from the checksums it records is refused.
 constexpr char checksum_mismatch[] = "its checksum does not agree with its contents";
+constexpr char words_astray[] = "its words do not agree with their bounds";
 
 // Per byte: its lower case when it is an ASCII letter or digit, else a
 // blank, which ends a word.
@@ -719,25 +720,12 @@ bool check_search_index(const unsigned char* data, size_t size, uint32_t book_co
         why = "its books do not agree with its pieces";
         return false;
     }
-    // Each bound after the one before and within its text (the last at its
-    // end), and each word's last byte a newline; told once, with no branch
-    // per word.
-    uint32_t word_end = 0, posting_end = 0;
-    bool astray = false;
-    const char* const words = index.words.data();
-    for (uint32_t i = 0; i < index.word_count; ++i) {
-        const uint32_t w = index.word_ends[i], e = index.posting_ends[i];
-        astray |= (w <= word_end) | (e < posting_end);
-        word_end = w;
-        posting_end = e;
-        if (w == 0 || w > index.words.size()) {
-            astray = true;
-            break;
-        }
-        astray |= words[w - 1] != '\n';
-    }
-    if (astray || word_end != index.words.size() || posting_end != index.postings.size()) {
-        why = "its words do not agree with their bounds";
+    // The last bounds at the ends of their texts; each word's bounds are
+    // checked against the one before when a search reads it.
+    const bool none = index.word_count == 0;
+    if ((none ? 0 : index.word_ends[index.word_count - 1]) != index.words.size() ||
+        (none ? 0 : index.posting_ends[index.word_count - 1]) != index.postings.size()) {
+        why = words_astray;
         return false;
     }
     return true;
@@ -893,9 +881,18 @@ bool mark_candidates(const SearchIndex& index, std::string_view fragment,
             why = "its postings are damaged";
             return false;
         }
+        // Its bounds: after the ones before, within their texts, the word
+        // ended by a newline.
+        const size_t starts = word == 0 ? 0 : index.word_ends[word - 1];
+        const size_t ends = index.word_ends[word];
         const size_t from = word == 0 ? 0 : index.posting_ends[word - 1];
-        if (!mark_postings(index, from, index.posting_ends[word], checked, candidates, why))
+        const size_t to = index.posting_ends[word];
+        if (starts >= ends || ends > words.size() || words[ends - 1] != '\n' || from > to ||
+            to > index.postings.size()) {
+            why = words_astray;
             return false;
+        }
+        if (!mark_postings(index, from, to, checked, candidates, why)) return false;
         at = find_nocase(words, index.word_ends[word], fragment);
     }
     // Then each block of pieces that holds a candidate.

@@ -54,10 +54,11 @@ struct IndexedBook {
 };
 
 // An index that was read and checked: its header, books, words and their
-// bounds agree with one another, with the file's length and with its
-// checksum, and every book it covers has the size and time it was made
-// from. Its pieces and postings carry a checksum a block at a time, checked
-// (with the pieces' offsets) when a search first reads them.
+// bounds agree with the file's length and with its checksum, its books
+// with one another, and every book it covers has the size and time it was
+// made from. Its pieces and postings carry a checksum a block at a time,
+// checked (with the pieces' offsets and the words' bounds) when a search
+// first reads them.
 struct SearchIndex {
     const unsigned char* data = nullptr;  // the mapped file
     size_t size = 0;
