@@ -375,8 +375,8 @@ bool read_candidates(const std::string& path, const IndexedBook& book, const Ind
         for (; ok && j < book.piece_count; j = next_marked(marked, j + 1, book.piece_count)) {
             const size_t offset = pieces[j].offset;
             if (offset > end + 16384) break;
-            ok = offset >= end && offset >= last_end && offset <= size &&
-                 pieces[j].length <= size - offset;
+            ok = (offset >= end) & (offset >= last_end) & (offset <= size) &
+                 (pieces[j].length <= size - offset);
             places.push_back(used + (offset - start));
             end = offset + pieces[j].length;
         }

@@ -783,8 +783,11 @@ namespace {
 
 // True when the pieces of block `block` are the ones its checksum was made
 // of, follow one another from the start of their books, and end where
-// their books end; else false, with `why`.
-bool check_piece_block(const SearchIndex& index, uint32_t block, std::string& why) {
+// their books end; else false, with `why`. `book` is a book at or before
+// the block's first piece (the books' pieces were found to follow one
+// another from 0), and is left at the book of its last.
+bool check_piece_block(const SearchIndex& index, uint32_t block, const IndexedBook*& book,
+                       std::string& why) {
     const uint32_t from = block * pieces_per_block;
     const uint32_t to = std::min(index.piece_count, from + pieces_per_block);
     const IndexedPiece* const pieces = index.pieces;
@@ -793,23 +796,19 @@ bool check_piece_block(const SearchIndex& index, uint32_t block, std::string& wh
         why = checksum_mismatch;
         return false;
     }
-    // The book of the first: the last that starts at or before it (the
-    // books' pieces were found to follow one another from 0).
-    const IndexedBook* book = std::upper_bound(index.books, index.books + index.book_count, from,
-                                               [](uint32_t piece, const IndexedBook& b) {
-                                                   return piece < b.first_piece;
-                                               }) -
-                              1;
     bool astray = false, short_of_end = false;
+    uint32_t book_end = book->first_piece + book->piece_count;
     for (uint32_t i = from; i < to; ++i) {
-        while (i >= book->first_piece + book->piece_count)
+        while (i >= book_end) {
             ++book;
+            book_end = book->first_piece + book->piece_count;
+        }
         const uint64_t offset =
             i == book->first_piece ? 0 : uint64_t{pieces[i - 1].offset} + pieces[i - 1].length;
+        const uint64_t end = uint64_t{pieces[i].offset} + pieces[i].length;
         astray |= (pieces[i].offset != offset) | (pieces[i].length - 1u >= max_piece);
-        if (i + 1 == book->first_piece + book->piece_count && book->size >= 0)
-            short_of_end |=
-                uint64_t{pieces[i].offset} + pieces[i].length != static_cast<uint64_t>(book->size);
+        short_of_end |=
+            (i + 1 == book_end) & (book->size >= 0) & (end != static_cast<uint64_t>(book->size));
     }
     if (astray || short_of_end) {
         why =
@@ -895,15 +894,16 @@ bool mark_candidates(const SearchIndex& index, std::string_view fragment,
         if (!mark_postings(index, from, to, checked, candidates, why)) return false;
         at = find_nocase(words, index.word_ends[word], fragment);
     }
-    // Then each block of pieces that holds a candidate.
+    // Then each block of pieces that holds a candidate, its flags read
+    // eight at a time.
+    static_assert(pieces_per_block == 8);
     const uint8_t* const marked = candidates.data();
-    for (uint32_t i = 0; i < index.piece_count;) {
-        const void* next = std::memchr(marked + i, 1, index.piece_count - i);
-        if (next == nullptr) break;
-        const uint32_t block =
-            static_cast<uint32_t>(static_cast<const uint8_t*>(next) - marked) / pieces_per_block;
-        if (!check_piece_block(index, block, why)) return false;
-        i = (block + 1) * pieces_per_block;
+    const IndexedBook* book = index.books;
+    for (uint32_t block = 0; block * pieces_per_block < index.piece_count; ++block) {
+        const uint32_t from = block * pieces_per_block;
+        uint64_t flags = 0;
+        std::memcpy(&flags, marked + from, std::min(pieces_per_block, index.piece_count - from));
+        if (flags != 0 && !check_piece_block(index, block, book, why)) return false;
     }
     return true;
 }
