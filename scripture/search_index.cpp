@@ -894,16 +894,30 @@ bool mark_candidates(const SearchIndex& index, std::string_view fragment,
         if (!mark_postings(index, from, to, checked, candidates, why)) return false;
         at = find_nocase(words, index.word_ends[word], fragment);
     }
-    // Then each block of pieces that holds a candidate, its flags read
-    // eight at a time.
+    // Then each block of pieces that holds a candidate: the next one looked
+    // for past blocks without, then the blocks after it while they hold one
+    // (their flags read eight at a time).
     static_assert(pieces_per_block == 8);
     const uint8_t* const marked = candidates.data();
+    const uint32_t count = index.piece_count;
     const IndexedBook* book = index.books;
-    for (uint32_t block = 0; block * pieces_per_block < index.piece_count; ++block) {
-        const uint32_t from = block * pieces_per_block;
-        uint64_t flags = 0;
-        std::memcpy(&flags, marked + from, std::min(pieces_per_block, index.piece_count - from));
-        if (flags != 0 && !check_piece_block(index, block, book, why)) return false;
+    for (uint32_t i = 0; i < count;) {
+        const void* next = std::memchr(marked + i, 1, count - i);
+        if (next == nullptr) break;
+        uint32_t block =
+            static_cast<uint32_t>(static_cast<const uint8_t*>(next) - marked) / pieces_per_block;
+        uint64_t flags = 1;
+        while (flags != 0) {
+            if (!check_piece_block(index, block, book, why)) return false;
+            const uint32_t from = ++block * pieces_per_block;
+            if (from >= count) break;
+            flags = 0;
+            if (count - from >= 8)
+                std::memcpy(&flags, marked + from, 8);
+            else
+                std::memcpy(&flags, marked + from, count - from);
+        }
+        i = block * pieces_per_block;
     }
     return true;
 }
