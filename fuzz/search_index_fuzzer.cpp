@@ -1,6 +1,6 @@
 // Fuzzes the reading of a damaged search index: the input says how to
 // damage a sound index of a small edition (bytes changed at places it names,
-// the index cut short or made longer, and whether its length and checksum
+// the index cut short or made longer, and whether its length and checksums
 // are then set to agree, so that the checks past them are reached), or is
 // taken as the whole index. Nothing may crash or read out of bounds, and an
 // index that is refused must leave the search printing what a scan prints.
