@@ -69,15 +69,21 @@ struct Side {
 // The identity whose OSIS id is `word`; null when none is.
 const BookIdentity* identity_of_word(std::string_view word) {
     char osis[16];
-    if (word.size() >= sizeof osis) return nullptr;
+    if (word.size() >= sizeof osis || std::memchr(word.data(), '\0', word.size()) != nullptr) {
+        return nullptr;
+    }
     std::memcpy(osis, word.data(), word.size());
     osis[word.size()] = '\0';
     return identity_of_osis(osis);
 }
 
-// Whether `word` is the OSIS id `osis`.
+// Whether `word` is the OSIS id `osis`. A word may hold a zero byte, so the
+// id's end is looked for as the letters are compared, never past it.
 bool is_osis(std::string_view word, const char* osis) {
-    return std::strncmp(osis, word.data(), word.size()) == 0 && osis[word.size()] == '\0';
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (osis[i] == '\0' || osis[i] != word[i]) return false;
+    }
+    return osis[word.size()] == '\0';
 }
 
 // Reads "BOOK C:V[-W]" (or "-" when `allow_nothing`); `known` false when the

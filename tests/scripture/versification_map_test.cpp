@@ -115,6 +115,23 @@ TEST(VersificationMap, RefusesMalformedLines) {
     }
 }
 
+// A word that is a book's id followed by zero bytes is no book: the line is
+// skipped as one of a book outside the catalogue is, whether the book was
+// named on the lines before or not.
+TEST(VersificationMap, IdFollowedByZeroBytesIsNoBook) {
+    using namespace std::string_literals;
+    for (const std::string& before : {""s, "< Ps 3:1 Ps 3:2\n"s}) {
+        for (const std::string& right : {"Ps\0\0\0\0"s, "Ps\0"s, "P\0"s}) {
+            VersificationMap map;
+            std::string why;
+            ASSERT_TRUE(parse_versification_map(before + "< Ps 1:1 " + right + " 1:2\n", map, why))
+                << why;
+            EXPECT_EQ(from_kjv(map, "Ps", 1, 1), "Ps 1:1") << right.size();
+            EXPECT_EQ(to_kjv(map, "Ps", 1, 2), "Ps 1:2") << right.size();
+        }
+    }
+}
+
 TEST(VersificationMap, LongestRangeAndRunAreAChapter) {
     VersificationMap map;
     std::string why;
