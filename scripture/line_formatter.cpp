@@ -245,11 +245,6 @@ std::string_view format_line(DisplayRoom& room, std::string_view piece, int colu
     return std::string_view(start, length);
 }
 
-std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor) {
-    static DisplayRoom search_room;
-    return format_line(search_room, piece, column, cursor);
-}
-
 void count_line(std::string_view piece, VerseCursor& cursor) {
     const char* p = piece.data();
     const char* const end = p + piece.size();

@@ -92,10 +92,6 @@ struct DisplayRoom {
 std::string_view format_line(DisplayRoom& room, std::string_view piece, int column,
                              VerseCursor& cursor);
 
-// The same into a room of the process's own, for the search's calls until
-// they pass the reading state's room.
-std::string_view format_line(std::string_view piece, int column, VerseCursor& cursor);
-
 // The room format_line_into needs for a piece of `length` characters.
 inline constexpr size_t format_room(size_t length) {
     return 3 * length + 1;

@@ -16,6 +16,9 @@
 namespace lectoran {
 namespace {
 
+// The formatter's room for these tests' comparisons.
+DisplayRoom room;
+
 std::vector<std::string> notes_of(const SearchText& text) {
     std::vector<std::string> notes;
     size_t begin = 0;
@@ -90,7 +93,7 @@ TEST(SearchText, OriginsAndCountersAgreeWithTheFormatter) {
             piece += units[random() % units.size()];
 
         VerseCursor by_format{3, 4}, by_text{3, 4}, by_count{3, 4};
-        const std::string display(format_line(piece, no_wrap, by_format));
+        const std::string display(format_line(room, piece, no_wrap, by_format));
         SearchText text;
         build_search_text(piece, by_text, text, true);
         count_tags(piece, by_count);
@@ -154,14 +157,14 @@ TEST(SearchText, RawFilterNeverTurnsAwayAMatch) {
         VerseCursor by_plain{2, 3}, by_format{2, 3};
         if (at != std::string_view::npos && plain_at(piece, at, by_plain)) {
             EXPECT_NE(all.find(fragment), std::string::npos) << fragment << " in " << piece;
-            format_line(piece, no_wrap, by_format);
+            format_line(room, piece, no_wrap, by_format);
             EXPECT_EQ(by_plain.chapter, by_format.chapter) << piece;
             EXPECT_EQ(by_plain.verse, by_format.verse) << piece;
         }
         // A skipped piece still counts its tags as the formatter does.
         VerseCursor skipped{2, 3}, formatted{2, 3};
         if (skip_piece(piece, fragment, has_folded_letters(fragment), skipped, cache)) {
-            format_line(piece, no_wrap, formatted);
+            format_line(room, piece, no_wrap, formatted);
             EXPECT_EQ(skipped.chapter, formatted.chapter) << piece;
             EXPECT_EQ(skipped.verse, formatted.verse) << piece;
         }
@@ -339,7 +342,7 @@ TEST(SearchTextCounters, StopAtIntMaxAsTheFormatterDoes) {
     constexpr int top = std::numeric_limits<int>::max();
     for (const char* piece : {"<SV>a<SV>b\n", "<SC><SC>c\n", "<SC><SV><SV>d\n"}) {
         VerseCursor by_format{top - 1, top - 1}, by_text = by_format, by_count = by_format;
-        format_line(piece, no_wrap, by_format);
+        format_line(room, piece, no_wrap, by_format);
         SearchText text;
         build_search_text(piece, by_text, text, false);
         count_tags(piece, by_count);
