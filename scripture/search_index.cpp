@@ -504,67 +504,56 @@ bool stamp_of(const std::string& path, int64_t& size, int64_t& modified_ns) {
     return true;
 }
 
-}  // namespace
-
-std::string search_index_path(Translation t) {
-    // The folder of the first book file, then the index's name.
-    std::string path = book_path(t, 1, texts_folder(t));
-    path.resize(path.rfind('/') + 1);
-    return path + search_index_name;
-}
-
-bool make_search_index(Translation t, std::string& bytes, std::string& why) {
-    const int count = profile_of(t).books.count;
-    std::vector<IndexedBook> books(static_cast<size_t>(count));
-    std::vector<IndexedPiece> pieces;
-    WordTable table;
-    table.store.reserve(1u << 20);
-    WordText words;
-    SearchText text;
-    PieceReader reader;
-    const char* const folder = texts_folder(t);  // looked for once, not per book
-    for (int book = 1; book <= count; ++book) {
-        const std::string path = book_path(t, book, folder);
-        IndexedBook& record = books[static_cast<size_t>(book - 1)];
-        if (!open_pieces(reader, path.c_str())) {
-            if (errno != ENOENT) {
-                why = "cannot open " + path + ": " + std::strerror(errno);
-                return false;
-            }
-            // A book the edition's folder lacks: a search scans for it, and
-            // says so, as without an index.
-            record = IndexedBook{-1, 0, static_cast<uint32_t>(pieces.size()), 0, 0, 0, 0, 0};
-            continue;
-        }
-        record.size = reader.stamp.size;
-        record.modified_ns = reader.stamp.modified_ns;
-        record.first_piece = static_cast<uint32_t>(pieces.size());
-        VerseCursor cursor;
-        std::string_view piece;
-        long long read = 0;
-        while (next_piece(reader, piece)) {
-            const uint32_t number = static_cast<uint32_t>(pieces.size());
-            pieces.push_back({static_cast<uint32_t>(piece_offset(reader, piece)),
-                              static_cast<uint32_t>(piece.size()), cursor.chapter, cursor.verse});
-            read += static_cast<long long>(piece.size());
-            read_words(piece, number, cursor, table, words, text);
-            if (number == record.first_piece) record.settled = cursor.book_starts > 0 ? 1 : 0;
-        }
-        const int error = reader.read_errno;
-        close_pieces(reader);
-        if (error != 0 || !reader.regular || read != record.size || read > UINT32_MAX) {
-            why = "cannot read " + path + ": " +
-                  (error != 0 ? std::strerror(error) : "it is no regular file of a steady size");
+// Reads the book file at `path` into its record, its pieces and the words'
+// table; false with `why` when it cannot be read whole. A missing file is a
+// book the index leaves to the scan.
+bool index_book(const std::string& path, IndexedBook& record, std::vector<IndexedPiece>& pieces,
+                WordTable& table, WordText& words, SearchText& text, PieceReader& reader,
+                std::string& why) {
+    if (!open_pieces(reader, path.c_str())) {
+        if (errno != ENOENT) {
+            why = "cannot open " + path + ": " + std::strerror(errno);
             return false;
         }
-        record.piece_count = static_cast<uint32_t>(pieces.size()) - record.first_piece;
-        record.book_starts =
-            static_cast<uint32_t>(std::min<unsigned long>(cursor.book_starts, UINT32_MAX));
-        record.end_chapter = cursor.chapter;
-        record.end_verse = cursor.verse;
+        // A book the edition's folder lacks: a search scans for it, and
+        // says so, as without an index.
+        record = IndexedBook{-1, 0, static_cast<uint32_t>(pieces.size()), 0, 0, 0, 0, 0};
+        return true;
     }
+    record.size = reader.stamp.size;
+    record.modified_ns = reader.stamp.modified_ns;
+    record.first_piece = static_cast<uint32_t>(pieces.size());
+    VerseCursor cursor;
+    std::string_view piece;
+    long long read = 0;
+    while (next_piece(reader, piece)) {
+        const uint32_t number = static_cast<uint32_t>(pieces.size());
+        pieces.push_back({static_cast<uint32_t>(piece_offset(reader, piece)),
+                          static_cast<uint32_t>(piece.size()), cursor.chapter, cursor.verse});
+        read += static_cast<long long>(piece.size());
+        read_words(piece, number, cursor, table, words, text);
+        if (number == record.first_piece) record.settled = cursor.book_starts > 0 ? 1 : 0;
+    }
+    const int error = reader.read_errno;
+    close_pieces(reader);
+    if (error != 0 || !reader.regular || read != record.size || read > UINT32_MAX) {
+        why = "cannot read " + path + ": " +
+              (error != 0 ? std::strerror(error) : "it is no regular file of a steady size");
+        return false;
+    }
+    record.piece_count = static_cast<uint32_t>(pieces.size()) - record.first_piece;
+    record.book_starts =
+        static_cast<uint32_t>(std::min<unsigned long>(cursor.book_starts, UINT32_MAX));
+    record.end_chapter = cursor.chapter;
+    record.end_verse = cursor.verse;
+    return true;
+}
 
-    // The words in order, and the file made whole in one buffer.
+// The index file of `t` made whole in `bytes` from its books' records, their
+// pieces and the words' table: the words in order, each with its postings.
+void assemble_index(Translation t, const std::vector<IndexedBook>& books,
+                    const std::vector<IndexedPiece>& pieces, const WordTable& table,
+                    std::string& bytes) {
     const uint32_t table_words = static_cast<uint32_t>(table.words.size());
     std::vector<uint32_t> order(table_words);
     for (uint32_t id = 0; id < table_words; ++id)
@@ -583,7 +572,7 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     std::memcpy(header.magic, index_magic, sizeof index_magic);
     header.version = index_version;
     header.translation = static_cast<uint32_t>(t);
-    header.book_count = static_cast<uint32_t>(count);
+    header.book_count = static_cast<uint32_t>(books.size());
     header.piece_count = static_cast<uint32_t>(pieces.size());
     header.word_count = table_words;
     header.words_bytes = static_cast<uint32_t>(words_bytes);
@@ -613,7 +602,33 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
         word_ends += 4;
         posting_ends += 4;
     }
+}
 
+}  // namespace
+
+std::string search_index_path(Translation t) {
+    // The folder of the first book file, then the index's name.
+    std::string path = book_path(t, 1, texts_folder(t));
+    path.resize(path.rfind('/') + 1);
+    return path + search_index_name;
+}
+
+bool make_search_index(Translation t, std::string& bytes, std::string& why) {
+    const int count = profile_of(t).books.count;
+    std::vector<IndexedBook> books(static_cast<size_t>(count));
+    std::vector<IndexedPiece> pieces;
+    WordTable table;
+    table.store.reserve(1u << 20);
+    WordText words;
+    SearchText text;
+    PieceReader reader;
+    const char* const folder = texts_folder(t);  // looked for once, not per book
+    for (int book = 1; book <= count; ++book) {
+        if (!index_book(book_path(t, book, folder), books[static_cast<size_t>(book - 1)], pieces,
+                        table, words, text, reader, why))
+            return false;
+    }
+    assemble_index(t, books, pieces, table, bytes);
     seal_search_index(bytes);
     return true;
 }
