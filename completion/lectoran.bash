@@ -6,9 +6,14 @@
 # --book-names), ignoring case; a name of several words is offered whole.
 # --with= takes edition words separated by commas, --in= a book name, and a
 # word beginning with "-" is completed from the options. The importer: options, the module names
-# of the SWORD library (lectoran-import --list), then the edition word.
+# of the SWORD library (lectoran-import --list), then the edition word. The
+# edition words are the reader's own: its --help lists them.
 
-_lectoran_editions="kjv drv web lat"
+# Prints the editions' command words, one a line, as reader $1 lists its
+# switches at the prompt in --help ("  web   switch to the World English ...").
+_lectoran_edition_words() {
+    "$1" --help 2>/dev/null | awk '$2 == "switch" && $3 == "to" { print $1 }'
+}
 
 # Adds to COMPREPLY every line of standard input that begins with $1,
 # ignoring case; blanks inside a choice are escaped, so that it stays one
@@ -54,7 +59,7 @@ _lectoran() {
             before=${editions%,*},
             last=${editions##*,}
         fi
-        for word in $_lectoran_editions; do
+        for word in $(_lectoran_edition_words "$program"); do
             [[ $word == "$last"* ]] && COMPREPLY+=("$head$before$word")
         done
         compopt -o nospace 2>/dev/null
@@ -125,7 +130,11 @@ _lectoran_import() {
             modules=$("${COMP_WORDS[0]}" "${library[@]}" --list 2>/dev/null | awk '{ print $1 }')
             COMPREPLY=($(compgen -W "$modules" -- "$cur"))
             ;;
-        1) COMPREPLY=($(compgen -W "$_lectoran_editions" -- "$cur")) ;;
+        1)
+            # The reader installed beside the importer knows the editions.
+            local reader=${COMP_WORDS[0]%lectoran-import}snowler
+            COMPREPLY=($(compgen -W "$(_lectoran_edition_words "$reader")" -- "$cur"))
+            ;;
     esac
     return 0
 }

@@ -1,6 +1,7 @@
 // The bash completion script: what a Tab offers after each command's words,
-// with the built reader first in PATH (its --book-names lists the books)
-// and a stand-in importer that lists two modules.
+// with the built reader first in PATH (its --book-names lists the books,
+// its --help the editions' words) and a stand-in importer that lists two
+// modules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -108,7 +109,10 @@ TEST(ShellCompletion, ImporterWords) {
                         "'DRC             Vulg   73 books  Douay-Rheims Bible' "
                         "'Vulgate         Vulg   78 books  Latin Vulgate'\n");
     ASSERT_EQ(::chmod((bin / "lectoran-import").c_str(), 0755), 0);
-    const std::string path = bin.path + ":/usr/bin:/bin";
+    // The editions' words come from the reader found beside the importer's
+    // name: PATH's, and a folder's for a path.
+    const std::string path =
+        bin.path + ":" + folder_of(testing::reader_binary()) + ":/usr/bin:/bin";
     const CompletionCase cases[] = {
         {"lectoran-import ''", {"DRC", "Vulgate"}},
         {"lectoran-import V", {"Vulgate"}},
@@ -121,6 +125,12 @@ TEST(ShellCompletion, ImporterWords) {
     };
     for (const CompletionCase& c : cases)
         EXPECT_EQ(offered("_lectoran_import", c.words, path), c.choices) << c.words;
+    // An importer named by its path asks the reader in its folder, which
+    // PATH need not hold.
+    const std::string by_path =
+        "'" + folder_of(testing::reader_binary()) + "/lectoran-import' Vulgate l";
+    EXPECT_EQ(offered("_lectoran_import", by_path, bin.path + ":/usr/bin:/bin"),
+              std::vector<std::string>{"lat"});
 }
 
 }  // namespace
