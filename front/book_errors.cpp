@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "scripture/diagnostics.h"
+#include "front/diagnostics.h"
+#include "front/program_name.h"
 #include "scripture/reading_state.h"
 #include "scripture/search.h"
 #include "scripture/splitter.h"
@@ -42,6 +43,13 @@ void report_parallel_failure(const ParallelFailure& failure) {
         report_error("no %s text: cannot %s %s: %s", edition_adjective(failure.edition),
                      file.failed, file.path.c_str(), why);
     }
+}
+
+void report_index_trouble(const std::string& index_path, const std::string& why) {
+    report_error(
+        "cannot use the search index %s: %s; searching without it (rebuild it with: %s "
+        "--make-index)",
+        index_path.c_str(), why.c_str(), program_name());
 }
 
 void report_split(const SplitResult& result) {

@@ -1,6 +1,8 @@
 // Reporting what went wrong with a book file, once, in the reader's words.
 #pragma once
 
+#include <string>
+
 #include "scripture/file_status.h"
 #include "scripture/parallel_state.h"
 
@@ -28,6 +30,11 @@ void report_split_failure(const FileStatus& failure);
 // EDITION text: cannot open|read PATH: REASON" for a book file, "cannot read
 // PATH: REASON" for a versification map. The reading state's sink.
 void report_parallel_failure(const ParallelFailure& failure);
+
+// Reports why the edition's search index is not used, when a search first
+// meets it: "cannot use the search index PATH: WHY; searching without it
+// (rebuild it with: NAME --make-index)". The reading state's sink.
+void report_index_trouble(const std::string& index_path, const std::string& why);
 
 // Reports, when the split is over, "no book in SOURCE: WHY" when the source
 // made none.

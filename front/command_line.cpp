@@ -5,6 +5,7 @@
 #include <string>
 
 #include "front/book_errors.h"
+#include "front/diagnostics.h"
 #include "front/pager.h"
 #include "front/screens.h"
 #include "front/search_request.h"
@@ -12,7 +13,6 @@
 #include "front/why_nothing.h"
 #include "scripture/atomic_file.h"
 #include "scripture/book_index.h"
-#include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/passage_printer.h"

@@ -16,7 +16,7 @@
 #endif
 
 #include "front/completion.h"
-#include "scripture/diagnostics.h"
+#include "front/diagnostics.h"
 #include "scripture/interrupt.h"
 
 namespace lectoran {

@@ -4,11 +4,11 @@
 
 #include "front/book_errors.h"
 #include "front/command_line.h"
+#include "front/diagnostics.h"
 #include "front/parallel_command.h"
+#include "front/program_name.h"
 #include "front/prompt_loop.h"
 #include "front/start_up.h"
-#include "scripture/diagnostics.h"
-#include "scripture/program_name.h"
 #include "scripture/reading_state.h"
 #include "scripture/standard_streams.h"
 
@@ -17,13 +17,13 @@ int main(int argc, char** argv) {
     // taken by the next file opened, the ">" file or a book file, and get
     // the messages or the screen output meant for it.
     if (!lectoran::open_closed_standard_streams()) return 1;
-    lectoran::program_name = argc > 0 && argv[0] ? argv[0] : "snowler";
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     // The one reading state of the process, handed to all that reads.
     lectoran::ReadingState state;
-    state.edition = lectoran::choose_translation_from_name(lectoran::program_name);
+    state.edition = lectoran::choose_translation_from_name(lectoran::program_name());
     state.parallels.tell = lectoran::report_parallel_failure;
+    state.tell_index = lectoran::report_index_trouble;
     int count = argc > 0 ? argc - 1 : 0;
     char** args = argv + (argc > 0 ? 1 : 0);
     lectoran::find_terminal(state.screen);

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "scripture/diagnostics.h"
+#include "front/diagnostics.h"
 
 namespace lectoran {
 

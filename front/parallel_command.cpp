@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "front/diagnostics.h"
 #include "scripture/ascii.h"
-#include "scripture/diagnostics.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/scan_int.h"
 #include "scripture/translation.h"

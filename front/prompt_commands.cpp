@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "front/diagnostics.h"
 #include "front/parallel_command.h"
 #include "front/prompt_output.h"
 #include "front/reading_on.h"
 #include "front/screens.h"
 #include "front/search_request.h"
 #include "scripture/ascii.h"
-#include "scripture/diagnostics.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
 #include "scripture/texts_hint.h"
@@ -45,7 +45,9 @@ Next open_copy(ReadingState&, char* line) {
 Next switch_to(ReadingState& state, Translation t) {
     state.edition = t;
     announce_translation(t);
-    warn_if_texts_missing(t);
+    if (int error = book_folder_error(t); error != 0)
+        report_error("cannot open %s: %s (the %s texts are not installed there)",
+                     book_folder_path(t).c_str(), std::strerror(error), profile_of(t).command_word);
     return Next::RequestStage;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "front/completion.h"
+#include "front/diagnostics.h"
 #include "front/line_input.h"
 #include "front/prompt_commands.h"
 #include "front/prompt_output.h"
@@ -14,7 +15,6 @@
 #include "front/screens.h"
 #include "front/search_request.h"
 #include "front/why_nothing.h"
-#include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/passage_printer.h"
 #include "scripture/reading_state.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "front/book_errors.h"
+#include "front/diagnostics.h"
 #include "front/write_file.h"
-#include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/reading_state.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "front/diagnostics.h"
 #include "scripture/book_outline.h"
-#include "scripture/diagnostics.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/reading_state.h"
 #include "scripture/translation.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "scripture/program_name.h"
+#include "front/program_name.h"
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -10,7 +10,7 @@ namespace lectoran {
 void show_help(Translation t) {
     const TranslationProfile& p = profile_of(t);
     std::printf("%s\n\n", p.title);
-    std::printf(p.help_subtitle, program_name);
+    std::printf(p.help_subtitle, program_name());
     std::printf("\n");
     std::printf("Usage:\n");
     std::printf("\n");
@@ -38,11 +38,11 @@ void show_book_list(Translation t) {
         std::printf("%3d : %15s\t", i + 1, book_name(t, i + 1));
         std::printf("%3d : %15s\n", i + 2, book_name(t, i + 2));
     }
-    std::printf("\n\n%s - print portions of the Bible\n", program_name);
+    std::printf("\n\n%s - print portions of the Bible\n", program_name());
     std::printf("\n");
     std::printf("Usage:\n");
     std::printf("\n");
-    std::printf("%s book|book-number [chapter [verse  [end-verse] ] ]\n", program_name);
+    std::printf("%s book|book-number [chapter [verse  [end-verse] ] ]\n", program_name());
     std::printf("\n");
     print_banner(t);
 }

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "front/book_errors.h"
+#include "front/diagnostics.h"
 #include "scripture/ascii.h"
 #include "scripture/book_files.h"
 #include "scripture/book_identity.h"
-#include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"

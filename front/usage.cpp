@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "front/program_name.h"
 #include "front/prompt_commands.h"
 #include "scripture/book_files.h"
-#include "scripture/program_name.h"
 #include "scripture/translation.h"
 
 namespace lectoran {

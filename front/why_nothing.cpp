@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "front/diagnostics.h"
 #include "front/prompt_commands.h"
 #include "scripture/ascii.h"
 #include "scripture/book_identity.h"
 #include "scripture/book_outline.h"
 #include "scripture/book_suggestion.h"
-#include "scripture/diagnostics.h"
 #include "scripture/translation.h"
 #include "scripture/visible_controls.h"
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "front/diagnostics.h"
+#include "front/program_name.h"
 #include "import/book_sources.h"
 #include "import/gbf_writer.h"
 #include "import/run_limits.h"
@@ -26,8 +28,6 @@
 #include "scripture/atomic_file.h"
 #include "scripture/book_files.h"
 #include "scripture/book_identity.h"
-#include "scripture/diagnostics.h"
-#include "scripture/program_name.h"
 #include "scripture/standard_streams.h"
 #include "scripture/translation.h"
 #include "scripture/visible_controls.h"
@@ -372,7 +372,6 @@ int main(int argc, char** argv) {
     // Before libsword or the output opens a file: none may take the number of
     // a closed stderr and get libsword's messages inside the verses.
     if (!lectoran::open_closed_standard_streams()) return 1;
-    lectoran::program_name = argv[0];
     // Stopped, the import leaves no temporary file; past the file size limit
     // it says "File too large" as it says a full disk.
     lectoran::remove_unfinished_on_signals();

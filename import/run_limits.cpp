@@ -10,9 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include "front/diagnostics.h"
+#include "front/program_name.h"
 #include "scripture/atomic_file.h"
-#include "scripture/diagnostics.h"
-#include "scripture/program_name.h"
 
 namespace lectoran::import {
 

@@ -10,10 +10,10 @@
 #include <map>
 #include <utility>
 
+#include "front/diagnostics.h"
 #include "import/sword_books.h"
 #include "scripture/atomic_file.h"
 #include "scripture/book_identity.h"
-#include "scripture/diagnostics.h"
 #include "scripture/versification_map.h"
 
 namespace lectoran::import {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "scripture/diagnostics.h"
+#include "scripture/file_status.h"
 
 namespace lectoran {
 

@@ -3,6 +3,7 @@
 // nothing; front/ and the importer report it, once.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,11 @@ struct FileStatus {
 // A status that says `operation` failed on `path` with `error`.
 inline FileStatus file_failure(const char* operation, std::string path, int error) {
     return FileStatus{operation, std::move(path), error};
+}
+
+// `error`, or EIO when it is 0 (a stream failed without saying why).
+inline int error_or_eio(int error) {
+    return error != 0 ? error : EIO;
 }
 
 }  // namespace lectoran

@@ -10,6 +10,7 @@
 #include "scripture/passage_printer.h"
 #include "scripture/piece_reader.h"
 #include "scripture/screen_fit.h"
+#include "scripture/search_index.h"
 #include "scripture/search_text.h"
 #include "scripture/translation.h"
 
@@ -61,8 +62,9 @@ struct ReadingState {
     // What the search knows of how the characters it met fold.
     FoldCache fold_cache;
 
-    // Whether a search has told, on stderr, why the edition's search index
-    // could not be used: it is told once.
+    // Where a search tells why the edition's search index could not be
+    // used (none: it is not told), and whether it has: it is told once.
+    IndexTroubleSink tell_index = nullptr;
     bool search_index_told = false;
 };
 

@@ -14,14 +14,12 @@
 
 #include "scripture/ascii.h"
 #include "scripture/book_files.h"
-#include "scripture/diagnostics.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/output_block.h"
 #include "scripture/parallel_editions.h"
 #include "scripture/pattern_syntax.h"
 #include "scripture/piece_reader.h"
-#include "scripture/program_name.h"
 #include "scripture/reading_state.h"
 #include "scripture/screen_fit.h"
 #include "scripture/search_index.h"
@@ -297,14 +295,11 @@ void add_unreadable(SearchResult& result, const std::string& path, const char* v
     if (result.unreadable_count++ == 0) result.unreadable = file_failure(verb, path, error);
 }
 
-// Tells once per process, on stderr, why the edition's index is not used.
+// Tells once per session why the edition's index is not used.
 void tell_index_unusable(ReadingState& state, Translation t, const std::string& why) {
     if (state.search_index_told) return;
     state.search_index_told = true;
-    report_error(
-        "cannot use the search index %s: %s; searching without it (rebuild it with: %s "
-        "--make-index)",
-        search_index_path(t).c_str(), why.c_str(), program_name);
+    if (state.tell_index != nullptr) state.tell_index(search_index_path(t), why);
 }
 
 // Opens the index of `t` into `index`: true when it is there, sound and in

@@ -88,6 +88,11 @@ enum class IndexState {
     damaged,  // it cannot be used (`why` says why)
 };
 
+// Is told why an edition's index is not used (the index's path, and what is
+// wrong with it), once a session, when a search first meets it, and reports
+// it: between the lines the search has written out, as it happens.
+using IndexTroubleSink = void (*)(const std::string& index_path, const std::string& why);
+
 // Opens, maps and checks translation `t`'s index.
 IndexState open_search_index(Translation t, SearchIndex& index, std::string& why);
 

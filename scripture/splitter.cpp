@@ -10,7 +10,7 @@
 #include "scripture/ascii.h"
 #include "scripture/atomic_file.h"
 #include "scripture/book_files.h"
-#include "scripture/diagnostics.h"
+#include "scripture/file_status.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
 

@@ -4,10 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "scripture/book_files.h"
-#include "scripture/diagnostics.h"
 
 namespace lectoran {
 
@@ -18,14 +16,13 @@ bool texts_variable_set() {
     return folder != nullptr && *folder != '\0';
 }
 
-// The errno of looking at the folder: 0 when it is a folder.
-int folder_error(Translation t) {
+}  // namespace
+
+int book_folder_error(Translation t) {
     struct stat info;
     if (::stat(book_folder_path(t).c_str(), &info) != 0) return errno != 0 ? errno : ENOENT;
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
-
-}  // namespace
 
 std::string book_folder_path(Translation t) {
     std::string path = texts_folder(t);
@@ -35,7 +32,7 @@ std::string book_folder_path(Translation t) {
 }
 
 bool book_folder_missing(Translation t) {
-    return folder_error(t) == ENOENT;
+    return book_folder_error(t) == ENOENT;
 }
 
 std::string texts_hint(Translation t, bool& given) {
@@ -49,13 +46,6 @@ std::string texts_hint(Translation t, bool& given) {
         "; scripts/setup installs the texts there, or set LECTORAN_TEXTS to the folder "
         "that holds them)";
     return hint;
-}
-
-void warn_if_texts_missing(Translation t) {
-    int error = folder_error(t);
-    if (error == 0) return;
-    report_error("cannot open %s: %s (the %s texts are not installed there)",
-                 book_folder_path(t).c_str(), std::strerror(error), profile_of(t).command_word);
 }
 
 }  // namespace lectoran

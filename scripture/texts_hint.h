@@ -23,8 +23,8 @@ bool book_folder_missing(Translation t);
 // otherwise.
 std::string texts_hint(Translation t, bool& given);
 
-// Prints one stderr line when edition `t`'s book folder does not exist; made
-// on a switch of translation.
-void warn_if_texts_missing(Translation t);
+// 0 when edition `t`'s book folder is a folder, else the errno of looking at
+// it (ENOTDIR for a file of that name); checked on a switch of translation.
+int book_folder_error(Translation t);
 
 }  // namespace lectoran
