@@ -131,7 +131,7 @@ bool say_why_empty(ReadingState& state, const PassageRequest& r) {
     }
     auto chapter = outline.last_verse.find(r.chapter);
     if (chapter == outline.last_verse.end()) {
-        const int chapters = outline.last_verse.rbegin()->first;
+        const int chapters = outline.last_verse.back().first;
         report_error("%s has %d chapter%s", book, chapters, chapters == 1 ? "" : "s");
         return true;
     }

@@ -29,8 +29,9 @@ bool same(const VerseCursor& a, const VerseCursor& b) {
 const BookIndex* find_book_index(const BookMemory& memory, const std::string& path,
                                  const FileStamp& stamp, const VerseCursor& start) {
     if (!memory.remember) return nullptr;
+    const size_t hash = std::hash<std::string>{}(path);
     for (const BookIndex& book : memory.books) {
-        if (book.path != path) continue;
+        if (book.path_hash != hash || book.path != path) continue;
         if (!(book.stamp == stamp)) return nullptr;
         if (book.depends_on_start && !same(book.start, start)) return nullptr;
         return &book;
@@ -41,6 +42,7 @@ const BookIndex* find_book_index(const BookMemory& memory, const std::string& pa
 void begin_index(const BookMemory& memory, IndexBuilder& builder, const std::string& path,
                  const PieceReader& reader, const VerseCursor& start) {
     builder.index.path = path;
+    builder.index.path_hash = std::hash<std::string>{}(path);
     builder.index.stamp = reader.stamp;
     builder.index.start = start;
     builder.index.depends_on_start = true;  // until the first piece says otherwise
@@ -84,7 +86,7 @@ void finish_index(BookMemory& memory, IndexBuilder& builder, const VerseCursor& 
     builder.usable = false;
     builder.index.end = end;
     auto known = std::find_if(books.begin(), books.end(), [&](const BookIndex& book) {
-        return book.path == builder.index.path;
+        return book.path_hash == builder.index.path_hash && book.path == builder.index.path;
     });
     if (known != books.end()) {
         *known = std::move(builder.index);

@@ -25,6 +25,7 @@ struct ChapterRun {
 // One book file as a full reading from `start` saw it.
 struct BookIndex {
     std::string path;
+    size_t path_hash = 0;  // std::hash of path, compared first
     FileStamp stamp;
     // The first piece took no book-start tag, so what follows depends on the
     // counters the reading began with, `start`.
