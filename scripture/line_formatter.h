@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "scripture/verse_prefix.h"
+
 namespace lectoran {
 
 // Chapter and verse counters. Only a book-start tag resets them.
@@ -101,6 +103,31 @@ inline constexpr size_t format_room(size_t length) {
 // format_room(piece.size()) bytes (some past the text may be overwritten);
 // returns the length of the text, which is not terminated.
 size_t format_line_into(char* out, std::string_view piece, int column, VerseCursor& cursor);
+
+// Where put_prefixed_piece put a piece's text: its offset from the place
+// given, past the prefix, and its length.
+struct PrefixedText {
+    size_t offset;
+    size_t length;
+};
+
+// Formats `piece` at `column` from the counters `before` into `at`, behind
+// the verse prefix of the counters after it, which it leaves in `cursor`
+// (the line of a passage, and of a search hit behind its book's name). `at`
+// holds max_verse_prefix + format_room(piece.size()) bytes.
+inline PrefixedText put_prefixed_piece(char* at, std::string_view piece, VerseCursor before,
+                                       int column, VerseCursor& cursor) {
+    // The prefix shows the counters after the piece, which only its
+    // formatting gives: the text goes behind a prefix as long as the one
+    // before it would be, which it nearly always is, and moves when not.
+    const size_t guessed = verse_prefix_length(before.chapter, before.verse);
+    const size_t length = format_line_into(at + guessed, piece, column, before);
+    cursor = before;
+    const size_t real = verse_prefix_length(cursor.chapter, cursor.verse);
+    if (real != guessed) std::memmove(at + real, at + guessed, length);
+    put_verse_prefix(at, cursor.chapter, cursor.verse);
+    return {real, length};
+}
 
 // Advances `cursor` over one piece exactly as format_line would (the same
 // tags, carriage-return and unclosed-tag rules), without making its text.

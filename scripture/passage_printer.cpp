@@ -30,18 +30,9 @@ static_assert(output_block_size >= max_verse_prefix + format_room(max_piece),
 size_t print_piece(OutputBlock& block, std::string_view piece, VerseCursor before, int column,
                    VerseCursor& cursor) {
     char* const at = block_room(block, max_verse_prefix + format_room(piece.size()));
-    // The prefix shows the counters after the piece, which only its
-    // formatting gives: the text goes behind a prefix as long as the one
-    // before it would be, which it nearly always is, and moves when not.
-    const size_t guessed = verse_prefix_length(before.chapter, before.verse);
-    char* const text = at + guessed;
-    const size_t length = format_line_into(text, piece, column, before);
-    cursor = before;
-    const size_t real = verse_prefix_length(cursor.chapter, cursor.verse);
-    if (real != guessed) std::memmove(at + real, text, length);
-    put_verse_prefix(at, cursor.chapter, cursor.verse);
-    const size_t text_start = block.used + real;
-    block.used = text_start + length;
+    const PrefixedText text = put_prefixed_piece(at, piece, before, column, cursor);
+    const size_t text_start = block.used + text.offset;
+    block.used = text_start + text.length;
     return text_start;
 }
 

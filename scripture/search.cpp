@@ -255,19 +255,9 @@ std::string_view put_hit_in_block(OutputBlock& block, const char* name, size_t n
     std::memcpy(at, name, name_length);
     at[name_length] = ' ';
     char* const prefix = at + name_length + 1;
-    // The prefix shows the counters after the piece, which only its
-    // formatting gives: the text goes behind a prefix as long as the one
-    // before it would be, which it nearly always is, and moves when not.
-    const size_t guessed = verse_prefix_length(before.chapter, before.verse);
-    char* text = prefix + guessed;
-    const size_t length = format_line_into(text, piece, column, before);
-    cursor = before;
-    const size_t real = verse_prefix_length(before.chapter, before.verse);
-    if (real != guessed) {
-        std::memmove(prefix + real, text, length);
-        text = prefix + real;
-    }
-    put_verse_prefix(prefix, before.chapter, before.verse);
+    const PrefixedText placed = put_prefixed_piece(prefix, piece, before, column, cursor);
+    char* const text = prefix + placed.offset;
+    const size_t length = placed.length;
     char* end = text + length;
     if (length == 0 || end[-1] != '\n') *end++ = '\n';
     block.used = static_cast<size_t>(end - block.data);
