@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     // A leading --with sets parallel editions, and a leading --columns (before
     // or after it) puts them side by side; the rest is read as without them.
     lectoran::take_columns_option(count, args, state.screen);
-    int status = lectoran::take_with_option(state, count, args);
-    if (status >= 0) return lectoran::finish_stdout(status);
+    if (!lectoran::take_with_option(state, count, args)) return lectoran::finish_stdout(2);
     lectoran::take_columns_option(count, args, state.screen);
     if (count == 0) return lectoran::run_prompt_loop(state);
     return lectoran::run_command_line(state, count, args);

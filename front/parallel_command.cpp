@@ -31,8 +31,8 @@ void take_columns_option(int& argc, char**& args, ScreenFit& screen) {
     ++args;
 }
 
-int take_with_option(ReadingState& state, int& argc, char**& args) {
-    if (argc < 1) return -1;
+bool take_with_option(ReadingState& state, int& argc, char**& args) {
+    if (argc < 1) return true;
     const char* words = nullptr;
     int used = 1;
     if (std::strncmp(args[0], "--with=", 7) == 0) {
@@ -40,23 +40,23 @@ int take_with_option(ReadingState& state, int& argc, char**& args) {
     } else if (std::strcmp(args[0], "--with") == 0) {
         if (argc < 2) {
             report_error("--with: no editions given (%s)", edition_words());
-            return 2;
+            return false;
         }
         words = args[1];
         used = 2;
     } else {
-        return -1;
+        return true;
     }
     std::vector<Translation> editions;
     std::string why;
     if (!parse_edition_words(words, editions, why)) {
         report_error("--with %s", why.c_str());
-        return 2;
+        return false;
     }
     set_parallel_editions(state, editions);
     argc -= used;
     args += used;
-    return -1;
+    return true;
 }
 
 }  // namespace lectoran

@@ -16,9 +16,9 @@ void answer_with_words(ReadingState& state, const char* words);
 
 // When args[0] is "--with=WORDS" or "--with" followed by WORDS: sets the
 // state's parallel editions and removes the option from the front of
-// `argc`/`args`. Returns -1 to go on, or 2 after reporting bad words or a
-// missing list.
-int take_with_option(ReadingState& state, int& argc, char**& args);
+// `argc`/`args`. Returns false after reporting bad words or a missing list
+// (the program then ends with status 2), else true.
+bool take_with_option(ReadingState& state, int& argc, char**& args);
 
 // When args[0] is "--columns": turns columns on in `screen` and removes it
 // from the front of `argc`/`args`.

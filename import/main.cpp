@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,9 @@ std::string edition_words() {
     return words;
 }
 
-// Reads the command line into `args`. Returns -1 to go on, or the exit status
-// when the program ends here (help, or a usage error already reported).
-int read_arguments(int argc, char** argv, Arguments& args) {
+// Reads the command line into `args`. Returns the exit status when the
+// program ends here (help, or a usage error already reported), else none.
+std::optional<int> read_arguments(int argc, char** argv, Arguments& args) {
     std::vector<const char*> words;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sword-path") == 0) {
@@ -125,13 +126,13 @@ int read_arguments(int argc, char** argv, Arguments& args) {
         usage(stderr);
         return 2;
     }
-    if (args.list) return -1;
+    if (args.list) return std::nullopt;
     args.module_name = words[0];
     if (!lectoran::translation_of_word(words[1], args.edition)) {
         report_error("edition %s: not one of %s", words[1], edition_words().c_str());
         return 2;
     }
-    return -1;
+    return std::nullopt;
 }
 
 // Where the books go: one single-file source (web, kjv) or a folder of book
@@ -376,8 +377,7 @@ int main(int argc, char** argv) {
     // it says "File too large" as it says a full disk.
     lectoran::remove_unfinished_on_signals();
     Arguments args;
-    int status = read_arguments(argc, argv, args);
-    if (status >= 0) return status;
+    if (const std::optional<int> status = read_arguments(argc, argv, args)) return *status;
 
     std::string why;
     imp::LibraryHandle library = imp::open_library(imp::chosen_library(args.sword_path), why);
