@@ -669,8 +669,10 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
                           const SearchOutput& output, bool use_index) {
     // Without highlighting, hits are formatted straight into a block that is
     // written whole.
-    BookSearch search{state, pattern, output,
-                      start_block(state.output_room, output.screen, &state.screen)};
+    BookSearch search{.state = state,
+                      .pattern = pattern,
+                      .output = output,
+                      .block = start_block(state.output_room, output.screen, &state.screen)};
 
     // With a required fragment, the edition's index, when there is one in
     // step with the book files, names the pieces that may hold a match.
