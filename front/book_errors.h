@@ -1,4 +1,5 @@
-// Reporting what went wrong with a book file, once, in the reader's words.
+// Reporting what scripture/ returns or tells of a book file, a map, a split
+// or a search index that went wrong, once, in the reader's words.
 #pragma once
 
 #include <string>
