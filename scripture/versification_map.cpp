@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "scripture/book_files.h"
 
@@ -84,6 +87,27 @@ bool is_osis(std::string_view word, const char* osis) {
         if (osis[i] == '\0' || osis[i] != word[i]) return false;
     }
     return osis[word.size()] == '\0';
+}
+
+// The first newline from `p` on, or `end`: a map's lines are short, and
+// sixteen bytes are looked at a time without a call.
+inline const char* newline_from(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline));
+        if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    while (p != end && *p != '\n')
+        ++p;
+    return p;
+}
+
+// The word naming the book of a span's lines.
+inline std::string_view span_word(const VersificationMap& map, const MapLines& span) {
+    return std::string_view(map.text.data() + span.word_begin, span.word_size);
 }
 
 // Reads "BOOK C:V[-W]" (or "-" when `allow_nothing`); `known` false when the
@@ -168,11 +192,10 @@ void settle(std::vector<MapRun>& runs) {
 
 // Cuts the next line off `rest`.
 std::string_view next_line(std::string_view& rest) {
-    const void* newline = std::memchr(rest.data(), '\n', rest.size());
-    size_t length = newline ? static_cast<size_t>(static_cast<const char*>(newline) - rest.data())
-                            : rest.size();
-    std::string_view line = rest.substr(0, length);
-    rest.remove_prefix(newline ? length + 1 : length);
+    const char* const end = rest.data() + rest.size();
+    const char* const newline = newline_from(rest.data(), end);
+    std::string_view line(rest.data(), static_cast<size_t>(newline - rest.data()));
+    rest.remove_prefix(line.size() + (newline != end ? 1 : 0));
     return line;
 }
 
@@ -230,7 +253,8 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
     const char* const base = map.text.data();
     const size_t book_length = std::strlen(book->osis);
     for (const MapLines& span : map.lines) {
-        if (span.book != book) continue;
+        // An OSIS id names one identity: the span's word is the book's own.
+        if (!is_osis(span_word(map, span), book->osis)) continue;
         std::string_view rest(base + span.begin, span.end - span.begin);
         for (int number = span.first_line; !rest.empty(); ++number) {
             const size_t begin = static_cast<size_t>(rest.data() - base);
@@ -330,9 +354,8 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     std::string_view book_word;  // the book of the last span
     int line_number = 0;
     for (const char* line = base; line < text_end;) {
-        const void* newline = std::memchr(line, '\n', static_cast<size_t>(text_end - line));
-        const char* const line_end = newline ? static_cast<const char*>(newline) : text_end;
-        const char* const next = newline ? line_end + 1 : text_end;
+        const char* const line_end = newline_from(line, text_end);
+        const char* const next = line_end != text_end ? line_end + 1 : text_end;
         const size_t begin = static_cast<size_t>(line - base);
         const size_t end = static_cast<size_t>(next - base);
         ++line_number;
@@ -364,7 +387,8 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
         }
         book_word = word;
         MapLines span;
-        span.book = identity_of_word(word);
+        span.word_begin = static_cast<size_t>(word.data() - base);
+        span.word_size = word.size();
         span.begin = begin;
         span.end = end;
         span.first_line = line_number;
@@ -396,23 +420,24 @@ bool parse_versification_map(std::string_view text, VersificationMap& map, std::
     if (!index_versification_map(std::string(text), map, why)) return false;
     for (size_t i = 0; i < map.lines.size(); ++i) {
         const MapLines& span = map.lines[i];
-        if (span.book == nullptr) {
+        const BookIdentity* const span_book = identity_of_word(span_word(map, span));
+        if (span_book == nullptr) {
             std::string_view lines(map.text.data() + span.begin, span.end - span.begin);
             if (!read_lines(map, lines, span.first_line, nullptr, nullptr, why)) return false;
             continue;
         }
         bool known = false;
         for (const auto& book : map.books)
-            known = known || book->book == span.book;
+            known = known || book->book == span_book;
         if (known) continue;
-        BookLines& lines = *index_book(map, span.book);
+        BookLines& lines = *index_book(map, span_book);
         for (const MapLine& line : lines.lines) {
             if (line.chapter < 0) {
                 std::string_view one(map.text.data() + line.begin, line.end - line.begin);
                 if (!read_lines(map, one, line.number, nullptr, nullptr, why)) return false;
                 continue;
             }
-            const BookRuns* runs = book_runs(map, span.book, line.chapter);
+            const BookRuns* runs = book_runs(map, span_book, line.chapter);
             if (runs->bad) {
                 why = runs->why;
                 return false;

@@ -74,11 +74,13 @@ struct BookRuns {
     std::vector<MapRun> from_kjv;  // sorted by `from`, none overlapping
 };
 
-// Consecutive lines whose left side names one book (null: one outside the
-// catalogue, whose lines no lookup reads).
+// Consecutive lines whose left side names one book, by the word that names
+// it (an OSIS id, or a word outside the catalogue, whose lines no lookup
+// reads): the book is told by the word only when one is looked up.
 struct MapLines {
-    const BookIdentity* book = nullptr;
-    size_t begin = 0;  // offsets in the map's text
+    size_t word_begin = 0;  // offsets in the map's text
+    size_t word_size = 0;
+    size_t begin = 0;
     size_t end = 0;
     int first_line = 0;  // the line number of the first
 };
