@@ -16,6 +16,7 @@
 #include "scripture/book_files.h"
 #include "scripture/book_identity.h"
 #include "scripture/book_index.h"
+#include "scripture/indexed_chapter.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
@@ -140,14 +141,15 @@ void map_failure(const ParallelState& ps, const std::string& path, int error,
     b.text_size += length;
 }
 
-// Reads the runs of the chapter that the session's memory of the file
-// lists; false on a read error.
-bool gather_indexed(ParallelBook& b) {
-    const size_t count = b.runs.size();
+// Reads the runs of the chapter that `runs` (the session's memory of the
+// file, or what the search index tells of the chapter) lists; false on a
+// read error.
+bool gather_indexed(ParallelBook& b, const std::vector<ChapterRun>& runs) {
+    const size_t count = runs.size();
     for (size_t i = 0; i < count; ++i) {
-        const ChapterRun& run = b.runs[i];
+        const ChapterRun& run = runs[i];
         if (run.chapter != b.chapter) continue;
-        const long long to = i + 1 < count ? b.runs[i + 1].offset : b.reader.stamp.size;
+        const long long to = i + 1 < count ? runs[i + 1].offset : b.reader.stamp.size;
         if (!seek_pieces(b.reader, run.offset, to)) return false;
         b.cursor = run.before;
         std::string_view piece;
@@ -220,6 +222,33 @@ bool gather_reading_on(ParallelBook& b, bool last) {
     return true;
 }
 
+// In the last passage of a process, reads the chapter where the edition's
+// search index tells that it lies, when nothing of the book was read yet,
+// and leaves the reading to go on from its end. False, having read nothing,
+// where the index cannot tell; else true, with `read` false on a read error.
+bool gather_from_index(const ParallelState& ps, ParallelBook& b, bool& read) {
+    if (!ps.passage_last || b.reading || b.index_refused) return false;
+    BookIndex outline;
+    if (!chapter_from_index(b.edition, b.book, b.reader.stamp, VerseCursor{}, b.chapter, outline)) {
+        b.index_refused = true;
+        return false;
+    }
+    read = gather_indexed(b, outline.runs);
+    if (!read) return true;
+    // Reading on from the end of the chapter, as from the start: the
+    // counters are those after it, and no book start follows.
+    const long long at = b.reader.base + static_cast<long long>(b.reader.begin);
+    if (!seek_pieces(b.reader, at, -1)) {
+        read = false;
+        return true;
+    }
+    b.reading = true;
+    b.has_pending = false;
+    b.rest_checked = true;
+    b.builder.usable = false;
+    return true;
+}
+
 // Gathers chapter `chapter` of the book, unless it is the one gathered.
 void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column) {
     if (!b.readable || (b.chapter == chapter && b.column == column)) return;
@@ -229,7 +258,12 @@ void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column)
     b.text_size = 0;
     b.pieces.clear();
     errno = 0;
-    const bool read = b.runs.empty() ? gather_reading_on(b, ps.passage_last) : gather_indexed(b);
+    bool read = false;
+    if (!b.runs.empty()) {
+        read = gather_indexed(b, b.runs);
+    } else if (!gather_from_index(ps, b, read)) {
+        read = gather_reading_on(b, ps.passage_last);
+    }
     if (!read) {
         const int error = b.reader.read_errno != 0 ? b.reader.read_errno : errno;
         book_failure(ps, b, "read", error);

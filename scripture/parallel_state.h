@@ -58,7 +58,8 @@ struct ParallelBook {
     bool has_pending = false;
     VerseCursor pending_before;
     bool rest_checked = false;
-    bool restarts = false;  // a book start after the first piece: chapters may come again
+    bool restarts = false;       // a book start after the first piece: chapters may come again
+    bool index_refused = false;  // the search index cannot tell where its chapters lie
     IndexBuilder builder;
     // The chapter gathered, the display text of its pieces at `column`
     // (grown without being filled first) and the pieces by verse.

@@ -8,6 +8,7 @@
 #include "scripture/book_files.h"
 #include "scripture/book_index.h"
 #include "scripture/file_status.h"
+#include "scripture/indexed_chapter.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
 #include "scripture/output_block.h"
@@ -206,8 +207,15 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     const BookIndex* index = reader.regular && !last
                                  ? find_book_index(state.books, path, reader.stamp, state.cursor)
                                  : nullptr;
+    // The last request of a process reads only its chapter where the
+    // edition's search index tells where that lies.
+    BookIndex chapter_only;
     if (index != nullptr && !whole_book) {
         read_indexed(printing, *index);
+    } else if (last && !whole_book && reader.regular &&
+               chapter_from_index(state.edition, request.book, reader.stamp, state.cursor,
+                                  request.chapter, chapter_only)) {
+        read_indexed(printing, chapter_only);
     } else {
         // A whole book is printed from its every piece.
         read_all(printing, path, index != nullptr, last);

@@ -36,10 +36,12 @@ FileStatus print_passage(ReadingState& state, FILE* out, const PassageRequest& r
                          bool* printed = nullptr);
 
 // Prints as print_passage does, for the last request of the process, after
-// which nothing reads the counters: once no later piece can be selected, the
-// rest of the book file is only read through for a book-start tag (which
-// would start the counting afresh), and the state's counters are left where the
-// printing stopped.
+// which nothing reads the counters: where the edition's search index tells
+// where the requested chapter lies, only that is read, and the counters are
+// left at the end of the book as the index records it; else, once no later
+// piece can be selected, the rest of the book file is only read through for
+// a book-start tag (which would start the counting afresh), and the state's
+// counters are left where the printing stopped.
 FileStatus print_last_passage(ReadingState& state, FILE* out, const PassageRequest& request,
                               bool* printed = nullptr);
 

@@ -20,106 +20,12 @@
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/search_fold.h"
+#include "scripture/search_index_format.h"
 #include "scripture/search_text.h"
 
 namespace lectoran {
 
 namespace {
-
-// The file: a header, then the books, the pieces, the words' ends, their
-// postings' ends, the words and the postings, each right after the other;
-// then, from the next multiple of 8, a checksum of each block of
-// `pieces_per_block` pieces and one of each `posting_block` bytes of the
-// postings. The header's checksum covers the header, the books, the words'
-// ends and the words, and those block checksums: what every search reads is
-// checked at opening, and a block of pieces or postings only once a search
-// reads it. Numbers are stored as this machine has them (little-endian
-// here); the version tells a file of another layout.
-constexpr char index_magic[8] = {'L', 'C', 'T', 'N', 'I', 'D', 'X', '\n'};
-constexpr uint32_t index_version = 2;
-constexpr uint32_t pieces_per_block = 8;
-constexpr uint32_t posting_block = 1024;
-
-struct IndexHeader {
-    char magic[8];
-    uint32_t version;
-    uint32_t translation;
-    uint32_t book_count;
-    uint32_t piece_count;
-    uint32_t word_count;
-    uint32_t words_bytes;
-    uint32_t postings_bytes;
-    uint32_t unused;
-    uint64_t checksum;  // of the parts checked at opening
-    uint64_t file_size;
-    uint64_t unused2;
-};
-static_assert(sizeof(IndexHeader) == 64);
-static_assert(sizeof(IndexedBook) == 40);
-static_assert(sizeof(IndexedPiece) == 16);
-
-// A checksum of `n` bytes: two running sums of their 32-bit words (the
-// second, of the first's values, tells where a word changed), four lanes
-// at a time, mixed with the length.
-uint64_t checksum_of(const unsigned char* p, size_t n) {
-    uint32_t a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-    size_t i = 0;
-#ifdef __SSE2__
-    __m128i sum = _mm_setzero_si128(), sums = _mm_setzero_si128();
-    // Four blocks a turn, then one at a time: the same sums.
-    auto at = [p](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
-    for (; i + 64 <= n; i += 64) {
-        const __m128i v0 = at(i), v1 = at(i + 16), v2 = at(i + 32), v3 = at(i + 48);
-        sum = _mm_add_epi32(sum, v0);
-        sums = _mm_add_epi32(sums, sum);
-        sum = _mm_add_epi32(sum, v1);
-        sums = _mm_add_epi32(sums, sum);
-        sum = _mm_add_epi32(sum, v2);
-        sums = _mm_add_epi32(sums, sum);
-        sum = _mm_add_epi32(sum, v3);
-        sums = _mm_add_epi32(sums, sum);
-    }
-    for (; i + 16 <= n; i += 16) {
-        sum = _mm_add_epi32(sum, at(i));
-        sums = _mm_add_epi32(sums, sum);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), sum);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), sums);
-#endif
-    for (; i < n; ++i) {
-        a[i % 4] += p[i];
-        b[i % 4] += a[i % 4];
-    }
-    uint64_t h = 0x243F6A8885A308D3ULL ^ n;
-    for (int k = 0; k < 4; ++k) {
-        h = (h ^ a[k]) * 0x9E3779B97F4A7C15ULL;
-        h = (h ^ b[k]) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-// Where the parts of an index of the header's counts lie, in bytes from
-// its start.
-struct IndexLayout {
-    uint64_t books, pieces, word_ends, words, postings, piece_sums, posting_sums, size;
-    uint64_t piece_blocks, posting_blocks;
-};
-
-IndexLayout layout_of(const IndexHeader& h) {
-    IndexLayout l;
-    l.books = sizeof(IndexHeader);
-    l.pieces = l.books + uint64_t{h.book_count} * sizeof(IndexedBook);
-    l.word_ends = l.pieces + uint64_t{h.piece_count} * sizeof(IndexedPiece);
-    l.words = l.word_ends + uint64_t{h.word_count} * 8;
-    l.postings = l.words + h.words_bytes;
-    l.piece_sums = (l.postings + h.postings_bytes + 7) / 8 * 8;
-    l.piece_blocks = (uint64_t{h.piece_count} + pieces_per_block - 1) / pieces_per_block;
-    l.posting_blocks = (uint64_t{h.postings_bytes} + posting_block - 1) / posting_block;
-    l.posting_sums = l.piece_sums + l.piece_blocks * 8;
-    l.size = l.posting_sums + l.posting_blocks * 8;
-    return l;
-}
 
 // The checksum of the parts checked at opening: the header (without its
 // checksum), the books, the words' ends and the words, and the blocks'

@@ -1,0 +1,311 @@
+#include "scripture/indexed_chapter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "scripture/search_index.h"
+#include "scripture/search_index_format.h"
+
+namespace lectoran {
+namespace {
+
+// The index file open for one lookup, read with pread: a lookup reads a few
+// hundred bytes of it and maps no page.
+struct IndexFile {
+    int fd = -1;
+    long long size = 0;
+    long long modified_ns = 0;
+
+    IndexFile() = default;
+    IndexFile(const IndexFile&) = delete;
+    IndexFile& operator=(const IndexFile&) = delete;
+    ~IndexFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool open_index(const std::string& path, IndexFile& index) {
+    // O_NONBLOCK: a FIFO in the index's place must not hang the request.
+    index.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (index.fd < 0) return false;
+    struct stat st;
+    if (::fstat(index.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    index.size = static_cast<long long>(st.st_size);
+    index.modified_ns =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
+}
+
+// Reads `n` bytes at `at` whole; false on an error or a short file.
+bool read_at(const IndexFile& index, void* to, size_t n, uint64_t at) {
+    char* out = static_cast<char*>(to);
+    while (n > 0) {
+        const ssize_t got = ::pread(index.fd, out, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        n -= static_cast<size_t>(got);
+        at += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+// A run of whole blocks of the index's pieces, read with their checksums;
+// a block's values are trusted once it agrees with its checksum and its
+// pieces of the book follow one another.
+constexpr uint32_t window_blocks = 32;
+constexpr uint32_t window_pieces = window_blocks * pieces_per_block;  // 4 KiB
+struct Window {
+    uint32_t from = 0;  // the index's number of its first piece
+    uint32_t count = 0;
+    uint32_t sound = 0;  // one bit a block: found sound
+    IndexedPiece pieces[window_pieces];
+    uint64_t sums[window_blocks];
+
+    bool holds(uint32_t n) const { return n >= from && n - from < count; }
+};
+
+// The pieces of one book as the index lists them.
+struct BookPieces {
+    const IndexFile* file = nullptr;
+    IndexLayout layout{};
+    uint32_t all_count = 0;  // the index's pieces
+    uint32_t first = 0;      // the book's first piece
+    uint32_t count = 0;
+    Window* windows[2] = {};  // read, the first tried first
+};
+
+// Reads the window of the whole blocks that start with the one holding the
+// index's piece `n`, up to the end of the book; false on a read error.
+bool read_window(const BookPieces& p, uint32_t n, Window& w) {
+    const uint32_t block = n / pieces_per_block;
+    const uint32_t book_end = p.first + p.count;
+    w.from = block * pieces_per_block;
+    w.sound = 0;
+    const uint32_t blocks_to_end = (book_end - w.from + pieces_per_block - 1) / pieces_per_block;
+    const uint32_t blocks = blocks_to_end < window_blocks ? blocks_to_end : window_blocks;
+    const uint32_t to = std::min(p.all_count, w.from + blocks * pieces_per_block);
+    w.count = to - w.from;
+    return read_at(*p.file, w.pieces, size_t{w.count} * sizeof(IndexedPiece),
+                   p.layout.pieces + uint64_t{w.from} * sizeof(IndexedPiece)) &&
+           read_at(*p.file, w.sums, size_t{blocks} * 8, p.layout.piece_sums + uint64_t{block} * 8);
+}
+
+// True when the block of the window that holds its piece `i` is sound.
+bool block_sound(const BookPieces& p, Window& w, uint32_t i) {
+    const uint32_t block = i / pieces_per_block;
+    if (w.sound & (1u << block)) return true;
+    const uint32_t at = block * pieces_per_block;
+    const uint32_t n_pieces = std::min(pieces_per_block, w.count - at);
+    if (checksum_of(reinterpret_cast<const unsigned char*>(w.pieces + at),
+                    size_t{n_pieces} * sizeof(IndexedPiece)) != w.sums[block])
+        return false;
+    const uint32_t book_end = p.first + p.count;
+    for (uint32_t k = at; k < at + n_pieces; ++k) {
+        const uint32_t n = w.from + k;
+        if (w.pieces[k].length - 1u >= max_piece) return false;
+        if (k > at && n > p.first && n < book_end &&
+            w.pieces[k].offset != uint64_t{w.pieces[k - 1].offset} + w.pieces[k - 1].length)
+            return false;
+    }
+    w.sound |= 1u << block;
+    return true;
+}
+
+// Piece `j` of the book from a block found sound, reading a window that
+// holds it into `spare` when neither does; false when that block is not.
+bool sound_piece(BookPieces& p, Window& spare, uint32_t j, IndexedPiece& piece) {
+    const uint32_t n = p.first + j;
+    Window* w = nullptr;
+    for (Window* held : p.windows) {
+        if (held != nullptr && held->holds(n)) w = held;
+    }
+    if (w == nullptr) {
+        if (p.windows[1] == &spare || p.windows[0] == &spare) return false;  // no room left
+        if (!read_window(p, n, spare)) return false;
+        p.windows[p.windows[0] == nullptr ? 0 : 1] = &spare;
+        w = &spare;
+    }
+    if (!block_sound(p, *w, n - w->from)) return false;
+    piece = w->pieces[n - w->from];
+    return true;
+}
+
+// The chapter count before piece `j` of the book, to steer a search: from a
+// window when one holds it, else read on its own (and trusted only there).
+bool chapter_hint(const BookPieces& p, uint32_t j, int32_t& chapter) {
+    const uint32_t n = p.first + j;
+    for (const Window* w : p.windows) {
+        if (w != nullptr && w->holds(n)) {
+            chapter = w->pieces[n - w->from].chapter;
+            return true;
+        }
+    }
+    IndexedPiece piece;
+    if (!read_at(*p.file, &piece, sizeof piece, p.layout.pieces + uint64_t{n} * sizeof piece))
+        return false;
+    chapter = piece.chapter;
+    return true;
+}
+
+// The first piece of the book whose chapter count before it is above
+// `chapter` (`or_equal`: at least `chapter`), or `count` for none; the
+// counts rise from piece to piece. False on a read error.
+bool first_chapter_past(const BookPieces& p, int chapter, bool or_equal, uint32_t& found) {
+    uint32_t low = 0, high = p.count;
+    auto past = [&](int32_t c) { return or_equal ? c >= chapter : c > chapter; };
+    // Narrowed first by the windows read, so that most probes fall in them.
+    for (const Window* w : p.windows) {
+        if (w == nullptr || w->count == 0) continue;
+        const uint32_t begin = w->from > p.first ? w->from - p.first : 0;
+        const uint32_t end = std::min(p.count, w->from + w->count - p.first);
+        if (begin >= end) continue;
+        if (!past(w->pieces[end - 1 + p.first - w->from].chapter)) {
+            low = std::max(low, end);
+        } else if (past(w->pieces[begin + p.first - w->from].chapter)) {
+            high = std::min(high, begin);
+        } else {
+            low = std::max(low, begin + 1);
+            high = std::min(high, end - 1);
+        }
+    }
+    if (low > high) {  // the windows disagree: searched in full
+        low = 0;
+        high = p.count;
+    }
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        int32_t c = 0;
+        if (!chapter_hint(p, mid, c)) return false;
+        if (past(c)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    found = low;
+    return true;
+}
+
+}  // namespace
+
+bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const VerseCursor& start,
+                        int chapter, BookIndex& outline) {
+    outline = BookIndex{};
+    if (chapter < 1 || book < 1) return false;
+    IndexFile index;
+    if (!open_index(search_index_path(t), index)) return false;
+    // Made after the book file's last change by at least one step of the
+    // file system's clock, so that any later change shows in what it records.
+    constexpr long long second_ns = 1000000000LL;
+    const long long step = stamp.changed_ns % second_ns == 0 ? 2 * second_ns : second_ns / 50;
+    if (stamp.changed_ns + step > index.modified_ns) return false;
+
+    IndexHeader header;
+    IndexedBook record;
+    if (!read_at(index, &header, sizeof header, 0)) return false;
+    const IndexLayout l = layout_of(header);
+    if (std::memcmp(header.magic, index_magic, sizeof index_magic) != 0 ||
+        header.version != index_version || header.translation != static_cast<uint32_t>(t) ||
+        header.book_count != static_cast<uint32_t>(profile_of(t).books.count) ||
+        static_cast<uint32_t>(book) > header.book_count ||
+        header.file_size != static_cast<uint64_t>(index.size) ||
+        l.size != static_cast<uint64_t>(index.size) ||
+        !read_at(index, &record, sizeof record,
+                 l.books + static_cast<uint64_t>(book - 1) * sizeof(IndexedBook)))
+        return false;
+    // One book start, in the first piece: the counts only rise after it.
+    if (record.size != stamp.size || record.modified_ns != stamp.modified_ns ||
+        record.book_starts != 1 || record.settled != 1 || record.piece_count == 0 ||
+        record.first_piece > header.piece_count ||
+        record.piece_count > header.piece_count - record.first_piece)
+        return false;
+    BookPieces p;
+    p.file = &index;
+    p.layout = l;
+    p.all_count = header.piece_count;
+    p.first = record.first_piece;
+    p.count = record.piece_count;
+
+    // A first window where the chapter should lie, were the chapters alike.
+    Window first_window, spare;
+    const int chapters = record.end_chapter > chapter ? record.end_chapter : chapter;
+    const uint64_t guess = uint64_t{p.count} * static_cast<uint64_t>(chapter - 1) /
+                           static_cast<uint64_t>(chapters);
+    const uint32_t lead = window_pieces / 2;  // the chapter begins before the guess as often
+    const uint32_t at = p.first + (guess > lead ? static_cast<uint32_t>(guess) - lead : 0);
+    if (!read_window(p, at, first_window)) return false;
+    p.windows[0] = &first_window;
+
+    // The chapter's pieces are those after which the count is `chapter`:
+    // from the one before the first whose count before reaches it to the one
+    // before the first whose count before passes it. What the last piece
+    // leaves is not listed: when the chapter may begin or end with it, it is
+    // read, and a piece that leaves the count past the chapter prints nothing.
+    uint32_t reached = 0, passed = 0;
+    if (!first_chapter_past(p, chapter, true, reached) ||
+        !first_chapter_past(p, chapter, false, passed) || reached == 0 || passed == 0)
+        return false;
+    const uint32_t from = reached < p.count ? reached - 1 : p.count - 1;
+    // The values these rest on, from windows found sound, and the bounds
+    // checked on them: the count is below the chapter before the first piece
+    // read and not past it before the piece where the next run begins.
+    IndexedPiece at_from, at_reached, before_passed, at_passed;
+    if (!sound_piece(p, spare, from, at_from) || at_from.chapter >= chapter) return false;
+    if (reached < p.count &&
+        (!sound_piece(p, spare, reached, at_reached) || at_reached.chapter < chapter))
+        return false;
+    if (!sound_piece(p, spare, passed - 1, before_passed) || before_passed.chapter > chapter)
+        return false;
+    if (passed < p.count &&
+        (!sound_piece(p, spare, passed, at_passed) || at_passed.chapter <= chapter))
+        return false;
+    // The book's pieces cover its file: the first begins it, the last ends it.
+    IndexedPiece first_piece, last_piece;
+    if (!read_at(index, &first_piece, sizeof first_piece,
+                 l.pieces + uint64_t{p.first} * sizeof(IndexedPiece)) ||
+        !read_at(index, &last_piece, sizeof last_piece,
+                 l.pieces + uint64_t{p.first + p.count - 1} * sizeof(IndexedPiece)) ||
+        first_piece.offset != 0 ||
+        uint64_t{last_piece.offset} + last_piece.length != static_cast<uint64_t>(stamp.size))
+        return false;
+
+    const VerseCursor after_first{0, 0, start.book_starts + 1};
+    auto counters_before = [&](uint32_t j, const IndexedPiece& piece) {
+        if (j == 0) return start;
+        VerseCursor c = after_first;
+        c.chapter = piece.chapter;
+        c.verse = piece.verse;
+        return c;
+    };
+    outline.stamp = stamp;
+    // The chapter has pieces unless the count jumps past it.
+    if (reached == p.count || at_reached.chapter == chapter) {
+        ChapterRun run;
+        run.offset = at_from.offset;
+        run.before = counters_before(from, at_from);
+        run.chapter = chapter;
+        outline.runs.push_back(run);
+    }
+    if (passed < p.count) {
+        // The piece after which the count passes the chapter begins the next run.
+        ChapterRun next;
+        next.offset = before_passed.offset;
+        next.before = counters_before(passed - 1, before_passed);
+        next.chapter = at_passed.chapter;
+        outline.runs.push_back(next);
+    }
+    outline.end = after_first;
+    outline.end.chapter = record.end_chapter;
+    outline.end.verse = record.end_verse;
+    return true;
+}
+
+}  // namespace lectoran
