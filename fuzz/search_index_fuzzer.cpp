@@ -3,7 +3,9 @@
 // the index cut short or made longer, and whether its length and checksums
 // are then set to agree, so that the checks past them are reached), or is
 // taken as the whole index. Nothing may crash or read out of bounds, and an
-// index that is refused must leave the search printing what a scan prints.
+// index that is refused must leave the search printing what a scan prints,
+// and the last request of a process (which reads only its chapter where the
+// index tells where that lies) what a full reading prints.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -14,6 +16,9 @@
 
 #include "fuzz_support.h"
 #include "scripture/book_files.h"
+#include "scripture/indexed_chapter.h"
+#include "scripture/passage_printer.h"
+#include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
 #include "scripture/search.h"
 #include "scripture/search_index.h"
@@ -68,6 +73,22 @@ std::string search(const SearchPattern& pattern, bool use_index) {
            std::to_string(state.cursor.book_starts);
 }
 
+// What a request prints, as the last of a process or read in full.
+std::string passage(const PassageRequest& request, bool last) {
+    ReadingState state;
+    state.books.remember = false;
+    FILE* out = std::tmpfile();
+    if (out == nullptr) fail("no temporary file");
+    (last ? print_last_passage : print_passage)(state, out, request, nullptr);
+    std::fflush(out);
+    std::string text(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    if (!text.empty() && std::fread(text.data(), 1, text.size(), out) != text.size())
+        fail("short read");
+    std::fclose(out);
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,5 +129,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // may print them, but must not crash.
     if (refused || bytes == sound)
         check_equal(with_index, search(pattern, false), "index against scan");
+
+    // A chapter the index cannot vouch for is read in full.
+    for (const int book : {1, 10}) {
+        PieceReader reader;
+        const std::string path = book_path(Translation::Web, book, texts_folder(Translation::Web));
+        if (!open_pieces(reader, path.c_str())) fail("a book cannot be opened");
+        for (int chapter = 1; chapter <= 3; ++chapter) {
+            BookIndex outline;
+            const bool vouched =
+                chapter_from_index(Translation::Web, book, reader.stamp, {}, chapter, outline);
+            const PassageRequest request{book, chapter, data[size - 1] % 3, 0};
+            const std::string last = passage(request, true);
+            if (!vouched || bytes == sound)
+                check_equal(last, passage(request, false),
+                            "indexed chapter against a full reading");
+        }
+    }
     return 0;
 }

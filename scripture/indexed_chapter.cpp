@@ -237,8 +237,8 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
     // A first window where the chapter should lie, were the chapters alike.
     Window first_window, spare;
     const int chapters = record.end_chapter > chapter ? record.end_chapter : chapter;
-    const uint64_t guess = uint64_t{p.count} * static_cast<uint64_t>(chapter - 1) /
-                           static_cast<uint64_t>(chapters);
+    const uint64_t guess =
+        uint64_t{p.count} * static_cast<uint64_t>(chapter - 1) / static_cast<uint64_t>(chapters);
     const uint32_t lead = window_pieces / 2;  // the chapter begins before the guess as often
     const uint32_t at = p.first + (guess > lead ? static_cast<uint32_t>(guess) - lead : 0);
     if (!read_window(p, at, first_window)) return false;

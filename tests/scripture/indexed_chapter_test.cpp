@@ -218,14 +218,8 @@ TEST(IndexedChapter, RefusedWhereItCannotVouchForTheBook) {
              const IndexLayout l = layout_of_file(t.index());
              patch(t.index(), l.piece_sums, "\x55\x55");
          }},
-        {"another version",
-         [](const Texts& t) {
-             patch(t.index(), 8, "\x09");
-         }},
-        {"cut short",
-         [](const Texts& t) {
-             ASSERT_EQ(::truncate(t.index().c_str(), 4000), 0);
-         }},
+        {"another version", [](const Texts& t) { patch(t.index(), 8, "\x09"); }},
+        {"cut short", [](const Texts& t) { ASSERT_EQ(::truncate(t.index().c_str(), 4000), 0); }},
         {"a directory in its place",
          [](const Texts& t) {
              ::unlink(t.index().c_str());
@@ -257,8 +251,8 @@ TEST(IndexedChapter, TellsWhereTheChapterLies) {
     const long long second = static_cast<long long>(text.find("<SC2>"));
     const long long third = static_cast<long long>(text.find("<SC3>"));
     BookIndex outline;
-    ASSERT_TRUE(chapter_from_index(Translation::Web, 1, stamp_of(texts.book(1)), {0, 0, 4}, 2,
-                                   outline));
+    ASSERT_TRUE(
+        chapter_from_index(Translation::Web, 1, stamp_of(texts.book(1)), {0, 0, 4}, 2, outline));
     ASSERT_EQ(outline.runs.size(), 2u);
     EXPECT_EQ(outline.runs[0].offset, second);
     EXPECT_EQ(outline.runs[0].chapter, 2);
@@ -270,13 +264,11 @@ TEST(IndexedChapter, TellsWhereTheChapterLies) {
     EXPECT_EQ(outline.end.chapter, 3);
     EXPECT_EQ(outline.end.verse, 1);
     // The last chapter runs to the end of the file: no run follows it.
-    ASSERT_TRUE(
-        chapter_from_index(Translation::Web, 1, stamp_of(texts.book(1)), {}, 3, outline));
+    ASSERT_TRUE(chapter_from_index(Translation::Web, 1, stamp_of(texts.book(1)), {}, 3, outline));
     ASSERT_EQ(outline.runs.size(), 1u);
     EXPECT_EQ(outline.runs[0].offset, third);
     // A chapter past the end: only the last piece, which prints nothing of it.
-    ASSERT_TRUE(
-        chapter_from_index(Translation::Web, 1, stamp_of(texts.book(1)), {}, 9, outline));
+    ASSERT_TRUE(chapter_from_index(Translation::Web, 1, stamp_of(texts.book(1)), {}, 9, outline));
     ASSERT_EQ(outline.runs.size(), 1u);
     EXPECT_EQ(outline.runs[0].offset, static_cast<long long>(text.find("<SV1>Three")));
     EXPECT_EQ(printed(print_last_passage, {1, 9, 0, 0}), "Looking for Genesis \n");
