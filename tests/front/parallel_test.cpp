@@ -528,5 +528,53 @@ TEST(ParallelPrompt, OutputFileGetsTheParallelsOfSearchHits) {
     EXPECT_EQ(r.err, "");
 }
 
+// With every edition's search index beside its books, a request that is the
+// last of its process reads only the chapters it prints, of its own book and
+// of the parallel ones (the index tells where each lies), and prints what it
+// prints without the indexes: stdout, stderr and status alike.
+TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> requests = {
+        {"pikrel", {"--with=drv,lat,web", "psalm", "3"}},
+        {"pikrel", {"--with=drv,lat,web", "psalm", "3", "2"}},
+        {"pikrel", {"--with=drv,lat", "psalm", "9", "1", "3"}},
+        {"mildon", {"--with=kjv,lat", "psalms", "9", "2"}},
+        {"mildon", {"--with=kjv,web", "psalms", "3"}},
+        {"corvane", {"--with=kjv,drv", "psalmsg", "9", "1"}},
+        {"mildon", {"--with=web", "3john", "1", "14", "15"}},
+        {"snowler", {"--with=drv", "3john", "1", "15"}},
+        {"pikrel", {"--with=drv,lat,web", "sirach", "1"}},
+        {"pikrel", {"--with=drv,lat,web", "psalm", "150"}},
+        {"pikrel", {"--with=drv,lat,web", "psalm", "3", "99"}},
+        {"pikrel", {"--with=drv,lat,web", "psalm"}},
+    };
+    std::vector<RunResult> without;
+    for (const auto& [name, args] : requests)
+        without.push_back(run(name, args, dir.path));
+    // The indexes are made once the books have settled: a change within a
+    // step of the file system's clock before an index could hide in it.
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path + "/vul.dir/PsalmsG.gbf").c_str(), &st), 0);
+    const auto settled = std::chrono::system_clock::time_point(
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec) +
+        std::chrono::milliseconds(st.st_ctim.tv_nsec == 0 ? 2100 : 30));
+    while (std::chrono::system_clock::now() < settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const char* name : {"snowler", "pikrel", "mildon", "corvane"}) {
+        const RunResult made = run(name, {"--make-index"}, dir.path);
+        ASSERT_EQ(made.status, 0) << name << ": " << made.err;
+    }
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const RunResult with = run(requests[i].first, requests[i].second, dir.path);
+        std::string what = requests[i].first;
+        for (const std::string& a : requests[i].second)
+            what += " " + a;
+        EXPECT_EQ(with.out, without[i].out) << what;
+        EXPECT_EQ(with.err, without[i].err) << what;
+        EXPECT_EQ(with.status, without[i].status) << what;
+    }
+}
+
 }  // namespace
 }  // namespace lectoran::testing
