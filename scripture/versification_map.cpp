@@ -1,6 +1,7 @@
 #include "scripture/versification_map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #ifdef __SSE2__
@@ -235,6 +236,31 @@ bool read_lines(VersificationMap& map, std::string_view text, int line_number,
     return true;
 }
 
+// The chapter of the left side that `words` begins with after any blanks,
+// as chapter_of reads the word there, without cutting it off.
+int leading_chapter(std::string_view words) {
+    size_t i = 0;
+    while (i < words.size() && is_blank(words[i]))
+        ++i;
+    const size_t start = i;
+    int chapter = 0;
+    while (i < words.size() && i - start < 6 && words[i] >= '0' && words[i] <= '9') {
+        chapter = chapter * 10 + (words[i] - '0');
+        ++i;
+    }
+    if (i == start || i == words.size() || words[i] != ':') return -1;
+    return chapter;
+}
+
+// Whether `text` begins with the `n` characters of `word` (a few letters:
+// compared here, not by a call).
+inline bool begins_with(const char* text, const char* word, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] != word[i]) return false;
+    }
+    return true;
+}
+
 // The chapter of a left side "C:V...", -1 when it does not begin with one.
 int chapter_of(std::string_view place) {
     int chapter = 0;
@@ -262,10 +288,9 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
             MapLine line;
             // The importer's lines: "> BOOK C:V...", the book as the catalogue spells it.
             if (words.size() > book_length + 3 && (words[0] == '>' || words[0] == '<') &&
-                words[1] == ' ' && std::memcmp(words.data() + 2, book->osis, book_length) == 0 &&
+                words[1] == ' ' && begins_with(words.data() + 2, book->osis, book_length) &&
                 words[2 + book_length] == ' ') {
-                words.remove_prefix(3 + book_length);
-                line.chapter = chapter_of(next_word(words));
+                line.chapter = leading_chapter(words.substr(3 + book_length));
             } else {
                 std::string_view kind = next_word(words);
                 if (kind.empty() || kind[0] == '#' || kind == "versification") continue;
@@ -352,6 +377,10 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     const char* const base = map.text.data();
     const char* const text_end = base + map.text.size();
     std::string_view book_word;  // the book of the last span
+    // The first bytes of the importer's lines of that book, "> BOOK " and
+    // "< BOOK ", compared eight bytes at once where they fit in eight.
+    bool quick = false;
+    uint64_t quick_mask = 0, quick_to = 0, quick_from = 0;
     int line_number = 0;
     for (const char* line = base; line < text_end;) {
         const char* const line_end = newline_from(line, text_end);
@@ -362,9 +391,18 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
         const char* p = line;
         line = next;
         // The importer's lines: "> BOOK ...", of the book of the line before.
+        if (quick && text_end - p >= 8) {
+            uint64_t head;
+            std::memcpy(&head, p, 8);
+            head &= quick_mask;
+            if (head == quick_to || head == quick_from) {
+                map.lines.back().end = end;
+                continue;
+            }
+        }
         if (!map.lines.empty() && line_end - p > static_cast<long>(book_word.size()) + 2 &&
             (*p == '>' || *p == '<') && p[1] == ' ' &&
-            std::memcmp(p + 2, book_word.data(), book_word.size()) == 0 &&
+            begins_with(p + 2, book_word.data(), book_word.size()) &&
             is_blank(p[2 + book_word.size()])) {
             map.lines.back().end = end;
             continue;
@@ -386,6 +424,17 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
             continue;
         }
         book_word = word;
+        quick = word.size() + 3 <= 8;
+        if (quick) {
+            char head[8] = {'>', ' '};
+            std::memcpy(head + 2, word.data(), word.size());
+            head[word.size() + 2] = ' ';
+            std::memcpy(&quick_to, head, 8);
+            head[0] = '<';
+            std::memcpy(&quick_from, head, 8);
+            quick_mask =
+                word.size() + 3 == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * (word.size() + 3))) - 1;
+        }
         MapLines span;
         span.word_begin = static_cast<size_t>(word.data() - base);
         span.word_size = word.size();
