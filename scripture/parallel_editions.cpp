@@ -168,6 +168,10 @@ bool gather_indexed(ParallelBook& b, const std::vector<ChapterRun>& runs) {
 // False on a read error.
 bool gather_reading_on(ParallelBook& b, bool last) {
     PieceReader& r = b.reader;
+    if (b.resume_at >= 0) {
+        if (!seek_pieces(r, b.resume_at, -1)) return false;
+        b.resume_at = -1;
+    }
     // The counters after the last piece read (the one held back, if any).
     if (!b.reading || b.restarts || b.cursor.chapter > b.chapter) {
         if (!seek_pieces(r, 0, -1)) return false;
@@ -226,7 +230,7 @@ bool gather_reading_on(ParallelBook& b, bool last) {
 // search index tells that it lies, when nothing of the book was read yet,
 // and leaves the reading to go on from its end. False, having read nothing,
 // where the index cannot tell; else true, with `read` false on a read error.
-bool gather_from_index(const ParallelState& ps, ParallelBook& b, bool& read) {
+bool gather_from_index(ParallelState& ps, ParallelBook& b, bool& read) {
     if (!ps.passage_last || b.reading || b.index_refused) return false;
     BookIndex outline;
     if (!chapter_from_index(b.edition, b.book, b.reader.stamp, VerseCursor{}, b.chapter, outline)) {
@@ -236,12 +240,10 @@ bool gather_from_index(const ParallelState& ps, ParallelBook& b, bool& read) {
     read = gather_indexed(b, outline.runs);
     if (!read) return true;
     // Reading on from the end of the chapter, as from the start: the
-    // counters are those after it, and no book start follows.
-    const long long at = b.reader.base + static_cast<long long>(b.reader.begin);
-    if (!seek_pieces(b.reader, at, -1)) {
-        read = false;
-        return true;
-    }
+    // counters are those after it, and no book start follows. The buffer
+    // is left to the next book until then.
+    b.resume_at = b.reader.base + static_cast<long long>(b.reader.begin);
+    ps.spare_block = release_block(b.reader);
     b.reading = true;
     b.has_pending = false;
     b.rest_checked = true;
@@ -288,6 +290,10 @@ ParallelBook& parallel_book(ParallelState& ps, BookMemory& memory, Translation t
     b->path = book_path(t, book, texts_folder(t));
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
+    if (ps.spare_block) {
+        b->reader.buffer = std::move(ps.spare_block);
+        b->reader.capacity = parallel_read_block + max_piece;
+    }
     if (!open_pieces(b->reader, b->path.c_str())) {
         book_failure(ps, *b, errno == EIO ? "read" : "open", errno);
     } else if (!b->reader.regular) {

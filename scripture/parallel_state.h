@@ -60,6 +60,10 @@ struct ParallelBook {
     bool rest_checked = false;
     bool restarts = false;       // a book start after the first piece: chapters may come again
     bool index_refused = false;  // the search index cannot tell where its chapters lie
+    // Where reading on goes on after a chapter read where the index told
+    // (the reader, which let go of its buffer, is seeked there first); -1
+    // when it goes on where the reader stands.
+    long long resume_at = -1;
     IndexBuilder builder;
     // The chapter gathered, the display text of its pieces at `column`
     // (grown without being filled first) and the pieces by verse.
@@ -117,6 +121,10 @@ struct ParallelState {
     bool additions_read = false;
     // The verses printed in this passage, by edition.
     std::vector<ShownVerses> shown;
+    // The buffer of a parallel book's reader that let it go once its
+    // chapter was read, taken by the next book opened: fresh pages cost
+    // more than reading.
+    std::unique_ptr<char[]> spare_block;
     // Room reused by each verse's lookup.
     std::vector<VerseRef> targets, kjv, added, back;
 };

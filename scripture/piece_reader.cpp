@@ -106,8 +106,17 @@ void attach_pieces(PieceReader& reader, int fd) {
     reader.regular = false;
 }
 
+std::unique_ptr<char[]> release_block(PieceReader& reader) {
+    reader.begin = reader.end = 0;
+    return std::move(reader.buffer);
+}
+
 bool seek_pieces(PieceReader& reader, long long from, long long to) {
     if (::lseek(reader.fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+    if (!reader.buffer) {
+        reader.capacity = reader.block + max_piece;
+        reader.buffer.reset(new char[reader.capacity]);
+    }
     reader.begin = reader.end = 0;
     reader.at_eof = false;
     reader.read_errno = 0;

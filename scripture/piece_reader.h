@@ -116,6 +116,11 @@ inline long long piece_offset(const PieceReader& reader, std::string_view piece)
     return reader.base + (piece.data() - reader.buffer.get());
 }
 
+// Lets go of the reader's buffer, which another reader of the same block
+// may take (by moving it into its `buffer` before it is opened); the reader
+// reads again only after seek_pieces, which gives it a buffer anew.
+std::unique_ptr<char[]> release_block(PieceReader& reader);
+
 // Goes on reading from file offset `from` and ends the pieces at offset
 // `to` (or at the end of the file when `to` is below 0), as if the file
 // began and ended there; for a regular file, whose
