@@ -328,9 +328,30 @@ uint32_t next_marked(const uint8_t* marked, uint32_t from, uint32_t count) {
 
 // The candidate pieces of one book, read from its file.
 struct CandidateBytes {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[]> data;  // the candidates' bytes, one after another
     size_t capacity = 0;
+    std::unique_ptr<char[]> run;  // a run of the file read at once
 };
+
+// Candidates this near each other are read in one run; a run is at most
+// this long. A read costs as much as copying some kilobytes, and a page
+// touched for the first time more than that.
+constexpr size_t candidate_gap = 4096;
+constexpr size_t candidate_run = 32 * 1024;
+
+// Room for `more` bytes after the first `used` of `bytes.data`, kept.
+char* candidate_room(CandidateBytes& bytes, size_t used, size_t more) {
+    if (used + more > bytes.capacity) {
+        size_t grown = bytes.capacity < 16384 ? 16384 : bytes.capacity * 2;
+        while (grown < used + more)
+            grown *= 2;
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        if (used > 0) std::memcpy(bigger.get(), bytes.data.get(), used);
+        bytes.data = std::move(bigger);
+        bytes.capacity = grown;
+    }
+    return bytes.data.get() + used;
+}
 
 // Reads the marked pieces of a book from the file at `path` (pieces that lie
 // near each other in one read) into `bytes`, the k-th of them at
@@ -339,10 +360,7 @@ struct CandidateBytes {
 bool read_candidates(const std::string& path, const IndexedBook& book, const IndexedPiece* pieces,
                      const uint8_t* marked, CandidateBytes& bytes, std::vector<size_t>& places) {
     const size_t size = static_cast<size_t>(book.size);
-    if (bytes.capacity < size) {
-        bytes.data.reset(new char[size]);
-        bytes.capacity = size;
-    }
+    if (!bytes.run) bytes.run.reset(new char[candidate_run]);
     places.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -350,36 +368,43 @@ bool read_candidates(const std::string& path, const IndexedBook& book, const Ind
     // shrunk since reads short.
     bool ok = true;
     size_t used = 0, last_end = 0;
+    char* const run = bytes.run.get();
     for (uint32_t i = next_marked(marked, 0, book.piece_count); ok && i < book.piece_count;) {
-        // A run of candidates with gaps of at most a page between them, each
-        // after the one before and within the file.
+        // A run of candidates with small gaps between them, each after the
+        // one before and within the file; a piece longer than a run (no
+        // piece is) ends the reading.
         const size_t start = pieces[i].offset;
         size_t end = start;
-        const size_t first = places.size();
         uint32_t j = i;
         for (; ok && j < book.piece_count; j = next_marked(marked, j + 1, book.piece_count)) {
             const size_t offset = pieces[j].offset;
-            if (offset > end + 16384) break;
+            if (j != i &&
+                (offset > end + candidate_gap || offset + pieces[j].length - start > candidate_run))
+                break;
             ok = (offset >= end) & (offset >= last_end) & (offset <= size) &
-                 (pieces[j].length <= size - offset);
-            places.push_back(used + (offset - start));
+                 (pieces[j].length <= size - offset) &
+                 (offset + pieces[j].length - start <= candidate_run);
             end = offset + pieces[j].length;
         }
         if (!ok) break;
         last_end = end;
         for (size_t got = 0; ok && got < end - start;) {
-            const ssize_t n = ::pread(fd, bytes.data.get() + used + got, end - start - got,
-                                      static_cast<off_t>(start + got));
+            const ssize_t n =
+                ::pread(fd, run + got, end - start - got, static_cast<off_t>(start + got));
             if (n < 0 && errno == EINTR) continue;
             ok = n > 0;
             if (ok) got += static_cast<size_t>(n);
         }
-        for (uint32_t k = i, m = static_cast<uint32_t>(first); ok && k < j;
-             k = next_marked(marked, k + 1, j)) {
-            ok = is_whole_piece(bytes.data.get() + places[m++], pieces[k].length,
+        // Only the candidates are kept, each checked to be a piece the
+        // reader would cut.
+        for (uint32_t k = i; ok && k < j; k = next_marked(marked, k + 1, j)) {
+            const char* const piece = run + (pieces[k].offset - start);
+            ok = is_whole_piece(piece, pieces[k].length,
                                 size_t{pieces[k].offset} + pieces[k].length == size);
+            std::memcpy(candidate_room(bytes, used, pieces[k].length), piece, pieces[k].length);
+            places.push_back(used);
+            used += pieces[k].length;
         }
-        used += end - start;
         i = j;
     }
     ::close(fd);
