@@ -288,6 +288,8 @@ ParallelBook& parallel_book(ParallelState& ps, BookMemory& memory, Translation t
     b->book = book;
     b->memory = &memory;
     b->path = book_path(t, book, texts_folder(t));
+    const TranslationProfile& profile = profile_of(t);
+    b->label.append(profile.short_name).append(" ").append(profile.books.names[book]).append(" ");
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
     if (ps.spare_block) {
@@ -416,15 +418,19 @@ VersificationMap* map_of(ParallelState& ps, Translation t) {
 
 // The runs of the chapter of `v` in the map, a malformed line of them
 // reported the first time.
-const BookRuns* runs_of(ParallelState& ps, VersificationMap* map, const VerseRef& v) {
+[[gnu::noinline]] void report_bad_runs(const ParallelState& ps, const VersificationMap* map,
+                                       BookRuns& runs) {
+    runs.reported = true;
+    for (const auto& m : ps.loaded_maps) {
+        if (&m->map == map) map_failure(ps, m->path, 0, runs.why.c_str());
+    }
+}
+
+[[gnu::always_inline]] inline const BookRuns* runs_of(ParallelState& ps, VersificationMap* map,
+                                                      const VerseRef& v) {
     if (map == nullptr) return nullptr;
     BookRuns* runs = book_runs(*map, v.book, v.chapter);
-    if (runs != nullptr && runs->bad && !runs->reported) {
-        runs->reported = true;
-        for (const auto& m : ps.loaded_maps) {
-            if (&m->map == map) map_failure(ps, m->path, 0, runs->why.c_str());
-        }
-    }
+    if (runs != nullptr && runs->bad && !runs->reported) report_bad_runs(ps, map, *runs);
     return runs;
 }
 
@@ -482,29 +488,23 @@ bool additions_in_esther(Translation t) {
     return book_with_identity(t, additions) == 0;
 }
 
-// The verses of `to` that verse `v` of `from` corresponds to, at most
-// max_map_verses of them; some may repeat.
-void corresponding_verses(ParallelState& ps, Translation from, Translation to, const VerseRef& v,
-                          std::vector<VerseRef>& out) {
+// Whether `book` is Esther or its additions, which the maps lead through
+// with the additions' own numbers.
+inline bool of_esther(const BookIdentity* book) {
     static const BookIdentity* const esther = identity_named("Esth");
     static const BookIdentity* const additions = identity_named("AddEsth");
-    out.clear();
-    VersificationMap* from_map = map_of(ps, from);
-    VersificationMap* to_map = map_of(ps, to);
-    if (from_map != nullptr && to_map != nullptr && !from_map->versification.empty() &&
-        from_map->versification == to_map->versification) {
-        out.push_back(v);
-        return;
-    }
-    const BookRuns* from_runs = runs_of(ps, from_map, v);
-    // Mostly a verse is its own King James verse, no addition to Esther: then
-    // only the way back is looked up.
-    if ((from_runs == nullptr || from_runs->bad || from_runs->to_kjv.empty()) &&
-        v.book != nullptr && v.book != esther && v.book != additions) {
-        map_from_kjv(runs_of(ps, to_map, v), v, out);
-        if (out.size() > static_cast<size_t>(max_map_verses)) out.resize(max_map_verses);
-        return;
-    }
+    return book == esther || book == additions;
+}
+
+// corresponding_verses for a verse that is not its own King James verse,
+// or of Esther or its additions.
+[[gnu::noinline]] void corresponding_through_kjv(ParallelState& ps, Translation from,
+                                                 Translation to, const VerseRef& v,
+                                                 const BookRuns* from_runs,
+                                                 VersificationMap* to_map,
+                                                 std::vector<VerseRef>& out) {
+    static const BookIdentity* const esther = identity_named("Esth");
+    static const BookIdentity* const additions = identity_named("AddEsth");
     std::vector<VerseRef>& kjv = ps.kjv;
     std::vector<VerseRef>& added = ps.added;
     std::vector<VerseRef>& back = ps.back;
@@ -539,6 +539,32 @@ void corresponding_verses(ParallelState& ps, Translation from, Translation to, c
     }
 }
 
+// The verses of `to` that verse `v` of `from` corresponds to, at most
+// max_map_verses of them; some may repeat. It runs for every verse printed
+// and every parallel edition: what it does for most verses stays inline.
+[[gnu::always_inline]] inline void corresponding_verses(ParallelState& ps, Translation from,
+                                                        Translation to, const VerseRef& v,
+                                                        std::vector<VerseRef>& out) {
+    out.clear();
+    VersificationMap* from_map = map_of(ps, from);
+    VersificationMap* to_map = map_of(ps, to);
+    if (from_map != nullptr && to_map != nullptr && !from_map->versification.empty() &&
+        from_map->versification == to_map->versification) {
+        out.push_back(v);
+        return;
+    }
+    const BookRuns* from_runs = runs_of(ps, from_map, v);
+    // Mostly a verse is its own King James verse, no addition to Esther: then
+    // only the way back is looked up.
+    if ((from_runs == nullptr || from_runs->bad || from_runs->to_kjv.empty()) &&
+        v.book != nullptr && !of_esther(v.book)) {
+        map_from_kjv(runs_of(ps, to_map, v), v, out);
+        if (out.size() > static_cast<size_t>(max_map_verses)) out.resize(max_map_verses);
+        return;
+    }
+    corresponding_through_kjv(ps, from, to, v, from_runs, to_map, out);
+}
+
 // Whether run `r` ends before verse `v`.
 bool ends_before(const ShownRun& r, const ShownVerse& v) {
     if (r.book != v.book) return r.book < v.book;
@@ -548,16 +574,7 @@ bool ends_before(const ShownRun& r, const ShownVerse& v) {
 
 // Notes verse `v` of edition `t` as printed; false when it was already.
 bool first_showing(ParallelState& ps, Translation t, const ShownVerse& v) {
-    std::vector<ShownVerses>& shown = ps.shown;
-    ShownVerses* list = nullptr;
-    for (ShownVerses& s : shown) {
-        if (s.edition == t) list = &s;
-    }
-    if (list == nullptr) {
-        shown.push_back(ShownVerses{t, {}});
-        list = &shown.back();
-    }
-    std::vector<ShownRun>& runs = list->runs;
+    std::vector<ShownRun>& runs = ps.shown[static_cast<int>(t)];
     const ShownRun one{v.book, v.chapter, v.verse, v.verse};
     // Verses mostly come in order: the end is tried first.
     if (runs.empty() || ends_before(runs.back(), v)) {
@@ -667,7 +684,8 @@ void begin_parallel_request(ReadingState& state) {
 
 void begin_parallel_passage(ReadingState& state, bool last) {
     state.parallels.passage_last = last;
-    state.parallels.shown.clear();
+    for (std::vector<ShownRun>& runs : state.parallels.shown)
+        runs.clear();
 }
 
 void print_parallels(ReadingState& state, OutputBlock& block, int book, int chapter, int verse,
@@ -682,7 +700,6 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
     for (Translation t : ps.editions) {
         if (t == current) continue;
         corresponding_verses(ps, current, t, here, targets);
-        const std::string_view short_name = profile_of(t).short_name;
         for (const VerseRef& target : targets) {
             if (target.verse < 1) continue;
             int position = book_with_identity(t, target.book);
@@ -693,8 +710,8 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             if (range.first == range.second) continue;
             // Several verses may lead to one: it is printed under the first.
             if (!first_showing(ps, t, ShownVerse{position, target.chapter, target.verse})) continue;
-            const std::string_view name = profile_of(t).books.names[position];
-            const size_t line_room = short_name.size() + name.size() + 2 + max_verse_prefix;
+            const std::string_view label = b.label;
+            const size_t line_room = label.size() + max_verse_prefix;
             // Room for the whole verse at once, so that an empty one can be
             // taken back (a verse too long for one block is never empty).
             size_t need = 1;
@@ -710,12 +727,8 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
                 // "%s %s %d:%-6d%s", built in place.
                 char* const start = block_room(block, line_room + it->length);
                 char* p = start;
-                std::memcpy(p, short_name.data(), short_name.size());
-                p += short_name.size();
-                *p++ = ' ';
-                std::memcpy(p, name.data(), name.size());
-                p += name.size();
-                *p++ = ' ';
+                std::memcpy(p, label.data(), label.size());
+                p += label.size();
                 p += format_verse_prefix(p, target.chapter, it->verse);
                 const size_t length = it->length;
                 std::memcpy(p, b.text.get() + it->offset, length);

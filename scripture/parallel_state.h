@@ -45,6 +45,7 @@ struct ParallelBook {
     Translation edition;
     int book;
     std::string path;
+    std::string label;   // what its lines begin with: "KJV Psalms "
     BookMemory* memory;  // the session's memory of book files
     bool readable = false;
     PieceReader reader;
@@ -93,10 +94,6 @@ struct ShownVerse {
 struct ShownRun {
     int book, chapter, first, last;
 };
-struct ShownVerses {
-    Translation edition;
-    std::vector<ShownRun> runs;  // sorted, none overlapping
-};
 
 struct ParallelState {
     // Told what could not be read; null tells nobody.
@@ -119,8 +116,9 @@ struct ParallelState {
     // The numbers of the additions to Esther, read on first use.
     VersificationMap additions;
     bool additions_read = false;
-    // The verses printed in this passage, by edition.
-    std::vector<ShownVerses> shown;
+    // The verses printed in this passage, by edition: sorted runs, none
+    // overlapping.
+    std::vector<ShownRun> shown[edition_count];
     // The buffer of a parallel book's reader that let it go once its
     // chapter was read, taken by the next book opened: fresh pages cost
     // more than reading.

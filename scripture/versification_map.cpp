@@ -111,6 +111,19 @@ inline std::string_view span_word(const VersificationMap& map, const MapLines& s
     return std::string_view(map.text.data() + span.word_begin, span.word_size);
 }
 
+// The identity whose OSIS id is `word`, null when none is. Lines of one
+// book follow each other: the books last found are tried first.
+const BookIdentity* book_of_word(std::string_view word, const BookIdentity* (&recent)[2]) {
+    if (recent[0] != nullptr && is_osis(word, recent[0]->osis)) return recent[0];
+    if (recent[1] != nullptr && is_osis(word, recent[1]->osis)) return recent[1];
+    const BookIdentity* const book = identity_of_word(word);
+    if (book != nullptr) {
+        recent[1] = recent[0];
+        recent[0] = book;
+    }
+    return book;
+}
+
 // Reads "BOOK C:V[-W]" (or "-" when `allow_nothing`); `known` false when the
 // book is outside the catalogue. The book of `left` is taken as it is.
 bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& known,
@@ -121,34 +134,100 @@ bool parse_side(std::string_view& rest, Side& side, bool allow_nothing, bool& kn
         side.nothing = true;
         return true;
     }
-    if (left != nullptr) {
-        side.book = left;
-    } else {
-        // Lines of one book follow each other: the books last found are tried first.
-        if (recent[0] != nullptr && is_osis(word, recent[0]->osis)) {
-            side.book = recent[0];
-        } else if (recent[1] != nullptr && is_osis(word, recent[1]->osis)) {
-            side.book = recent[1];
-        } else {
-            side.book = identity_of_word(word);
-            if (side.book != nullptr) {
-                recent[1] = recent[0];
-                recent[0] = side.book;
-            }
-        }
-    }
+    side.book = left != nullptr ? left : book_of_word(word, recent);
     if (side.book == nullptr) known = false;
     return parse_place(next_word(rest), side.chapter, side.verse, side.last);
+}
+
+// Reads up to six digits at `p` (what take_number reads); null when there
+// is none or a seventh follows, which the general reading is left to judge.
+inline const char* quick_number(const char* p, const char* end, int& n) {
+    int value = 0;
+    const char* const start = p;
+    while (p != end && *p >= '0' && *p <= '9') {
+        if (p - start == 6) return nullptr;
+        value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == start) return nullptr;
+    n = value;
+    return p;
+}
+
+// "C:V" or "C:V-W" at `p`, ending at `stop` or at a single blank before
+// more; the end of the place, or null when it is not so plainly one.
+inline const char* quick_place(const char* p, const char* end, int& chapter, int& verse,
+                               int& last) {
+    p = quick_number(p, end, chapter);
+    if (p == nullptr || p == end || *p != ':') return nullptr;
+    p = quick_number(p + 1, end, verse);
+    if (p == nullptr) return nullptr;
+    last = verse;
+    if (p != end && *p == '-') {
+        p = quick_number(p + 1, end, last);
+        if (p == nullptr || last < verse) return nullptr;
+    }
+    return p;
+}
+
+// Reads a map line as the importer writes it, "> BOOK C:V[-W] BOOK C:V[-W]"
+// (or "-" on the right), one blank between words and none at the end, the
+// left side's book being `left`: what the general reading makes of it, at a
+// fraction of the cost. False, having read nothing, for any other line.
+bool quick_sides(std::string_view line, const BookIdentity* left, const BookIdentity* (&recent)[2],
+                 Side& from, Side& to, bool& known) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (line.size() < 6 || (p[0] != '>' && p[0] != '<') || p[1] != ' ' || left == nullptr)
+        return false;
+    p += 2;
+    while (p != end && !is_blank(*p))
+        ++p;
+    if (p == end || *p != ' ') return false;
+    Side f;
+    f.book = left;
+    p = quick_place(p + 1, end, f.chapter, f.verse, f.last);
+    if (p == nullptr || p == end || *p != ' ') return false;
+    ++p;
+    Side t;
+    if (end - p == 1 && *p == '-') {
+        t.nothing = true;
+    } else {
+        const char* const word = p;
+        while (p != end && !is_blank(*p))
+            ++p;
+        if (p == word || p == end || *p != ' ') return false;
+        const std::string_view name(word, static_cast<size_t>(p - word));
+        if (name == "-") return false;
+        p = quick_place(p + 1, end, t.chapter, t.verse, t.last);
+        if (p != end) return false;
+        t.book = book_of_word(name, recent);
+        if (t.book == nullptr) known = false;
+    }
+    from = f;
+    to = t;
+    return true;
 }
 
 bool run_less(const MapRun& a, const MapRun& b) {
     return ref_less(a.from, b.from);
 }
 
+bool verse_before_run(int verse, const MapRun& r) {
+    return verse < r.from.verse;
+}
+
 void find(const std::vector<MapRun>& runs, const VerseRef& v, std::vector<VerseRef>& out) {
-    MapRun key;
-    key.from = v;
-    auto it = std::upper_bound(runs.begin(), runs.end(), key, run_less);
+    std::vector<MapRun>::const_iterator it;
+    // The runs of one chapter, as a chapter's lookup holds: only the verses differ.
+    if (!runs.empty() && runs.front().from.book == v.book && runs.back().from.book == v.book &&
+        runs.front().from.chapter == v.chapter && runs.back().from.chapter == v.chapter) {
+        it = std::upper_bound(runs.begin(), runs.end(), v.verse, verse_before_run);
+    } else {
+        MapRun key;
+        key.from = v;
+        it = std::upper_bound(runs.begin(), runs.end(), key, run_less);
+    }
     if (it != runs.begin()) {
         const MapRun& r = *(it - 1);
         if (r.from.book == v.book && r.from.chapter == v.chapter && r.from.verse <= v.verse &&
@@ -206,19 +285,24 @@ bool read_lines(VersificationMap& map, std::string_view text, int line_number,
                 const BookIdentity* book, BookRuns* runs, std::string& why) {
     for (; !text.empty(); ++line_number) {
         std::string_view rest = next_line(text);
-        std::string_view kind = next_word(rest);
-        if (kind.empty() || kind[0] == '#' || kind == "versification") continue;
+        const std::string_view line = rest;
         auto bad = [&](const char* what) {
             why = "line " + std::to_string(line_number) + ": " + what;
             return false;
         };
         Side from, to;
         bool known = true;
-        if (!parse_side(rest, from, false, known, book, map.recent))
-            return bad("bad verse on the left");
-        if (!parse_side(rest, to, true, known, nullptr, map.recent))
-            return bad("bad verse on the right");
-        if (!next_word(rest).empty()) return bad("more than two verses");
+        bool to_kjv = line.size() > 0 && line[0] == '>';
+        if (!quick_sides(line, book, map.recent, from, to, known)) {
+            std::string_view kind = next_word(rest);
+            if (kind.empty() || kind[0] == '#' || kind == "versification") continue;
+            to_kjv = kind == ">";
+            if (!parse_side(rest, from, false, known, book, map.recent))
+                return bad("bad verse on the left");
+            if (!parse_side(rest, to, true, known, nullptr, map.recent))
+                return bad("bad verse on the right");
+            if (!next_word(rest).empty()) return bad("more than two verses");
+        }
         bool run = from.last > from.verse;
         if (run && (to.nothing || to.last > to.verse)) return bad("a run onto a range");
         if (from.last - from.verse >= max_map_verses ||
@@ -231,7 +315,7 @@ bool read_lines(VersificationMap& map, std::string_view text, int line_number,
         r.to = VerseRef{to.book, to.chapter, to.verse};
         r.to_last = to.last;
         r.nothing = to.nothing;
-        (kind == ">" ? runs->to_kjv : runs->from_kjv).push_back(r);
+        (to_kjv ? runs->to_kjv : runs->from_kjv).push_back(r);
     }
     return true;
 }
@@ -446,7 +530,7 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     return true;
 }
 
-BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
+BookRuns* find_book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
     if (map.last != nullptr && map.last->book == book && map.last->chapter == chapter)
         return map.last;
     if (book == nullptr) return nullptr;
@@ -504,12 +588,8 @@ void map_to_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& 
     find(runs->to_kjv, v, out);
 }
 
-void map_from_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& out) {
-    if (runs == nullptr || runs->bad) {
-        out.push_back(v);
-        return;
-    }
-    find(runs->from_kjv, v, out);
+void map_runs_from_kjv(const BookRuns& runs, const VerseRef& v, std::vector<VerseRef>& out) {
+    find(runs.from_kjv, v, out);
 }
 
 void map_to_kjv(VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out) {

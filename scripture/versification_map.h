@@ -121,8 +121,16 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
 
 // The runs of chapter `chapter` of `book`, its lines read on first use
 // (marked bad, with the line, when one of them is malformed); the map's
-// `none`, empty, when no line names the chapter.
-BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter);
+// `none`, empty, when no line names the chapter. find_book_runs is the
+// same, the chapter looked up last not tried first inline.
+BookRuns* find_book_runs(VersificationMap& map, const BookIdentity* book, int chapter);
+inline BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
+    // A passage looks up the verses of one chapter after another.
+    if (map.last != nullptr && map.last->book == book && map.last->chapter == chapter)
+        return map.last;
+    if (book != nullptr && map.none.book == book && map.none.chapter == chapter) return &map.none;
+    return find_book_runs(map, book, chapter);
+}
 
 // Indexes the map text and reads every chapter's lines (the lines of books
 // outside the catalogue are checked and left out). Of lines that list a
@@ -135,7 +143,15 @@ bool parse_versification_map(std::string_view text, VersificationMap& map, std::
 void map_to_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& out);
 
 // The verses that King James verse `v` is by `runs` (appended to `out`).
-void map_from_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& out);
+// A passage looks up every verse: a chapter without runs is told inline.
+void map_runs_from_kjv(const BookRuns& runs, const VerseRef& v, std::vector<VerseRef>& out);
+inline void map_from_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& out) {
+    if (runs == nullptr || runs->bad || runs->from_kjv.empty()) {
+        out.push_back(v);
+        return;
+    }
+    map_runs_from_kjv(*runs, v, out);
+}
 
 // The same through book_runs(map, v.book, v.chapter).
 void map_to_kjv(VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out);

@@ -115,6 +115,58 @@ TEST(VersificationMap, RefusesMalformedLines) {
     }
 }
 
+// What a map makes of its lines, every run of every chapter they name, or
+// why it refused them.
+std::string reading_of(const std::string& text) {
+    VersificationMap map;
+    std::string why;
+    if (!parse_versification_map(text, map, why)) return "refused: " + why;
+    std::string out;
+    for (const auto& book : map.books) {
+        for (const MapLine& line : book->lines) {
+            const BookRuns* runs = book_runs(map, book->book, line.chapter);
+            for (const auto* list : {&runs->to_kjv, &runs->from_kjv}) {
+                out += list == &runs->to_kjv ? ">" : "<";
+                for (const MapRun& r : *list) {
+                    out += " " + show({r.from}) + "-" + std::to_string(r.last) + " " +
+                           (r.nothing ? "nothing" : show({r.to}) + "-" + std::to_string(r.to_last));
+                }
+                out += "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// Lines as the importer writes them are read by a shortcut: they read as the
+// same lines spaced otherwise (which the shortcut leaves to the general
+// reading) do, runs, ranges, nothing and every malformed line alike.
+TEST(VersificationMap, ImporterLinesReadAsTheSameLinesSpacedOtherwise) {
+    const char* lines[] = {
+        "> Ps 10:1-18 Ps 9:22",  "< Ps 11:1 Ps 10:1-2",   "< Ps 9:21 -",
+        "> Dan 3:24 PrAzar 1:1", "> Ps 3:2 Xyz 1:1",      "> Ps 0:0 Ps 0:0",
+        "> Ps 999999:1 Ps 1:1",  "> Ps 1234567:1 Ps 1:1", "> Ps 1:1 Ps 1:1234567",
+        "> Ps 1:3-2 Ps 1:1",     "> Ps 1:1 Ps 1:3-2",     "> Ps 1:1-2 Ps 2:1-2",
+        "> Ps 1:1-2 -",          "> Ps 1:1 - 1:2",        "> Ps 1:1 Ps 1:1 Ps 1:2",
+        "> Ps 1:1 Ps",           "> Ps 1:1 Ps 1:",        "> Ps 1:1 Ps :1",
+        "> Ps 1:1 Ps 1:1-",      "> Ps 1:1-257 Ps 2:1",   "> Ps 23:1 Ps 1:1-100000",
+        "> Ps 1:1 Ps 1:x",       "> Ps 1 Ps 1:2",         "> Ps 1:1 -1:1",
+        "< Ps 1:1 Ps 1:2-256",   "< Ps 1:1-256 Ps 1:1",   "> Ps 1:1 Ps 1:1\r",
+    };
+    for (const char* line : lines) {
+        const std::string plain =
+            std::string("versification Vulg\n> Ps 1:1 Ps 1:1\n") + line + "\n";
+        std::string spaced;
+        for (char c : plain)
+            spaced += c == ' ' ? std::string(" \t") : std::string(1, c);
+        EXPECT_EQ(reading_of(plain), reading_of(spaced)) << line;
+    }
+    // A few of them, to show that both readings are not alike by failing.
+    EXPECT_EQ(reading_of("> Ps 10:1-18 Ps 9:22\n< Ps 9:21 -\n"),
+              ">\n< Ps 9:21-21 nothing\n> Ps 10:1-18 Ps 9:22-22\n<\n");
+    EXPECT_EQ(reading_of("> Ps 1234567:1 Ps 1:1\n"), "refused: line 1: bad verse on the left");
+}
+
 // A word that is a book's id followed by zero bytes is no book: the line is
 // skipped as one of a book outside the catalogue is, whether the book was
 // named on the lines before or not.
