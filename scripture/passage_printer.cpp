@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scripture/book_files.h"
 #include "scripture/book_index.h"
@@ -151,9 +152,17 @@ void read_all(Printing& p, const std::string& path, bool remembered, bool last) 
     if (reader.read_errno == 0) finish_index(state.books, builder, cursor);
 }
 
+// One run of the requested chapter and where the run after it begins.
+struct RunToRead {
+    ChapterRun run;
+    long long to;
+};
+
 // Reads only the runs of the requested chapter, each from its first piece to
 // its last or to the last verse selected, and leaves the counters as a full
-// reading would.
+// reading would. What it needs of `index` is taken first: the parallel
+// editions printed with the pieces may remember books in the session's
+// memory, which `index` may be part of.
 bool read_indexed(Printing& p, const BookIndex& index) {
     ReadingState& state = p.state;
     PieceReader& reader = state.reader;
@@ -161,11 +170,17 @@ bool read_indexed(Printing& p, const BookIndex& index) {
     VerseCursor& cursor = p.cursor;
     const int column = index.stamp.size > 0 ? settle_wrap_column(state) : 0;
     const size_t count = index.runs.size();
-    for (size_t i = 0; i < count && reader.read_errno == 0; ++i) {
-        const ChapterRun& run = index.runs[i];
-        if (run.chapter != request.chapter) continue;
-        const long long to = i + 1 < count ? index.runs[i + 1].offset : index.stamp.size;
-        if (!seek_pieces(reader, run.offset, to)) {
+    std::vector<RunToRead> chapter_runs;
+    for (size_t i = 0; i < count; ++i) {
+        if (index.runs[i].chapter != request.chapter) continue;
+        chapter_runs.push_back(
+            {index.runs[i], i + 1 < count ? index.runs[i + 1].offset : index.stamp.size});
+    }
+    const VerseCursor end = index.end;
+    for (const RunToRead& chapter_run : chapter_runs) {
+        if (reader.read_errno != 0) break;
+        const ChapterRun& run = chapter_run.run;
+        if (!seek_pieces(reader, run.offset, chapter_run.to)) {
             reader.read_errno = errno;
             break;
         }
@@ -180,7 +195,7 @@ bool read_indexed(Printing& p, const BookIndex& index) {
         }
     }
     if (reader.read_errno != 0) return false;
-    cursor = index.end;
+    cursor = end;
     return true;
 }
 

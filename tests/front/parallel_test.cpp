@@ -494,6 +494,24 @@ TEST(ParallelPrompt, MapChangedDuringTheSessionIsReadAgain) {
     EXPECT_EQ(r.err, "");
 }
 
+// A chapter read where the session's memory of its book tells, with
+// parallel books read whole (and so remembered) as its verses print: what
+// the memory held when the passage began is what it reads.
+TEST(ParallelPrompt, ChapterFromTheSessionsMemoryWhileParallelBooksAreRemembered) {
+    const std::string alone = run("snowler", {"psalm", "3"}).out;
+    const std::string with = run("snowler", {"--with=kjv,drv,lat", "psalm", "3"}).out;
+    // No Latin Esther in these texts: told once, as the request alone tells it.
+    const RunResult esther = run("snowler", {"--with=kjv,drv,lat", "esther", "10"});
+    RunResult r =
+        run("snowler", {}, texts(), "psalm 3\n*with kjv drv lat\npsalm 3\nesther 10\npsalm 3\n");
+    EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, alone) +
+                         at(web, "Parallel editions: Pikrel Mildon Corvane\n") + at(web, with) +
+                         at(web, esther.out) + at(web, with) + at(web) + farewell);
+    EXPECT_EQ(r.err, esther.err);
+    EXPECT_NE(esther.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(ParallelPrompt, OutputFileGetsTheSameLinesAndEachRequestReportsOnce) {
     TempDir dir;
     std::string file = dir / "out.txt";
