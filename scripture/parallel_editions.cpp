@@ -351,7 +351,10 @@ LoadedMap* map_at(ParallelState& ps, const std::string& path) {
     m->path = path;
     m->present = false;
     m->stamp = FileStamp{};
+    // The chapters found in the map read before are let go with it.
+    const unsigned reads = m->map.chapters_read;
     m->map = VersificationMap{};
+    m->map.chapters_read = reads + 1;
     if (fd < 0) {
         map_failure(ps, path, errno);
         return m;
@@ -539,30 +542,72 @@ inline bool of_esther(const BookIdentity* book) {
     }
 }
 
+// Whether `lead` tells how verse `v` of `from` leads to its edition.
+inline bool leads_from(const ChapterLead& lead, Translation from, const VerseRef& v) {
+    return lead.book == v.book && lead.book != nullptr && lead.chapter == v.chapter &&
+           lead.from == from &&
+           (lead.from_map == nullptr || lead.from_map->chapters_read == lead.from_reads) &&
+           (lead.to_map == nullptr || lead.to_map->chapters_read == lead.to_reads);
+}
+
 // The verses of `to` that verse `v` of `from` corresponds to, at most
-// max_map_verses of them; some may repeat. It runs for every verse printed
-// and every parallel edition: what it does for most verses stays inline.
-[[gnu::always_inline]] inline void corresponding_verses(ParallelState& ps, Translation from,
-                                                        Translation to, const VerseRef& v,
-                                                        std::vector<VerseRef>& out) {
+// max_map_verses of them; some may repeat.
+void corresponding_verses(ParallelState& ps, Translation from, Translation to, const VerseRef& v,
+                          std::vector<VerseRef>& out) {
     out.clear();
+    ChapterLead& lead = ps.leads[static_cast<int>(to)];
+    lead.book = nullptr;
     VersificationMap* from_map = map_of(ps, from);
     VersificationMap* to_map = map_of(ps, to);
+    lead.chapter = v.chapter;
+    lead.from = from;
+    lead.from_map = from_map;
+    lead.to_map = to_map;
+    lead.from_reads = from_map != nullptr ? from_map->chapters_read : 0;
+    lead.at = 0;
     if (from_map != nullptr && to_map != nullptr && !from_map->versification.empty() &&
         from_map->versification == to_map->versification) {
+        lead.to_reads = to_map->chapters_read;
+        lead.same = true;
+        lead.book = v.book;
         out.push_back(v);
         return;
     }
     const BookRuns* from_runs = runs_of(ps, from_map, v);
     // Mostly a verse is its own King James verse, no addition to Esther: then
-    // only the way back is looked up.
+    // only the way back is looked up, and so for the chapter's next verses.
     if ((from_runs == nullptr || from_runs->bad || from_runs->to_kjv.empty()) &&
         v.book != nullptr && !of_esther(v.book)) {
-        map_from_kjv(runs_of(ps, to_map, v), v, out);
+        lead.to_runs = runs_of(ps, to_map, v);
+        // Read after the chapter of `from`, which reading it may have let go.
+        lead.from_reads = from_map != nullptr ? from_map->chapters_read : 0;
+        lead.to_reads = to_map != nullptr ? to_map->chapters_read : 0;
+        lead.same = false;
+        lead.book = from_map == to_map && from_map != nullptr ? nullptr : v.book;
+        map_from_kjv_onward(lead.to_runs, v, lead.at, out);
         if (out.size() > static_cast<size_t>(max_map_verses)) out.resize(max_map_verses);
         return;
     }
     corresponding_through_kjv(ps, from, to, v, from_runs, to_map, out);
+}
+
+// corresponding_verses for the verses printed, a chapter's next verses
+// looked up as the first of them was.
+[[gnu::always_inline]] inline void verses_led_to(ParallelState& ps, Translation from,
+                                                 Translation to, const VerseRef& v,
+                                                 std::vector<VerseRef>& out) {
+    ChapterLead& lead = ps.leads[static_cast<int>(to)];
+    if (!leads_from(lead, from, v)) {
+        corresponding_verses(ps, from, to, v, out);
+        return;
+    }
+    out.clear();
+    if (lead.same) {
+        out.push_back(v);
+        return;
+    }
+    map_from_kjv_onward(lead.to_runs, v, lead.at, out);
+    if (out.size() > static_cast<size_t>(max_map_verses)) out.resize(max_map_verses);
 }
 
 // Whether run `r` ends before verse `v`.
@@ -676,6 +721,8 @@ std::string parallel_editions_answer(const ReadingState& state) {
 void begin_parallel_request(ReadingState& state) {
     ParallelState& ps = state.parallels;
     ps.books.clear();
+    for (ChapterLead& lead : ps.leads)
+        lead = ChapterLead{};
     for (bool& r : ps.reported)
         r = false;
     for (bool& f : ps.request_maps_found)
@@ -699,12 +746,20 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
     const int column = settle_wrap_column(state);
     for (Translation t : ps.editions) {
         if (t == current) continue;
-        corresponding_verses(ps, current, t, here, targets);
+        verses_led_to(ps, current, t, here, targets);
+        ChapterLead& lead = ps.leads[static_cast<int>(t)];
         for (const VerseRef& target : targets) {
             if (target.verse < 1) continue;
-            int position = book_with_identity(t, target.book);
+            if (!lead.target_known || lead.target != target.book) {
+                lead.target_known = true;
+                lead.target = target.book;
+                lead.position = book_with_identity(t, target.book);
+                lead.open = lead.position != 0 ? &parallel_book(ps, state.books, t, lead.position)
+                                               : nullptr;
+            }
+            const int position = lead.position;
             if (position == 0) continue;
-            ParallelBook& b = parallel_book(ps, state.books, t, position);
+            ParallelBook& b = *lead.open;
             gather_chapter(ps, b, target.chapter, column);
             const auto range = pieces_of(b.pieces, target.verse);
             if (range.first == range.second) continue;

@@ -95,6 +95,28 @@ struct ShownRun {
     int book, chapter, first, last;
 };
 
+// How the verses of one chapter of the edition shown lead to one parallel
+// edition's, as the lookup of a verse of it found: used for the chapter's
+// next verses while the maps keep the chapters it found (their
+// `chapters_read` stands) and, for the books, while the request lasts.
+struct ChapterLead {
+    const BookIdentity* book = nullptr;  // the chapter's; null when none is kept
+    int chapter = 0;
+    Translation from = Translation::Web;
+    VersificationMap* from_map = nullptr;
+    VersificationMap* to_map = nullptr;
+    unsigned from_reads = 0, to_reads = 0;  // the maps' chapters_read then
+    bool same = false;                      // one versification: a verse is itself
+    const BookRuns* to_runs = nullptr;      // else the way back from the King James verse
+    size_t at = 0;                          // where the last verse stood in to_runs
+    // The book of the edition the last verse led to (when `target_known`),
+    // its position there (0: none) and where it is open.
+    bool target_known = false;
+    const BookIdentity* target = nullptr;
+    int position = 0;
+    ParallelBook* open = nullptr;
+};
+
 struct ParallelState {
     // Told what could not be read; null tells nobody.
     ParallelFailureSink tell = nullptr;
@@ -123,6 +145,8 @@ struct ParallelState {
     // chapter was read, taken by the next book opened: fresh pages cost
     // more than reading.
     std::unique_ptr<char[]> spare_block;
+    // By parallel edition: how the chapter looked up last leads to it.
+    ChapterLead leads[edition_count];
     // Room reused by each verse's lookup.
     std::vector<VerseRef> targets, kjv, added, back;
 };

@@ -217,17 +217,32 @@ bool verse_before_run(int verse, const MapRun& r) {
     return verse < r.from.verse;
 }
 
+// Whether every run begins in the chapter of `v`, as a chapter's lookup
+// holds: then only their verses differ.
+inline bool runs_of_chapter(const std::vector<MapRun>& runs, const VerseRef& v) {
+    return !runs.empty() && runs.front().from.book == v.book && runs.back().from.book == v.book &&
+           runs.front().from.chapter == v.chapter && runs.back().from.chapter == v.chapter;
+}
+
+// Appends what verse `v` is by the run before `it` (the first run that
+// begins past `v`), or `v` itself when that run does not hold it.
+void take_run(const std::vector<MapRun>& runs, std::vector<MapRun>::const_iterator it,
+              const VerseRef& v, std::vector<VerseRef>& out);
+
 void find(const std::vector<MapRun>& runs, const VerseRef& v, std::vector<VerseRef>& out) {
     std::vector<MapRun>::const_iterator it;
-    // The runs of one chapter, as a chapter's lookup holds: only the verses differ.
-    if (!runs.empty() && runs.front().from.book == v.book && runs.back().from.book == v.book &&
-        runs.front().from.chapter == v.chapter && runs.back().from.chapter == v.chapter) {
+    if (runs_of_chapter(runs, v)) {
         it = std::upper_bound(runs.begin(), runs.end(), v.verse, verse_before_run);
     } else {
         MapRun key;
         key.from = v;
         it = std::upper_bound(runs.begin(), runs.end(), key, run_less);
     }
+    take_run(runs, it, v, out);
+}
+
+void take_run(const std::vector<MapRun>& runs, std::vector<MapRun>::const_iterator it,
+              const VerseRef& v, std::vector<VerseRef>& out) {
     if (it != runs.begin()) {
         const MapRun& r = *(it - 1);
         if (r.from.book == v.book && r.from.chapter == v.chapter && r.from.verse <= v.verse &&
@@ -407,16 +422,19 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
 constexpr size_t kept_chapters = 4;
 
 // Makes room for one more chapter read: the one read first is let go, but
-// for a malformed one, which keeps that it was reported.
-void forget_a_chapter(VersificationMap& map, BookLines& book) {
+// for a malformed one, which keeps that it was reported. Returns what it let
+// go, for the next chapter read to take.
+std::unique_ptr<BookRuns> forget_a_chapter(VersificationMap& map, BookLines& book) {
     std::vector<std::unique_ptr<BookRuns>>& chapters = book.chapters;
-    if (chapters.size() < kept_chapters) return;
+    if (chapters.size() < kept_chapters) return nullptr;
     for (auto it = chapters.begin(); it != chapters.end(); ++it) {
         if ((*it)->bad) continue;
         if (map.last == it->get()) map.last = nullptr;
+        std::unique_ptr<BookRuns> gone = std::move(*it);
         chapters.erase(it);
-        return;
+        return gone;
     }
+    return nullptr;
 }
 
 // Reads the lines of a chapter into a new entry of the book's chapters; the
@@ -430,7 +448,18 @@ BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
         map.none.chapter = chapter;
         return &map.none;
     }
-    auto runs = std::make_unique<BookRuns>();
+    ++map.chapters_read;
+    // The entry let go is taken again, with the room its runs had.
+    std::unique_ptr<BookRuns> runs = forget_a_chapter(map, book);
+    if (runs) {
+        runs->bad = false;
+        runs->why.clear();
+        runs->reported = false;
+        runs->to_kjv.clear();
+        runs->from_kjv.clear();
+    } else {
+        runs = std::make_unique<BookRuns>();
+    }
     runs->book = book.book;
     runs->chapter = chapter;
     for (auto it = range.first; it != range.second; ++it) {
@@ -444,7 +473,6 @@ BookRuns* read_chapter(VersificationMap& map, BookLines& book, int chapter) {
     }
     settle(runs->to_kjv);
     settle(runs->from_kjv);
-    forget_a_chapter(map, book);
     book.chapters.push_back(std::move(runs));
     return book.chapters.back().get();
 }
@@ -456,7 +484,9 @@ std::string relative_versification_map_path(Translation t) {
 }
 
 bool index_versification_map(std::string text, VersificationMap& map, std::string& why) {
+    const unsigned reads = map.chapters_read;
     map = VersificationMap{};
+    map.chapters_read = reads + 1;
     map.text = std::move(text);
     const char* const base = map.text.data();
     const char* const text_end = base + map.text.size();
@@ -590,6 +620,20 @@ void map_to_kjv(const BookRuns* runs, const VerseRef& v, std::vector<VerseRef>& 
 
 void map_runs_from_kjv(const BookRuns& runs, const VerseRef& v, std::vector<VerseRef>& out) {
     find(runs.from_kjv, v, out);
+}
+
+void map_runs_from_kjv_onward(const BookRuns& runs, const VerseRef& v, size_t& at,
+                              std::vector<VerseRef>& out) {
+    const std::vector<MapRun>& list = runs.from_kjv;
+    if (!runs_of_chapter(list, v)) {
+        find(list, v, out);
+        return;
+    }
+    // From where the last verse stood, or from the start for a verse before it.
+    if (at > list.size() || (at > 0 && list[at - 1].from.verse > v.verse)) at = 0;
+    while (at < list.size() && list[at].from.verse <= v.verse)
+        ++at;
+    take_run(list, list.begin() + static_cast<long>(at), v, out);
 }
 
 void map_to_kjv(VersificationMap& map, const VerseRef& v, std::vector<VerseRef>& out) {

@@ -109,6 +109,9 @@ struct VersificationMap {
     std::vector<std::unique_ptr<BookLines>> books;  // the books looked up
     BookRuns* last = nullptr;                       // the chapter looked up last
     BookRuns none;  // no runs: what a chapter no line names has (the last such)
+    // Counts the chapters read and let go: a chapter's runs found since the
+    // count stood last stay where they were while it stands.
+    unsigned chapters_read = 0;
     // The books the right sides of lines named last, tried first: lines of
     // one book follow each other.
     const BookIdentity* recent[2] = {};
@@ -151,6 +154,19 @@ inline void map_from_kjv(const BookRuns* runs, const VerseRef& v, std::vector<Ve
         return;
     }
     map_runs_from_kjv(*runs, v, out);
+}
+
+// map_from_kjv for verses looked up one after another, mostly rising:
+// `at` (0 for the first) keeps where the last one stood in the runs.
+void map_runs_from_kjv_onward(const BookRuns& runs, const VerseRef& v, size_t& at,
+                              std::vector<VerseRef>& out);
+inline void map_from_kjv_onward(const BookRuns* runs, const VerseRef& v, size_t& at,
+                                std::vector<VerseRef>& out) {
+    if (runs == nullptr || runs->bad || runs->from_kjv.empty()) {
+        out.push_back(v);
+        return;
+    }
+    map_runs_from_kjv_onward(*runs, v, at, out);
 }
 
 // The same through book_runs(map, v.book, v.chapter).
