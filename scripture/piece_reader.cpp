@@ -58,7 +58,12 @@ void fill(PieceReader& r) {
             r.at_eof = true;
             break;
         }
-        ssize_t got = ::read(r.fd, r.buffer.get() + r.end, want);
+        // A regular file is read where the buffer ends, wherever a seek put
+        // it, with no seek of its own.
+        ssize_t got = r.regular
+                          ? ::pread(r.fd, r.buffer.get() + r.end, want,
+                                    static_cast<off_t>(r.base + static_cast<long long>(r.end)))
+                          : ::read(r.fd, r.buffer.get() + r.end, want);
         if (got > 0) {
             r.end += static_cast<size_t>(got);
             if (r.left >= 0) r.left -= got;
@@ -112,7 +117,8 @@ std::unique_ptr<char[]> release_block(PieceReader& reader) {
 }
 
 bool seek_pieces(PieceReader& reader, long long from, long long to) {
-    if (::lseek(reader.fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+    // What is not a regular file is read from where it stands: it must seek.
+    if (!reader.regular && ::lseek(reader.fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
     if (!reader.buffer) {
         reader.capacity = reader.block + max_piece;
         reader.buffer.reset(new char[reader.capacity]);
