@@ -7,6 +7,9 @@
 // is emptied after every input. The loop must come back at "*quit" or the end
 // of input with status 0 (or 1, when a ">" line named a file that cannot be
 // opened), its last words the farewell.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "front/prompt_loop.h"
 #include "fuzz_support.h"
 #include "scripture/line_formatter.h"
+#include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
 #include "scripture/translation.h"
 
@@ -34,6 +38,25 @@ const char book_text[] =
     "<SC2>\n"
     "<SV1>Chapter two.\n";
 
+// Waits until the session would remember the file at `path` as read now.
+void wait_until_settled(const std::string& path) {
+    for (;;) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) fail("cannot look at a book file");
+        FileStamp stamp;
+        stamp.modified_ns =
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        stamp.changed_ns =
+            static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (stamp_settled(stamp, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec))
+            return;
+        const struct timespec step = {0, 5000000};
+        ::nanosleep(&step, nullptr);
+    }
+}
+
 const std::string& work_folder() {
     static const std::string folder = [] {
         std::string texts = temp_folder() + "/texts";
@@ -43,6 +66,19 @@ const std::string& work_folder() {
             make_folders(texts + d);
         for (const char* b : books)
             write_whole_file(texts + b, book_text);
+        // Until they were written a while back and their change lies a clock
+        // step back, the session does not remember the books, and what
+        // remembering them does goes untried.
+        struct timespec then;
+        ::clock_gettime(CLOCK_REALTIME, &then);
+        then.tv_sec -= 3600;
+        const struct timespec times[2] = {then, then};
+        for (const char* b : books) {
+            if (::utimensat(AT_FDCWD, (texts + b).c_str(), times, 0) != 0)
+                fail("cannot date a book file back");
+        }
+        for (const char* b : books)
+            wait_until_settled(texts + b);
         setenv("LECTORAN_TEXTS", texts.c_str(), 1);
         std::string work = temp_folder() + "/work";
         make_folders(work);

@@ -419,8 +419,7 @@ VersificationMap* map_of(ParallelState& ps, Translation t) {
     return ps.request_maps[i];
 }
 
-// The runs of the chapter of `v` in the map, a malformed line of them
-// reported the first time.
+// Tells the sink of the malformed line of `runs`, a chapter of `map`.
 [[gnu::noinline]] void report_bad_runs(const ParallelState& ps, const VersificationMap* map,
                                        BookRuns& runs) {
     runs.reported = true;
@@ -429,6 +428,8 @@ VersificationMap* map_of(ParallelState& ps, Translation t) {
     }
 }
 
+// The runs of the chapter of `v` in the map, a malformed line of them
+// reported the first time.
 [[gnu::always_inline]] inline const BookRuns* runs_of(ParallelState& ps, VersificationMap* map,
                                                       const VerseRef& v) {
     if (map == nullptr) return nullptr;

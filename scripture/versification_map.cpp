@@ -154,8 +154,8 @@ inline const char* quick_number(const char* p, const char* end, int& n) {
     return p;
 }
 
-// "C:V" or "C:V-W" at `p`, ending at `stop` or at a single blank before
-// more; the end of the place, or null when it is not so plainly one.
+// "C:V" or "C:V-W" at `p`: where the place ends, or null when it is not so
+// plainly one.
 inline const char* quick_place(const char* p, const char* end, int& chapter, int& verse,
                                int& last) {
     p = quick_number(p, end, chapter);
@@ -181,6 +181,7 @@ bool quick_sides(std::string_view line, const BookIdentity* left, const BookIden
     if (line.size() < 6 || (p[0] != '>' && p[0] != '<') || p[1] != ' ' || left == nullptr)
         return false;
     p += 2;
+    if (is_blank(*p)) return false;
     while (p != end && !is_blank(*p))
         ++p;
     if (p == end || *p != ' ') return false;
