@@ -705,10 +705,16 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     use.usable =
         !pattern.required.empty() && use_index && usable_index(state, state.edition, use.index);
     std::string why;
-    if (use.usable && !mark_candidates(use.index, pattern.required, use.candidates, why)) {
+    // A fragment whose words have more bytes of postings than the edition
+    // has pieces is in nearly every piece: the books are scanned, which is
+    // then faster than reading the candidates.
+    bool too_common = false;
+    if (use.usable && !mark_candidates(use.index, pattern.required, use.candidates, why,
+                                       use.index.piece_count, &too_common)) {
         tell_index_unusable(state, state.edition, why);
         use.usable = false;
     }
+    if (too_common) use.usable = false;
 
     search.with_parallels = parallels_on(state);
     if (search.with_parallels) begin_parallel_passage(state, false);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -788,10 +789,22 @@ bool mark_candidates(const SearchIndex& index, std::string_view fragment,
 
 bool mark_candidates(const SearchIndex& index, std::string_view fragment,
                      std::vector<uint8_t>& candidates, std::string& why) {
-    candidates.assign(index.piece_count, 0);
-    if (fragment.empty()) return true;
+    return mark_candidates(index, fragment, candidates, why, SIZE_MAX, nullptr);
+}
+
+bool mark_candidates(const SearchIndex& index, std::string_view fragment,
+                     std::vector<uint8_t>& candidates, std::string& why, size_t most_postings,
+                     bool* too_common) {
+    if (too_common != nullptr) *too_common = false;
+    if (fragment.empty()) {
+        candidates.assign(index.piece_count, 0);
+        return true;
+    }
     const std::string_view words = index.words;
-    std::vector<uint8_t> checked((index.postings.size() + posting_block - 1) / posting_block, 0);
+    // The words that hold it, each checked within bounds, and the bytes of
+    // their postings.
+    std::vector<uint32_t> holding;
+    size_t posting_bytes = 0;
     for (size_t at = find_nocase(words, 0, fragment); at != std::string_view::npos;) {
         // The word that holds it: the first that ends after it.
         const uint32_t* end = std::upper_bound(index.word_ends, index.word_ends + index.word_count,
@@ -812,8 +825,20 @@ bool mark_candidates(const SearchIndex& index, std::string_view fragment,
             why = words_astray;
             return false;
         }
-        if (!mark_postings(index, from, to, checked, candidates, why)) return false;
+        holding.push_back(static_cast<uint32_t>(word));
+        posting_bytes += to - from;
         at = find_nocase(words, index.word_ends[word], fragment);
+    }
+    if (posting_bytes > most_postings && too_common != nullptr) {
+        *too_common = true;
+        return true;
+    }
+    candidates.assign(index.piece_count, 0);
+    std::vector<uint8_t> checked((index.postings.size() + posting_block - 1) / posting_block, 0);
+    for (const uint32_t word : holding) {
+        const size_t from = word == 0 ? 0 : index.posting_ends[word - 1];
+        if (!mark_postings(index, from, index.posting_ends[word], checked, candidates, why))
+            return false;
     }
     // Then each block of pieces that holds a candidate: the next one looked
     // for past blocks without, then the blocks after it while they hold one

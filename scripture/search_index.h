@@ -114,6 +114,12 @@ void seal_search_index(std::string& bytes);
 // that hold a candidate. False, with `why`, when one is found damaged.
 bool mark_candidates(const SearchIndex& index, std::string_view fragment,
                      std::vector<uint8_t>& candidates, std::string& why);
+// The same, but when the words that hold `fragment` have more than
+// `most_postings` bytes of postings, marks nothing and sets `*too_common`:
+// nearly every piece would be a candidate.
+bool mark_candidates(const SearchIndex& index, std::string_view fragment,
+                     std::vector<uint8_t>& candidates, std::string& why, size_t most_postings,
+                     bool* too_common);
 bool mark_candidates(const SearchIndex& index, std::string_view fragment,
                      std::vector<uint8_t>& candidates);
 

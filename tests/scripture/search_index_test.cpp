@@ -411,6 +411,34 @@ TEST(SearchIndex, StaleOrDamagedIsToldOnceAndScanned) {
                              "snowler --make-index)\n");
 }
 
+// A fragment whose words have more bytes of postings than the edition has
+// pieces is in nearly every piece: the books are scanned and the postings
+// not read, so that damaged postings go untold there and are told for a
+// rarer word, and both print what the scan prints.
+TEST(SearchIndex, AFragmentInNearlyEveryPieceIsScanned) {
+    SettingsGuard guard;
+    Edition edition;
+    for (int book = 1; book <= 66; ++book)
+        write_file(edition.book(book), "<SB>\n<SC>\n<SV>the them they love\n<SV>the other\n");
+    const testing::RunResult the_scanned = run_search(edition, "the");
+    const testing::RunResult love_scanned = run_search(edition, "love");
+    std::string why, bytes;
+    ASSERT_TRUE(make_search_index(Translation::Web, bytes, why)) << why;
+    uint32_t words = 0;
+    std::memcpy(&words, bytes.data() + 24, 4);
+    for (size_t i = postings_of(bytes, 0); i < postings_of(bytes, words); ++i)
+        bytes[i] = '\xff';
+    write_file(edition.index(), bytes);
+    const testing::RunResult the = run_search(edition, "the");
+    EXPECT_EQ(the.out, the_scanned.out);
+    EXPECT_EQ(the.err, "");
+    const testing::RunResult love = run_search(edition, "love");
+    EXPECT_EQ(love.out, love_scanned.out);
+    EXPECT_EQ(love.err, "snowler: cannot use the search index " + edition.index() +
+                            ": its checksum does not agree with its contents; searching without "
+                            "it (rebuild it with: snowler --make-index)\n");
+}
+
 // The index is made by the reader's --make-index, for the edition it runs
 // as, and a search then uses it.
 TEST(SearchIndex, MadeByTheReader) {
