@@ -138,19 +138,24 @@ bool sound_piece(BookPieces& p, Window& spare, uint32_t j, IndexedPiece& piece) 
     return true;
 }
 
-// The chapter count before piece `j` of the book, to steer a search: from a
-// window when one holds it, else read on its own (and trusted only there).
-bool chapter_hint(const BookPieces& p, uint32_t j, int32_t& chapter) {
+// Piece `j` of the book as the index lists it, from a window when one holds
+// it, else read on its own; false on a read error.
+bool piece_as_listed(const BookPieces& p, uint32_t j, IndexedPiece& piece) {
     const uint32_t n = p.first + j;
     for (const Window* w : p.windows) {
         if (w != nullptr && w->holds(n)) {
-            chapter = w->pieces[n - w->from].chapter;
+            piece = w->pieces[n - w->from];
             return true;
         }
     }
+    return read_at(*p.file, &piece, sizeof piece, p.layout.pieces + uint64_t{n} * sizeof piece);
+}
+
+// The chapter count before piece `j` of the book, to steer a search: from a
+// window when one holds it, else read on its own (and trusted only there).
+bool chapter_hint(const BookPieces& p, uint32_t j, int32_t& chapter) {
     IndexedPiece piece;
-    if (!read_at(*p.file, &piece, sizeof piece, p.layout.pieces + uint64_t{n} * sizeof piece))
-        return false;
+    if (!piece_as_listed(p, j, piece)) return false;
     chapter = piece.chapter;
     return true;
 }
@@ -208,19 +213,32 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
     const long long step = stamp.changed_ns % second_ns == 0 ? 2 * second_ns : second_ns / 50;
     if (stamp.changed_ns + step > index.modified_ns) return false;
 
+    // The header and, where they lie in the first bytes, the book's record
+    // with it, read into the room of the first window.
+    Window first_window, spare;
+    char* const head = reinterpret_cast<char*>(first_window.pieces);
+    constexpr size_t head_room = sizeof first_window.pieces;
+    static_assert(head_room >= sizeof(IndexHeader));
+    const size_t head_bytes =
+        index.size < static_cast<long long>(head_room) ? static_cast<size_t>(index.size) : head_room;
     IndexHeader header;
     IndexedBook record;
-    if (!read_at(index, &header, sizeof header, 0)) return false;
+    if (head_bytes < sizeof header || !read_at(index, head, head_bytes, 0)) return false;
+    std::memcpy(&header, head, sizeof header);
     const IndexLayout l = layout_of(header);
     if (std::memcmp(header.magic, index_magic, sizeof index_magic) != 0 ||
         header.version != index_version || header.translation != static_cast<uint32_t>(t) ||
         header.book_count != static_cast<uint32_t>(profile_of(t).books.count) ||
         static_cast<uint32_t>(book) > header.book_count ||
         header.file_size != static_cast<uint64_t>(index.size) ||
-        l.size != static_cast<uint64_t>(index.size) ||
-        !read_at(index, &record, sizeof record,
-                 l.books + static_cast<uint64_t>(book - 1) * sizeof(IndexedBook)))
+        l.size != static_cast<uint64_t>(index.size))
         return false;
+    const uint64_t record_at = l.books + static_cast<uint64_t>(book - 1) * sizeof(IndexedBook);
+    if (record_at <= head_bytes && head_bytes - record_at >= sizeof record) {
+        std::memcpy(&record, head + record_at, sizeof record);
+    } else if (!read_at(index, &record, sizeof record, record_at)) {
+        return false;
+    }
     // One book start, in the first piece: the counts only rise after it.
     if (record.size != stamp.size || record.modified_ns != stamp.modified_ns ||
         record.book_starts != 1 || record.settled != 1 || record.piece_count == 0 ||
@@ -235,7 +253,6 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
     p.count = record.piece_count;
 
     // A first window where the chapter should lie, were the chapters alike.
-    Window first_window, spare;
     const int chapters = record.end_chapter > chapter ? record.end_chapter : chapter;
     const uint64_t guess =
         uint64_t{p.count} * static_cast<uint64_t>(chapter - 1) / static_cast<uint64_t>(chapters);
@@ -269,10 +286,7 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
         return false;
     // The book's pieces cover its file: the first begins it, the last ends it.
     IndexedPiece first_piece, last_piece;
-    if (!read_at(index, &first_piece, sizeof first_piece,
-                 l.pieces + uint64_t{p.first} * sizeof(IndexedPiece)) ||
-        !read_at(index, &last_piece, sizeof last_piece,
-                 l.pieces + uint64_t{p.first + p.count - 1} * sizeof(IndexedPiece)) ||
+    if (!piece_as_listed(p, 0, first_piece) || !piece_as_listed(p, p.count - 1, last_piece) ||
         first_piece.offset != 0 ||
         uint64_t{last_piece.offset} + last_piece.length != static_cast<uint64_t>(stamp.size))
         return false;
