@@ -496,8 +496,32 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     // "< BOOK ", compared eight bytes at once where they fit in eight.
     bool quick = false;
     uint64_t quick_mask = 0, quick_to = 0, quick_from = 0;
+    size_t quick_size = 0;  // the bytes of "> BOOK "
     int line_number = 0;
+    // The importer's books have some eight lines each: room for most maps'
+    // books at once, not grown a step at a time.
+    map.lines.reserve(map.text.size() / 128 + 1);
     for (const char* line = base; line < text_end;) {
+        // The importer's lines: "> BOOK ...", of the book of the line before,
+        // taken in a loop of their own (most lines are such).
+        if (quick) {
+            const char* q = line;
+            while (text_end - q >= 8) {
+                uint64_t head;
+                std::memcpy(&head, q, 8);
+                head &= quick_mask;
+                if (head != quick_to && head != quick_from) break;
+                ++line_number;
+                // "> BOOK " holds no newline.
+                const char* const q_end = newline_from(q + quick_size, text_end);
+                q = q_end != text_end ? q_end + 1 : text_end;
+            }
+            if (q != line) {
+                map.lines.back().end = static_cast<size_t>(q - base);
+                line = q;
+                continue;
+            }
+        }
         const char* const line_end = newline_from(line, text_end);
         const char* const next = line_end != text_end ? line_end + 1 : text_end;
         const size_t begin = static_cast<size_t>(line - base);
@@ -505,16 +529,6 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
         ++line_number;
         const char* p = line;
         line = next;
-        // The importer's lines: "> BOOK ...", of the book of the line before.
-        if (quick && text_end - p >= 8) {
-            uint64_t head;
-            std::memcpy(&head, p, 8);
-            head &= quick_mask;
-            if (head == quick_to || head == quick_from) {
-                map.lines.back().end = end;
-                continue;
-            }
-        }
         if (!map.lines.empty() && line_end - p > static_cast<long>(book_word.size()) + 2 &&
             (*p == '>' || *p == '<') && p[1] == ' ' &&
             begins_with(p + 2, book_word.data(), book_word.size()) &&
@@ -540,6 +554,7 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
         }
         book_word = word;
         quick = word.size() + 3 <= 8;
+        quick_size = word.size() + 3;
         if (quick) {
             char head[8] = {'>', ' '};
             std::memcpy(head + 2, word.data(), word.size());
