@@ -88,7 +88,10 @@ pieces_of(const std::vector<ParallelPiece>& pieces, int verse) {
 // Room for `more` bytes at the end of the chapter's text.
 char* text_room(ParallelBook& b, size_t more) {
     if (b.text_size + more > b.text_capacity) {
-        size_t grown = b.text_capacity < 16384 ? 16384 : b.text_capacity * 2;
+        // A chapter's text, or the few verses of one kept of it.
+        size_t grown = b.text_capacity != 0          ? b.text_capacity * 2
+                       : b.last_wanted != INT_MAX ? 1024
+                                                  : 16384;
         while (grown < b.text_size + more)
             grown *= 2;
         std::unique_ptr<char[]> bigger(new char[grown]);
@@ -124,9 +127,11 @@ void map_failure(const ParallelState& ps, const std::string& path, int error,
 // among them, which the compiler keeps out of line for a type of a header).
 [[gnu::flatten]] void take(ParallelBook& b, std::string_view piece) {
     const VerseCursor before = b.cursor;
-    if (before.chapter != b.chapter) {
+    if (before.chapter != b.chapter || b.last_wanted != INT_MAX) {
         count_line(piece, b.cursor);
-        if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
+        if (b.cursor.chapter != b.chapter || b.cursor.verse < b.first_wanted ||
+            b.cursor.verse > b.last_wanted)
+            return;
         VerseCursor scratch = before;
         const size_t length =
             format_line_into(text_room(b, format_room(piece.size())), piece, b.column, scratch);
@@ -251,12 +256,19 @@ bool gather_from_index(ParallelState& ps, ParallelBook& b, bool& read) {
     return true;
 }
 
-// Gathers chapter `chapter` of the book, unless it is the one gathered.
-void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column) {
-    if (!b.readable || (b.chapter == chapter && b.column == column)) return;
-    if (b.column != column && b.chapter == chapter) b.reading = false;  // read it again
+// Gathers verses `first` to `last` (all: 1 to INT_MAX) of chapter `chapter`
+// of the book, unless the chapter gathered holds them.
+void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column, int first,
+                    int last) {
+    if (!b.readable) return;
+    if (b.chapter == chapter && b.column == column && b.first_wanted <= first &&
+        last <= b.last_wanted)
+        return;
+    if (b.chapter == chapter) b.reading = false;  // read it again
     b.chapter = chapter;
     b.column = column;
+    b.first_wanted = first;
+    b.last_wanted = last;
     b.text_size = 0;
     b.pieces.clear();
     errno = 0;
@@ -360,10 +372,13 @@ LoadedMap* map_at(ParallelState& ps, const std::string& path) {
         return m;
     }
     std::string text;
-    // One byte past the size it had, to see the end (or that it grew).
-    text.resize(static_cast<size_t>(std::min<long long>(st.st_size, max_map_bytes)) + 1);
+    // One byte past the size it had, to see the end (or that it grew); a
+    // file read to the size it had is read as it stood then.
+    const size_t stated = static_cast<size_t>(std::min<long long>(st.st_size, max_map_bytes));
+    text.resize(stated + 1);
     size_t size = 0;
     for (;;) {
+        if (size == stated && static_cast<long long>(stated) == st.st_size && size > 0) break;
         if (size == text.size()) {
             if (static_cast<long long>(size) > max_map_bytes) break;
             text.resize(std::min<size_t>(size * 2, max_map_bytes + 1));
@@ -441,8 +456,8 @@ VersificationMap* map_of(ParallelState& ps, Translation t) {
 // The identity a verse is mapped by: the Hebrew psalter shares the
 // versification of the psalms.
 const BookIdentity* mapping_identity(const BookIdentity* id) {
-    static const BookIdentity* const hebrew = identity_named("PsHeb");
-    static const BookIdentity* const psalms = identity_named("Ps");
+    static const BookIdentity* const hebrew = identity_of_osis("PsHeb");
+    static const BookIdentity* const psalms = identity_of_osis("Ps");
     return id == hebrew ? psalms : id;
 }
 
@@ -730,8 +745,9 @@ void begin_parallel_request(ReadingState& state) {
         f = false;
 }
 
-void begin_parallel_passage(ReadingState& state, bool last) {
+void begin_parallel_passage(ReadingState& state, bool last, bool one_verse) {
     state.parallels.passage_last = last;
+    state.parallels.passage_one_verse = one_verse;
     for (std::vector<ShownRun>& runs : state.parallels.shown)
         runs.clear();
 }
@@ -761,7 +777,17 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             const int position = lead.position;
             if (position == 0) continue;
             ParallelBook& b = *lead.open;
-            gather_chapter(ps, b, target.chapter, column);
+            // One verse leads to a few of a chapter: only those are formatted.
+            int first = 1, last = INT_MAX;
+            if (ps.passage_one_verse) {
+                first = last = target.verse;
+                for (const VerseRef& other : targets) {
+                    if (other.book != target.book || other.chapter != target.chapter) continue;
+                    first = std::min(first, std::max(other.verse, 1));
+                    last = std::max(last, other.verse);
+                }
+            }
+            gather_chapter(ps, b, target.chapter, column, first, last);
             const auto range = pieces_of(b.pieces, target.verse);
             if (range.first == range.second) continue;
             // Several verses may lead to one: it is printed under the first.

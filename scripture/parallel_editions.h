@@ -38,8 +38,9 @@ void begin_parallel_request(ReadingState& state);
 
 // Starts one printing of a passage (a request's second printing, into the
 // ">" file, starts again): no parallel verse is printed yet. `last` when no
-// request follows in this process, so that nothing need be remembered.
-void begin_parallel_passage(ReadingState& state, bool last);
+// request follows in this process, so that nothing need be remembered;
+// `one_verse` when the passage is one verse.
+void begin_parallel_passage(ReadingState& state, bool last, bool one_verse);
 
 // Puts into `block`, for each parallel edition but the current one, every
 // piece of that edition corresponding to verse `chapter`:`verse` of book

@@ -3,6 +3,7 @@
 // Only parallel_editions.cpp reads and changes what is inside.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -67,9 +68,13 @@ struct ParallelBook {
     long long resume_at = -1;
     IndexBuilder builder;
     // The chapter gathered, the display text of its pieces at `column`
-    // (grown without being filled first) and the pieces by verse.
+    // (grown without being filled first) and the pieces by verse. Only the
+    // pieces of verses `first_wanted` to `last_wanted` are kept: the others
+    // are counted.
     int chapter = -1;
     int column = 0;
+    int first_wanted = 1;
+    int last_wanted = INT_MAX;
     std::unique_ptr<char[]> text;
     size_t text_size = 0;
     size_t text_capacity = 0;
@@ -126,6 +131,9 @@ struct ParallelState {
     // nothing is remembered for a later one, and a parallel book is read
     // only as far as its verses reach.
     bool passage_last = false;
+    // Whether the passage is one verse: then of each parallel chapter only
+    // the verses that verse leads to are formatted.
+    bool passage_one_verse = false;
     // The books open for this request, and the editions that have reported
     // an unreadable book in it.
     std::vector<std::unique_ptr<ParallelBook>> books;

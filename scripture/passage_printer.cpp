@@ -214,7 +214,10 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     // into a block that is written whole: a stdio call per piece costs more
     // than formatting the piece.
     const bool with_parallels = parallels_on(state);
-    if (with_parallels) begin_parallel_passage(state, last);
+    if (with_parallels)
+        begin_parallel_passage(state, last,
+                               request.verse != 0 &&
+                                   (request.end_verse == 0 || request.end_verse == request.verse));
     Printing printing{state, request, with_parallels, state.cursor,
                       start_block(state.output_room, out, &state.screen)};
     plan_edition_columns(state.screen, out, state.edition, parallel_editions(state));

@@ -717,7 +717,7 @@ SearchResult search_books(ReadingState& state, const SearchPattern& pattern, int
     if (too_common) use.usable = false;
 
     search.with_parallels = parallels_on(state);
-    if (search.with_parallels) begin_parallel_passage(state, false);
+    if (search.with_parallels) begin_parallel_passage(state, false, false);
     const char* const folder = texts_folder(state.edition);  // looked for once, not per book
     for (int book = first; book <= last; ++book) {
         const std::string path = book_path(state.edition, book, folder);
