@@ -219,8 +219,9 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
     char* const head = reinterpret_cast<char*>(first_window.pieces);
     constexpr size_t head_room = sizeof first_window.pieces;
     static_assert(head_room >= sizeof(IndexHeader));
-    const size_t head_bytes =
-        index.size < static_cast<long long>(head_room) ? static_cast<size_t>(index.size) : head_room;
+    const size_t head_bytes = index.size < static_cast<long long>(head_room)
+                                  ? static_cast<size_t>(index.size)
+                                  : head_room;
     IndexHeader header;
     IndexedBook record;
     if (head_bytes < sizeof header || !read_at(index, head, head_bytes, 0)) return false;

@@ -89,7 +89,7 @@ pieces_of(const std::vector<ParallelPiece>& pieces, int verse) {
 char* text_room(ParallelBook& b, size_t more) {
     if (b.text_size + more > b.text_capacity) {
         // A chapter's text, or the few verses of one kept of it.
-        size_t grown = b.text_capacity != 0          ? b.text_capacity * 2
+        size_t grown = b.text_capacity != 0       ? b.text_capacity * 2
                        : b.last_wanted != INT_MAX ? 1024
                                                   : 16384;
         while (grown < b.text_size + more)

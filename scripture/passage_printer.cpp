@@ -215,9 +215,9 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     // than formatting the piece.
     const bool with_parallels = parallels_on(state);
     if (with_parallels)
-        begin_parallel_passage(state, last,
-                               request.verse != 0 &&
-                                   (request.end_verse == 0 || request.end_verse == request.verse));
+        begin_parallel_passage(
+            state, last,
+            request.verse != 0 && (request.end_verse == 0 || request.end_verse == request.verse));
     Printing printing{state, request, with_parallels, state.cursor,
                       start_block(state.output_room, out, &state.screen)};
     plan_edition_columns(state.screen, out, state.edition, parallel_editions(state));
