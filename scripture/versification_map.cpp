@@ -536,18 +536,27 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
             map.lines.back().end = end;
             continue;
         }
-        std::string_view words(p, static_cast<size_t>(line_end - p));
-        std::string_view kind = next_word(words);
-        if (kind.empty() || kind[0] == '#') continue;
-        if (kind.size() != 1 || (kind[0] != '>' && kind[0] != '<')) {
-            if (kind == "versification") {
-                map.versification = std::string(next_word(words));
-                continue;
+        std::string_view word;
+        if (line_end - p > 2 && (*p == '>' || *p == '<') && p[1] == ' ' && !is_blank(p[2])) {
+            // "> BOOK ...", as the importer begins a book's lines.
+            const char* word_end = p + 2;
+            while (word_end != line_end && !is_blank(*word_end))
+                ++word_end;
+            word = std::string_view(p + 2, static_cast<size_t>(word_end - (p + 2)));
+        } else {
+            std::string_view words(p, static_cast<size_t>(line_end - p));
+            std::string_view kind = next_word(words);
+            if (kind.empty() || kind[0] == '#') continue;
+            if (kind.size() != 1 || (kind[0] != '>' && kind[0] != '<')) {
+                if (kind == "versification") {
+                    map.versification = std::string(next_word(words));
+                    continue;
+                }
+                why = "line " + std::to_string(line_number) + ": not a map line";
+                return false;
             }
-            why = "line " + std::to_string(line_number) + ": not a map line";
-            return false;
+            word = next_word(words);
         }
-        std::string_view word = next_word(words);
         if (!map.lines.empty() && word == book_word) {
             map.lines.back().end = end;
             continue;
