@@ -53,6 +53,8 @@ int open_regular(const std::string& path, struct stat& st) {
 // real one (the Douay-Rheims psalms) is some 300 KB.
 constexpr long long max_map_bytes = 4LL << 20;
 constexpr long long max_book_bytes = 64LL << 20;
+static_assert(3 * max_book_bytes + max_piece < (1LL << 32),
+              "a chapter's text fits a piece's offset");
 
 // What a parallel book's reader reads at a time: fewer pages than a whole
 // block of the current book's reader.
@@ -135,14 +137,16 @@ void map_failure(const ParallelState& ps, const std::string& path, int error,
         VerseCursor scratch = before;
         const size_t length =
             format_line_into(text_room(b, format_room(piece.size())), piece, b.column, scratch);
-        b.pieces.push_back(ParallelPiece{b.cursor.verse, b.text_size, length});
+        b.pieces.push_back(ParallelPiece{b.cursor.verse, static_cast<uint32_t>(b.text_size),
+                                         static_cast<uint32_t>(length)});
         b.text_size += length;
         return;
     }
     const size_t length =
         format_line_into(text_room(b, format_room(piece.size())), piece, b.column, b.cursor);
     if (b.cursor.chapter != b.chapter || b.cursor.verse < 1) return;
-    b.pieces.push_back(ParallelPiece{b.cursor.verse, b.text_size, length});
+    b.pieces.push_back(ParallelPiece{b.cursor.verse, static_cast<uint32_t>(b.text_size),
+                                     static_cast<uint32_t>(length)});
     b.text_size += length;
 }
 
@@ -161,6 +165,9 @@ bool gather_indexed(ParallelBook& b, const std::vector<ChapterRun>& runs) {
         while (next_piece(b.reader, piece)) {
             if (interrupted()) return true;
             take(b, piece);
+            // Within a run the verse count only rises: past the verses kept,
+            // nothing more of it is.
+            if (b.cursor.chapter == b.chapter && b.cursor.verse > b.last_wanted) break;
         }
         if (b.reader.read_errno != 0) return false;
     }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,10 @@ using ParallelFailureSink = void (*)(const ParallelFailure& failure);
 // where its bytes lie in the chapter's text.
 struct ParallelPiece {
     int verse;
-    size_t offset;
-    size_t length;
+    // A chapter's display text is far below 4 GiB: its book file is at most
+    // 64 MiB, and formats to at most three times its bytes.
+    uint32_t offset;
+    uint32_t length;
 };
 
 // A book of a parallel edition, open for one request, read chapter by
