@@ -378,15 +378,6 @@ BookLines* index_book(VersificationMap& map, const BookIdentity* book) {
     entry->book = book;
     const char* const base = map.text.data();
     const size_t book_length = std::strlen(book->osis);
-    // Room for the book's lines at once: a span's lines end with its newlines,
-    // but for the map's last line.
-    size_t line_count = 0;
-    for (const MapLines& span : map.lines) {
-        if (is_osis(span_word(map, span), book->osis))
-            line_count +=
-                static_cast<size_t>(std::count(base + span.begin, base + span.end, '\n')) + 1;
-    }
-    entry->lines.reserve(line_count);
     for (const MapLines& span : map.lines) {
         // An OSIS id names one identity: the span's word is the book's own.
         if (!is_osis(span_word(map, span), book->osis)) continue;
