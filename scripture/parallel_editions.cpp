@@ -165,9 +165,10 @@ bool gather_indexed(ParallelBook& b, const std::vector<ChapterRun>& runs) {
         while (next_piece(b.reader, piece)) {
             if (interrupted()) return true;
             take(b, piece);
-            // Within a run the verse count only rises: past the verses kept,
-            // nothing more of it is.
-            if (b.cursor.chapter == b.chapter && b.cursor.verse > b.last_wanted) break;
+            // Where the verse count only rises in the run, nothing of it is
+            // kept past the verses kept.
+            if (run.verses_rise && b.cursor.chapter == b.chapter && b.cursor.verse > b.last_wanted)
+                break;
         }
         if (b.reader.read_errno != 0) return false;
     }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -550,6 +551,50 @@ TEST(ParallelPrompt, OutputFileGetsTheParallelsOfSearchHits) {
 // last of its process reads only the chapters it prints, of its own book and
 // of the parallel ones (the index tells where each lies), and prints what it
 // prints without the indexes: stdout, stderr and status alike.
+// A parallel book whose counting begins again within a chapter (a book
+// start, then the same chapter's start) holds a verse twice in one run of
+// the session's memory: a one-verse passage prints both, as the reading of
+// the whole book does.
+TEST(ParallelPrompt, VerseTwiceInOneRememberedRunPrintsBoth) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "web.dir").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "kjv.dir").c_str(), 0755), 0);
+    const std::vector<std::string> books = {dir / "web.dir/1.web", dir / "kjv.dir/1.kjv"};
+    write_file(books[0], "<SB1>Genesis\n<SC1>\n<SV1>One.\n<SV2>Two.\n<SV3>Three.\n");
+    write_file(books[1],
+               "<SB1>Genesis\n<SC1>\n<SV1>First one.\n<SV2>First two.\n<SV3>First three.\n"
+               "<SB1>Genesis again<SC1>\n<SV1>Again one.\n<SV2>Again two.\n");
+    // Older than the session's start and past the clock step of their
+    // change, so that the session remembers them.
+    struct timespec when;
+    ::clock_gettime(CLOCK_REALTIME, &when);
+    when.tv_sec -= 3600;
+    const struct timespec times[2] = {when, when};
+    std::chrono::system_clock::time_point settled;
+    for (const std::string& book : books) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(book.c_str(), &st), 0);
+        settled =
+            std::max(settled, std::chrono::system_clock::time_point(
+                                  std::chrono::seconds(st.st_ctim.tv_sec) +
+                                  std::chrono::nanoseconds(st.st_ctim.tv_nsec) +
+                                  std::chrono::milliseconds(st.st_ctim.tv_nsec == 0 ? 2100 : 30)));
+    }
+    while (std::chrono::system_clock::now() < settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string chapter = run("snowler", {"--with=kjv", "genesis", "1"}, dir.path).out;
+    const std::string verse = run("snowler", {"--with=kjv", "genesis", "1", "2"}, dir.path).out;
+    EXPECT_EQ(verse,
+              "Looking for Genesis \n1:2     | Two.\n"
+              "Pikrel Genesis 1:2     | First two.\n"
+              "Pikrel Genesis 1:2     | Again two.\n");
+    const RunResult r = run("snowler", {}, dir.path, "*with kjv\ngenesis 1\ngenesis 1 2\n");
+    EXPECT_EQ(r.out, help_screen(web, "snowler") + at(web, "Parallel editions: Pikrel\n") +
+                         at(web, chapter) + at(web, verse) + at(web) + farewell);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
     TempDir dir;
     copy_fixture("parallel", dir.path);
