@@ -529,9 +529,9 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
         ++line_number;
         const char* p = line;
         line = next;
-        if (!map.lines.empty() && line_end - p > static_cast<long>(book_word.size()) + 2 &&
-            (*p == '>' || *p == '<') && p[1] == ' ' &&
-            begins_with(p + 2, book_word.data(), book_word.size()) &&
+        if (!map.lines.empty() && !book_word.empty() &&
+            line_end - p > static_cast<long>(book_word.size()) + 2 && (*p == '>' || *p == '<') &&
+            p[1] == ' ' && begins_with(p + 2, book_word.data(), book_word.size()) &&
             is_blank(p[2 + book_word.size()])) {
             map.lines.back().end = end;
             continue;
@@ -562,7 +562,9 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
             continue;
         }
         book_word = word;
-        quick = word.size() + 3 <= 8;
+        // A line that names no book starts no shortcut: its head, ">  ", may
+        // begin a line of any book.
+        quick = !word.empty() && word.size() + 3 <= 8;
         quick_size = word.size() + 3;
         if (quick) {
             char head[8] = {'>', ' '};

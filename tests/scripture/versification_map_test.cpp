@@ -234,6 +234,24 @@ TEST(VersificationMap, BooksAreReadWhenLookedUp) {
     EXPECT_EQ(why, "line 2: not a map line");
 }
 
+// A line that names no book ("> " and blanks) is a span of its own: the
+// lines after it, however they are spaced, are their books' own.
+TEST(VersificationMap, LineWithoutABookKeepsNoLinesOfTheNext) {
+    for (const char* blank : {"", "\r", " ", "\t"}) {
+        for (const char* gap : {" ", "  ", " \t", "\t"}) {
+            const std::string g = gap;
+            const std::string text = std::string("versification Vulg\n> ") + blank + "\n<" + g +
+                                     "Ps" + g + "10:1" + g + "Ps" + g + "9:22\n>" + g + "Ps" + g +
+                                     "3:2" + g + "Ps" + g + "3:1\n";
+            VersificationMap map;
+            std::string why;
+            ASSERT_TRUE(index_versification_map(text, map, why)) << why;
+            EXPECT_EQ(from_kjv(map, "Ps", 10, 1), "Ps 9:22") << text;
+            EXPECT_EQ(to_kjv(map, "Ps", 3, 2), "Ps 3:1") << text;
+        }
+    }
+}
+
 // A book read chapter after chapter keeps only its latest chapters; one let
 // go reads the same again, and a malformed one stays, marked reported.
 TEST(VersificationMap, ChaptersLetGoReadTheSameAndAMalformedOneStays) {
