@@ -1,7 +1,9 @@
 // Fuzz target: parse_versification_map on arbitrary text. A map that parses
 // must hold, for each book, sorted runs that do not overlap and name at most
 // a chapter of verses, each verse at a run's ends must look up to what the
-// run says, and an unlisted verse to itself.
+// run says, and an unlisted verse to itself. The same text with every blank
+// doubled (which the shortcuts for the importer's lines leave to the general
+// reading) is refused alike or reads the same runs.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,11 +62,51 @@ void check_direction(VersificationMap& map, const std::vector<MapRun>& runs, boo
 
 }  // namespace
 
+bool same_runs(const std::vector<MapRun>& a, const std::vector<MapRun>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i].from == b[i].from) || a[i].last != b[i].last || !(a[i].to == b[i].to) ||
+            a[i].nothing != b[i].nothing || (!a[i].nothing && a[i].to_last != b[i].to_last))
+            return false;
+    }
+    return true;
+}
+
+// The text read with each blank doubled: refused alike, or the same runs.
+void check_respaced(std::string_view text, bool read, const std::string& why,
+                    VersificationMap& map) {
+    std::string spaced;
+    spaced.reserve(text.size() * 2);
+    for (char c : text) {
+        spaced.push_back(c);
+        if (c == ' ') spaced.push_back(' ');
+    }
+    VersificationMap other;
+    std::string other_why;
+    const bool other_read = parse_versification_map(spaced, other, other_why);
+    if (read != other_read) fail("the map with its blanks doubled read otherwise");
+    if (!read) {
+        if (why != other_why) fail("the map with its blanks doubled refused otherwise");
+        return;
+    }
+    if (map.versification != other.versification) fail("another versification respaced");
+    for (const auto& book : map.books) {
+        for (const auto& chapter : book->chapters) {
+            const BookRuns* runs = find_book_runs(other, book->book, chapter->chapter);
+            if (runs == nullptr || runs->bad || !same_runs(chapter->to_kjv, runs->to_kjv) ||
+                !same_runs(chapter->from_kjv, runs->from_kjv))
+                fail("the map with its blanks doubled reads other runs");
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     VersificationMap map;
     std::string why;
-    if (!parse_versification_map(text, map, why)) {
+    const bool parsed = parse_versification_map(text, map, why);
+    check_respaced(text, parsed, why, map);
+    if (!parsed) {
         if (why.empty()) fail("a refused map without a reason");
         return 0;
     }
