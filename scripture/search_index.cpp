@@ -401,11 +401,11 @@ void read_words(std::string_view piece, uint32_t number, VerseCursor& cursor, Wo
     add_words(words, table, number);
 }
 
-// The size and modification time of the file at `path`; false when it
-// cannot be looked at or is no regular file.
-bool stamp_of(const std::string& path, int64_t& size, int64_t& modified_ns) {
+// The size and modification time of the file at `path` (from the folder
+// open as `folder`); false when it cannot be looked at or is no regular file.
+bool stamp_of(int folder, const std::string& path, int64_t& size, int64_t& modified_ns) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstatat(folder, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
     size = static_cast<int64_t>(st.st_size);
     modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return true;
@@ -681,13 +681,21 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     const int count = profile_of(t).books.count;
     std::vector<int64_t> stamps(2 * static_cast<size_t>(count));
     const char* const folder = texts_folder(t);  // looked for once, not per book
+    // Each book looked at from the texts' folder, open once: a shorter path
+    // to walk for each.
+    const int folder_fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (int book = 1; book <= count; ++book) {
-        if (!stamp_of(book_path(t, book, folder), stamps[2 * (book - 1)],
-                      stamps[2 * (book - 1) + 1])) {
+        const bool known = folder_fd >= 0
+                               ? stamp_of(folder_fd, relative_book_path(t, book),
+                                          stamps[2 * (book - 1)], stamps[2 * (book - 1) + 1])
+                               : stamp_of(AT_FDCWD, book_path(t, book, folder),
+                                          stamps[2 * (book - 1)], stamps[2 * (book - 1) + 1]);
+        if (!known) {
             stamps[2 * (book - 1)] = -1;  // as a book the index found missing
             stamps[2 * (book - 1) + 1] = 0;
         }
     }
+    if (folder_fd >= 0) ::close(folder_fd);
     if (!check_search_index(index.data, index.size, static_cast<uint32_t>(count), index, why))
         return IndexState::damaged;
     for (int book = 1; book <= count; ++book) {
