@@ -5,7 +5,9 @@
 // taken as the whole index. Nothing may crash or read out of bounds, and an
 // index that is refused must leave the search printing what a scan prints,
 // and the last request of a process (which reads only its chapter where the
-// index tells where that lies) what a full reading prints.
+// index tells where that lies) what a full reading prints. The summary of
+// the edition's map that the index holds is read too: the sound index's
+// lists the chapters the map's lines name.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "fuzz_support.h"
 #include "scripture/book_files.h"
+#include "scripture/index_file.h"
 #include "scripture/indexed_chapter.h"
 #include "scripture/passage_printer.h"
 #include "scripture/piece_reader.h"
@@ -23,12 +26,21 @@
 #include "scripture/search.h"
 #include "scripture/search_index.h"
 #include "scripture/translation.h"
+#include "scripture/versification_map.h"
 
 using namespace lectoran;
 using lectoran::fuzzing::check_equal;
 using lectoran::fuzzing::fail;
 
 namespace {
+
+// The map in the edition's folder.
+const std::string& map_text() {
+    static const std::string text =
+        "versification NRSVA\n> Gen 1:1 Gen 1:1\n> Gen 2:1-3 Gen 2:1\n< Ps 10:1 Ps 9:22\n"
+        "> Ps 3:2-4 Ps 3:1\n";
+    return text;
+}
 
 // A small World English edition: a few books with words, notes and lines
 // longer than a piece, the rest only their book-start tag; and its index.
@@ -48,6 +60,8 @@ const std::string& sound_index() {
             lectoran::fuzzing::write_whole_file(
                 book_path(Translation::Web, book, texts_folder(Translation::Web)), text);
         }
+        lectoran::fuzzing::write_whole_file(folder + "/web.dir/" + versification_map_file,
+                                            map_text());
         std::string made, why;
         if (!make_search_index(Translation::Web, made, why)) fail("the sound index cannot be made");
         return made;
@@ -129,6 +143,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // may print them, but must not crash.
     if (refused || bytes == sound)
         check_equal(with_index, search(pattern, false), "index against scan");
+
+    // The map's summary: read from any index without harm, and from the
+    // sound one as the chapters the map's lines name.
+    {
+        IndexFile file;
+        IndexedMap summary;
+        std::vector<uint16_t> chapters;
+        const bool summed = open_index_file(Translation::Web, file) &&
+                            read_map_summary(file, Translation::Web, summary, chapters);
+        if (bytes == sound) {
+            VersificationMap map;
+            std::string why;
+            std::vector<uint16_t> listed;
+            if (!summed || !index_versification_map(map_text(), map, why) ||
+                !chapters_with_lines(map, max_summarised_chapter, listed) || listed != chapters ||
+                std::string(summary.versification, summary.versification_size) != "NRSVA")
+                fail("the sound index's summary of its map is not the map's");
+        }
+    }
 
     // A chapter the index cannot vouch for is read in full.
     for (const int book : {1, 10}) {

@@ -3,13 +3,16 @@
 // a chapter of verses, each verse at a run's ends must look up to what the
 // run says, and an unlisted verse to itself. The same text with every blank
 // doubled (which the shortcuts for the importer's lines leave to the general
-// reading) is refused alike or reads the same runs.
+// reading) is refused alike or reads the same runs. The chapters a summary
+// of the map lists are those whose lookup reads a line of it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "scripture/book_identity.h"
 #include "scripture/versification_map.h"
 
 using namespace lectoran;
@@ -100,12 +103,54 @@ void check_respaced(std::string_view text, bool read, const std::string& why,
     }
 }
 
+// The chapters chapters_with_lines lists, rising, are those whose lookup in
+// the map indexed afresh reads a line: each listed, those next to them and
+// the first few of every book the lines begin with.
+void check_summary(std::string_view text) {
+    VersificationMap summed, looked_up;
+    std::string why;
+    if (!index_versification_map(std::string(text), summed, why)) return;
+    if (!index_versification_map(std::string(text), looked_up, why))
+        fail("a map indexed once only");
+    std::vector<uint16_t> chapters;
+    if (!chapters_with_lines(summed, 255, chapters)) return;
+    for (size_t i = 1; i < chapters.size(); ++i)
+        if (chapters[i - 1] >= chapters[i]) fail("a summary's chapters not rising");
+    summed.lines_unread = true;
+    summed.unread_chapters = chapters;
+    // The books the lines begin with, and two others.
+    std::vector<const BookIdentity*> books = {identity_of_osis("Gen"), identity_of_osis("Ps")};
+    for (const MapLines& span : summed.lines) {
+        const std::string word(summed.text, span.word_begin, span.word_size);
+        const BookIdentity* book = identity_of_osis(word.c_str());
+        if (book != nullptr && std::find(books.begin(), books.end(), book) == books.end())
+            books.push_back(book);
+    }
+    for (const BookIdentity* book : books) {
+        std::vector<int> tried = {0, 1, 2};
+        for (uint16_t c : chapters) {
+            if (c >> 8 != identity_number(book)) continue;
+            for (int near : {-1, 0, 1})
+                tried.push_back((c & 0xff) + near);
+        }
+        for (int chapter : tried) {
+            // No verse has a chapter below 0; a line whose chapter is no
+            // number is under -1.
+            if (chapter < 0) continue;
+            const bool read = book_runs(looked_up, book, chapter) != &looked_up.none;
+            if (unread_for(summed, book, chapter) != read)
+                fail("a summary lists other chapters than those whose lookup reads a line");
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     VersificationMap map;
     std::string why;
     const bool parsed = parse_versification_map(text, map, why);
     check_respaced(text, parsed, why, map);
+    check_summary(text);
     if (!parsed) {
         if (why.empty()) fail("a refused map without a reason");
         return 0;

@@ -156,6 +156,19 @@ static_assert(sizeof(lat_ids) / sizeof(lat_ids[0]) == 79);
 constexpr int max_books = 82;
 
 constexpr int identity_count = static_cast<int>(sizeof identities / sizeof identities[0]);
+static_assert(identity_count <= max_identities);
+
+// FNV-1a over the OSIS ids in order, each ended by a zero byte.
+constexpr uint64_t catalogue_sum = [] {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const BookIdentity& id : identities) {
+        for (const char* c = id.osis;; ++c) {
+            h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001b3ULL;
+            if (*c == '\0') break;
+        }
+    }
+    return h;
+}();
 
 constexpr bool same_text(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) {
@@ -246,6 +259,16 @@ int book_with_identity(Translation t, const BookIdentity* id) {
     std::less<const BookIdentity*> before;
     if (before(id, identities) || !before(id, identities + identity_count)) return 0;
     return resolved(t).positions[id - identities];
+}
+
+uint64_t identity_catalogue() {
+    return catalogue_sum;
+}
+
+int identity_number(const BookIdentity* id) {
+    std::less<const BookIdentity*> before;
+    if (before(id, identities) || !before(id, identities + identity_count)) return -1;
+    return static_cast<int>(id - identities);
 }
 
 const BookIdentity* identity_named(const char* name) {

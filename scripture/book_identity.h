@@ -3,6 +3,8 @@
 // Editions that name or order their books differently meet here.
 #pragma once
 
+#include <cstdint>
+
 #include "scripture/translation.h"
 
 namespace lectoran {
@@ -12,6 +14,17 @@ struct BookIdentity {
     const char* osis;      // the OSIS id, also its abbreviation: "1Sam", "Ps"
     const char* names[4];  // usual English names, the first the main one; rest null
 };
+
+// The most identities there are.
+inline constexpr int max_identities = 128;
+
+// The number of identity `id` in the catalogue, from 0 below
+// max_identities; -1 when `id` is null or no identity.
+int identity_number(const BookIdentity* id);
+
+// A sum of the catalogue's OSIS ids in order: numbers kept in a file are
+// those of the catalogue that has this sum.
+uint64_t identity_catalogue();
 
 // The identity of book `book` of `t`'s list; null outside 1..count.
 const BookIdentity* book_identity(Translation t, int book);

@@ -10,52 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "scripture/search_index.h"
+#include "scripture/index_file.h"
 #include "scripture/search_index_format.h"
 
 namespace lectoran {
 namespace {
-
-// The index file open for one lookup, read with pread: a lookup reads a few
-// hundred bytes of it and maps no page.
-struct IndexFile {
-    int fd = -1;
-    long long size = 0;
-    long long modified_ns = 0;
-
-    IndexFile() = default;
-    IndexFile(const IndexFile&) = delete;
-    IndexFile& operator=(const IndexFile&) = delete;
-    ~IndexFile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool open_index(const std::string& path, IndexFile& index) {
-    // O_NONBLOCK: a FIFO in the index's place must not hang the request.
-    index.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (index.fd < 0) return false;
-    struct stat st;
-    if (::fstat(index.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    index.size = static_cast<long long>(st.st_size);
-    index.modified_ns =
-        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return true;
-}
-
-// Reads `n` bytes at `at` whole; false on an error or a short file.
-bool read_at(const IndexFile& index, void* to, size_t n, uint64_t at) {
-    char* out = static_cast<char*>(to);
-    while (n > 0) {
-        const ssize_t got = ::pread(index.fd, out, n, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        n -= static_cast<size_t>(got);
-        at += static_cast<uint64_t>(got);
-    }
-    return true;
-}
 
 // A run of whole blocks of the index's pieces, read with their checksums;
 // a block's values are trusted once it agrees with its checksum and its
@@ -93,9 +52,10 @@ bool read_window(const BookPieces& p, uint32_t n, Window& w) {
     const uint32_t blocks = blocks_to_end < window_blocks ? blocks_to_end : window_blocks;
     const uint32_t to = std::min(p.all_count, w.from + blocks * pieces_per_block);
     w.count = to - w.from;
-    return read_at(*p.file, w.pieces, size_t{w.count} * sizeof(IndexedPiece),
-                   p.layout.pieces + uint64_t{w.from} * sizeof(IndexedPiece)) &&
-           read_at(*p.file, w.sums, size_t{blocks} * 8, p.layout.piece_sums + uint64_t{block} * 8);
+    return read_index_at(*p.file, w.pieces, size_t{w.count} * sizeof(IndexedPiece),
+                         p.layout.pieces + uint64_t{w.from} * sizeof(IndexedPiece)) &&
+           read_index_at(*p.file, w.sums, size_t{blocks} * 8,
+                         p.layout.piece_sums + uint64_t{block} * 8);
 }
 
 // True when the block of the window that holds its piece `i` is sound.
@@ -148,7 +108,8 @@ bool piece_as_listed(const BookPieces& p, uint32_t j, IndexedPiece& piece) {
             return true;
         }
     }
-    return read_at(*p.file, &piece, sizeof piece, p.layout.pieces + uint64_t{n} * sizeof piece);
+    return read_index_at(*p.file, &piece, sizeof piece,
+                         p.layout.pieces + uint64_t{n} * sizeof piece);
 }
 
 // The chapter count before piece `j` of the book, to steer a search: from a
@@ -202,16 +163,13 @@ bool first_chapter_past(const BookPieces& p, int chapter, bool or_equal, uint32_
 }  // namespace
 
 bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const VerseCursor& start,
-                        int chapter, BookIndex& outline) {
+                        int chapter, BookIndex& outline, const IndexFile* open) {
     outline = BookIndex{};
     if (chapter < 1 || book < 1) return false;
-    IndexFile index;
-    if (!open_index(search_index_path(t), index)) return false;
-    // Made after the book file's last change by at least one step of the
-    // file system's clock, so that any later change shows in what it records.
-    constexpr long long second_ns = 1000000000LL;
-    const long long step = stamp.changed_ns % second_ns == 0 ? 2 * second_ns : second_ns / 50;
-    if (stamp.changed_ns + step > index.modified_ns) return false;
+    IndexFile own;
+    if (open == nullptr && !open_index_file(t, own)) return false;
+    const IndexFile& index = open != nullptr ? *open : own;
+    if (index.fd < 0 || !written_after(index, stamp.changed_ns)) return false;
 
     // The header and, where they lie in the first bytes, the book's record
     // with it, read into the room of the first window.
@@ -224,20 +182,15 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
                                   : head_room;
     IndexHeader header;
     IndexedBook record;
-    if (head_bytes < sizeof header || !read_at(index, head, head_bytes, 0)) return false;
+    if (head_bytes < sizeof header || !read_index_at(index, head, head_bytes, 0)) return false;
     std::memcpy(&header, head, sizeof header);
     const IndexLayout l = layout_of(header);
-    if (std::memcmp(header.magic, index_magic, sizeof index_magic) != 0 ||
-        header.version != index_version || header.translation != static_cast<uint32_t>(t) ||
-        header.book_count != static_cast<uint32_t>(profile_of(t).books.count) ||
-        static_cast<uint32_t>(book) > header.book_count ||
-        header.file_size != static_cast<uint64_t>(index.size) ||
-        l.size != static_cast<uint64_t>(index.size))
+    if (!header_fits(header, t, index) || static_cast<uint32_t>(book) > header.book_count)
         return false;
     const uint64_t record_at = l.books + static_cast<uint64_t>(book - 1) * sizeof(IndexedBook);
     if (record_at <= head_bytes && head_bytes - record_at >= sizeof record) {
         std::memcpy(&record, head + record_at, sizeof record);
-    } else if (!read_at(index, &record, sizeof record, record_at)) {
+    } else if (!read_index_at(index, &record, sizeof record, record_at)) {
         return false;
     }
     // One book start, in the first piece: the counts only rise after it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scripture/book_index.h"
+#include "scripture/index_file.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
@@ -22,8 +23,9 @@ namespace lectoran {
 // less than one step of the file system's clock before the index was
 // written, the book holds a book-start tag after its first piece (so that
 // its counting could begin again), or the pieces it reads from the index
-// do not agree with their checksums or with one another.
+// do not agree with their checksums or with one another. The index is
+// `open` when given (else it is opened for the lookup and closed after).
 bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const VerseCursor& start,
-                        int chapter, BookIndex& outline);
+                        int chapter, BookIndex& outline, const IndexFile* open = nullptr);
 
 }  // namespace lectoran

@@ -16,6 +16,7 @@
 #include "scripture/book_files.h"
 #include "scripture/book_identity.h"
 #include "scripture/book_index.h"
+#include "scripture/index_file.h"
 #include "scripture/indexed_chapter.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
@@ -48,10 +49,8 @@ int open_regular(const std::string& path, struct stat& st) {
     return fd;
 }
 
-// A map file larger than this is refused: the largest real one is some
-// 16 KB. A parallel book file larger than this is refused too: the largest
-// real one (the Douay-Rheims psalms) is some 300 KB.
-constexpr long long max_map_bytes = 4LL << 20;
+// A parallel book file larger than this is refused: the largest real one
+// (the Douay-Rheims psalms) is some 300 KB.
 constexpr long long max_book_bytes = 64LL << 20;
 static_assert(3 * max_book_bytes + max_piece < (1LL << 32),
               "a chapter's text fits a piece's offset");
@@ -239,6 +238,17 @@ bool gather_reading_on(ParallelBook& b, bool last) {
     return true;
 }
 
+// The search index of `t`, opened on first use in the request; its
+// descriptor is -1 when it cannot be.
+IndexFile& index_of(ParallelState& ps, Translation t) {
+    const int i = static_cast<int>(t);
+    if (!ps.indexes_tried[i]) {
+        ps.indexes_tried[i] = true;
+        open_index_file(t, ps.indexes[i]);
+    }
+    return ps.indexes[i];
+}
+
 // In the last passage of a process, reads the chapter where the edition's
 // search index tells that it lies, when nothing of the book was read yet,
 // and leaves the reading to go on from its end. False, having read nothing,
@@ -246,7 +256,8 @@ bool gather_reading_on(ParallelBook& b, bool last) {
 bool gather_from_index(ParallelState& ps, ParallelBook& b, bool& read) {
     if (!ps.passage_last || b.reading || b.index_refused) return false;
     BookIndex outline;
-    if (!chapter_from_index(b.edition, b.book, b.reader.stamp, VerseCursor{}, b.chapter, outline)) {
+    if (!chapter_from_index(b.edition, b.book, b.reader.stamp, VerseCursor{}, b.chapter, outline,
+                            &index_of(ps, b.edition))) {
         b.index_refused = true;
         return false;
     }
@@ -421,25 +432,82 @@ LoadedMap* map_at(ParallelState& ps, const std::string& path) {
     return m;
 }
 
+// The map at `path`, in the book folder of `t`, as the edition's search
+// index sums it up: its versification and the chapters its lines name, the
+// lines left unread until one of those chapters is looked up. Null when the
+// index holds no sound summary, or the map no longer has the size and time
+// it had then or changed too late for the index to show it.
+LoadedMap* summarized_map(ParallelState& ps, Translation t, const std::string& path) {
+    IndexedMap summary;
+    std::vector<uint16_t> chapters;
+    if (!read_map_summary(index_of(ps, t), t, summary, chapters)) return nullptr;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const FileStamp stamp = stamp_of(st);
+    if (stamp.size != summary.size || stamp.modified_ns != summary.modified_ns ||
+        !written_after(index_of(ps, t), stamp.changed_ns))
+        return nullptr;
+    LoadedMap* m = nullptr;
+    for (const auto& known : ps.loaded_maps) {
+        if (known->path == path) m = known.get();
+    }
+    if (m != nullptr && m->present && m->stamp == stamp) return m;
+    if (m == nullptr) {
+        ps.loaded_maps.push_back(std::make_unique<LoadedMap>());
+        m = ps.loaded_maps.back().get();
+    }
+    m->path = path;
+    m->present = true;
+    // Kept as it stands only once a later change is sure to show.
+    m->stamp = stamp_settled(stamp, now_ns()) ? stamp : FileStamp{};
+    const unsigned reads = m->map.chapters_read;
+    m->map = VersificationMap{};
+    m->map.chapters_read = reads + 1;
+    m->map.versification.assign(summary.versification, summary.versification_size);
+    m->map.lines_unread = true;
+    m->map.unread_chapters = std::move(chapters);
+    return m;
+}
+
 // The map in the edition's book folder, else where the importer wrote it
-// (beside the single-file source of the King James and World English).
-VersificationMap* find_map(ParallelState& ps, Translation t) {
+// (beside the single-file source of the King James and World English). A
+// parallel edition's, in the last passage of a process, from its summary
+// where the search index holds a sound one.
+VersificationMap* find_map(ParallelState& ps, Translation t, bool parallel) {
     std::string folder = texts_folder(t);
     std::string in_folder = folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
+    if (parallel && ps.passage_last) {
+        if (LoadedMap* m = summarized_map(ps, t, in_folder)) return &m->map;
+    }
     std::string written = folder + "/" + relative_versification_map_path(t);
     LoadedMap* m = map_at(ps, in_folder);
     if (m == nullptr && written != in_folder) m = map_at(ps, written);
     return m != nullptr && m->present ? &m->map : nullptr;
 }
 
-// The map of `t` as found for this request.
-VersificationMap* map_of(ParallelState& ps, Translation t) {
+// The map of `t` as found for this request (`parallel`: as a parallel
+// edition's).
+VersificationMap* map_of(ParallelState& ps, Translation t, bool parallel) {
     int i = static_cast<int>(t);
     if (!ps.request_maps_found[i]) {
-        ps.request_maps[i] = find_map(ps, t);
+        ps.request_maps[i] = find_map(ps, t, parallel);
         ps.request_maps_found[i] = true;
     }
     return ps.request_maps[i];
+}
+
+// Reads whole the map taken from its summary, before a chapter it has
+// lines of is looked up; one that can no longer be read is reported and has
+// no lines, and one gone since has none either.
+[[gnu::noinline]] void read_whole(ParallelState& ps, VersificationMap* map) {
+    for (const auto& m : ps.loaded_maps) {
+        if (&m->map != map) continue;
+        m->stamp = FileStamp{};  // not taken as read
+        map_at(ps, m->path);
+        m->map.lines_unread = false;
+        m->map.unread_chapters.clear();
+        return;
+    }
 }
 
 // Tells the sink of the malformed line of `runs`, a chapter of `map`.
@@ -456,6 +524,7 @@ VersificationMap* map_of(ParallelState& ps, Translation t) {
 [[gnu::always_inline]] inline const BookRuns* runs_of(ParallelState& ps, VersificationMap* map,
                                                       const VerseRef& v) {
     if (map == nullptr) return nullptr;
+    if (unread_for(*map, v.book, v.chapter)) read_whole(ps, map);
     BookRuns* runs = book_runs(*map, v.book, v.chapter);
     if (runs != nullptr && runs->bad && !runs->reported) report_bad_runs(ps, map, *runs);
     return runs;
@@ -581,8 +650,8 @@ void corresponding_verses(ParallelState& ps, Translation from, Translation to, c
     out.clear();
     ChapterLead& lead = ps.leads[static_cast<int>(to)];
     lead.book = nullptr;
-    VersificationMap* from_map = map_of(ps, from);
-    VersificationMap* to_map = map_of(ps, to);
+    VersificationMap* from_map = map_of(ps, from, false);
+    VersificationMap* to_map = map_of(ps, to, true);
     lead.chapter = v.chapter;
     lead.from = from;
     lead.from_map = from_map;
@@ -751,6 +820,10 @@ void begin_parallel_request(ReadingState& state) {
         r = false;
     for (bool& f : ps.request_maps_found)
         f = false;
+    for (int i = 0; i < edition_count; ++i) {
+        close_index_file(ps.indexes[i]);
+        ps.indexes_tried[i] = false;
+    }
 }
 
 void begin_parallel_passage(ReadingState& state, bool last, bool one_verse) {

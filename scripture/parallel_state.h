@@ -12,6 +12,7 @@
 
 #include "scripture/book_index.h"
 #include "scripture/file_status.h"
+#include "scripture/index_file.h"
 #include "scripture/line_formatter.h"
 #include "scripture/piece_reader.h"
 #include "scripture/translation.h"
@@ -146,6 +147,10 @@ struct ParallelState {
     std::vector<std::unique_ptr<LoadedMap>> loaded_maps;
     VersificationMap* request_maps[edition_count] = {};
     bool request_maps_found[edition_count] = {};
+    // In the last passage of a process, each parallel edition's search
+    // index, opened once a request for its map's summary and its chapters.
+    IndexFile indexes[edition_count];
+    bool indexes_tried[edition_count] = {};
     // The numbers of the additions to Esther, read on first use.
     VersificationMap additions;
     bool additions_read = false;

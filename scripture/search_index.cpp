@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,21 +24,22 @@
 #include "scripture/search_fold.h"
 #include "scripture/search_index_format.h"
 #include "scripture/search_text.h"
+#include "scripture/versification_map.h"
 
 namespace lectoran {
 
 namespace {
 
 // The checksum of the parts checked at opening: the header (without its
-// checksum), the books, the words' ends and the words, and the blocks'
-// checksums, of `data` laid out as `l` says.
+// checksum), the map's summary, the books, the words' ends and the words,
+// and the blocks' checksums, of `data` laid out as `l` says.
 uint64_t opening_checksum(const unsigned char* data, const IndexLayout& l) {
     IndexHeader header;
     std::memcpy(&header, data, sizeof header);
     header.checksum = 0;
     uint64_t h = checksum_of(reinterpret_cast<const unsigned char*>(&header), sizeof header);
     const uint64_t parts[3][2] = {
-        {l.books, l.pieces}, {l.word_ends, l.postings}, {l.piece_sums, l.size}};
+        {l.map, l.pieces}, {l.word_ends, l.postings}, {l.piece_sums, l.size}};
     for (const auto& part : parts) {
         h = (h ^ checksum_of(data + part[0], part[1] - part[0])) * 0x9E3779B97F4A7C15ULL;
         h ^= h >> 29;
@@ -456,11 +458,70 @@ bool index_book(const std::string& path, IndexedBook& record, std::vector<Indexe
     return true;
 }
 
-// The index file of `t` made whole in `bytes` from its books' records, their
-// pieces and the words' table: the words in order, each with its postings.
-void assemble_index(Translation t, const std::vector<IndexedBook>& books,
-                    const std::vector<IndexedPiece>& pieces, const WordTable& table,
-                    std::string& bytes) {
+// The status of the map open as `fd`; false when it cannot be looked at or
+// is no regular file.
+bool map_status(int fd, struct stat& st) {
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The summary of the map at `path` as it stands and the chapters its lines
+// name; none (state 0, no chapters) when there is none, or it cannot be read
+// whole, changes while it is read, is larger than any map, holds a line
+// that is no map line or names more chapters, or higher ones, than a
+// summary can hold.
+IndexedMap summarize_map(const std::string& path, std::vector<uint16_t>& chapters) {
+    IndexedMap summary{};
+    chapters.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return summary;
+    struct stat before, after;
+    std::string text;
+    bool whole = map_status(fd, before) && before.st_size <= max_map_bytes;
+    if (whole) {
+        text.resize(static_cast<size_t>(before.st_size));
+        size_t got = 0;
+        while (whole && got < text.size()) {
+            const ssize_t n =
+                ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (n == 0 || errno != EINTR) {
+                whole = false;
+            }
+        }
+        whole = whole && map_status(fd, after) && after.st_size == before.st_size &&
+                after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    }
+    ::close(fd);
+    VersificationMap map;
+    std::string why;
+    if (!whole || !index_versification_map(std::move(text), map, why) ||
+        map.versification.size() >= sizeof summary.versification ||
+        map.versification.find('\0') != std::string::npos ||
+        !chapters_with_lines(map, max_summarised_chapter, chapters) ||
+        chapters.size() > max_map_chapters) {
+        chapters.clear();
+        return summary;
+    }
+    summary.state = 1;
+    summary.versification_size = static_cast<uint32_t>(map.versification.size());
+    summary.size = static_cast<int64_t>(before.st_size);
+    summary.modified_ns =
+        static_cast<int64_t>(before.st_mtim.tv_sec) * 1000000000LL + before.st_mtim.tv_nsec;
+    summary.catalogue = identity_catalogue();
+    std::memcpy(summary.versification, map.versification.data(), map.versification.size());
+    return summary;
+}
+
+// The index file of `t` made whole in `bytes` from the summary of its map,
+// its books' records, their pieces and the words' table: the words in order,
+// each with its postings.
+void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint16_t>& chapters,
+                    const std::vector<IndexedBook>& books, const std::vector<IndexedPiece>& pieces,
+                    const WordTable& table, std::string& bytes) {
     const uint32_t table_words = static_cast<uint32_t>(table.words.size());
     std::vector<uint32_t> order(table_words);
     for (uint32_t id = 0; id < table_words; ++id)
@@ -484,10 +545,18 @@ void assemble_index(Translation t, const std::vector<IndexedBook>& books,
     header.word_count = table_words;
     header.words_bytes = static_cast<uint32_t>(words_bytes);
     header.postings_bytes = static_cast<uint32_t>(postings_bytes);
+    header.map_chapters = static_cast<uint32_t>(chapters.size());
     const IndexLayout layout = layout_of(header);
     bytes.assign(layout.size, '\0');
     char* const base = bytes.data();
     std::memcpy(base, &header, sizeof header);
+    std::memcpy(base + layout.map, &map, sizeof map);
+    std::memcpy(base + layout.map_chapters, chapters.data(), chapters.size() * 2);
+    // The summary's own checksum, for a lookup that reads only it.
+    const uint64_t map_sum =
+        checksum_of(reinterpret_cast<const unsigned char*>(base) + layout.map + 8,
+                    layout.map_chapters + chapters.size() * 2 - (layout.map + 8));
+    std::memcpy(base + layout.map, &map_sum, 8);
     std::memcpy(base + layout.books, books.data(), books.size() * sizeof(IndexedBook));
     std::memcpy(base + layout.pieces, pieces.data(), pieces.size() * sizeof(IndexedPiece));
     char* word_ends = base + layout.word_ends;
@@ -530,12 +599,19 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     SearchText text;
     PieceReader reader;
     const char* const folder = texts_folder(t);  // looked for once, not per book
+    // A lookup takes the map's summary while the map has the size and time
+    // it had when it was read, and its status changed before the index was
+    // written.
+    std::vector<uint16_t> chapters;
+    const IndexedMap map = summarize_map(
+        std::string(folder) + "/" + profile_of(t).book_folder + "/" + versification_map_file,
+        chapters);
     for (int book = 1; book <= count; ++book) {
         if (!index_book(book_path(t, book, folder), books[static_cast<size_t>(book - 1)], pieces,
                         table, words, text, reader, why))
             return false;
     }
-    assemble_index(t, books, pieces, table, bytes);
+    assemble_index(t, map, chapters, books, pieces, table, bytes);
     seal_search_index(bytes);
     return true;
 }

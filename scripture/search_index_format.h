@@ -5,21 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scripture/book_identity.h"
 #include "scripture/search_index.h"
 
 namespace lectoran {
 
-// The file: a header, then the books, the pieces, the words' ends, their
-// postings' ends, the words and the postings, each right after the other;
-// then, from the next multiple of 8, a checksum of each block of
+// The file: a header, the summary of the edition's versification map and
+// its chapters (from a multiple of 8 on), the books, the pieces, the words'
+// ends, their postings' ends, the words and the postings, each right after
+// the other; then, from the next multiple of 8, a checksum of each block of
 // `pieces_per_block` pieces and one of each `posting_block` bytes of the
-// postings. The header's checksum covers the header, the books, the words'
-// ends and the words, and those block checksums: what every search reads is
-// checked at opening, and a block of pieces or postings only once a search
-// reads it. Numbers are stored as this machine has them (little-endian
-// here); the version tells a file of another layout.
+// postings. The header's checksum covers the header, the map's summary, the
+// books, the words' ends and the words, and those block checksums: what
+// every search reads is checked at opening, and a block of pieces or
+// postings only once a search reads it. The map's summary has a checksum of
+// its own, for a lookup that reads only it. Numbers are stored as this
+// machine has them (little-endian here); the version tells a file of
+// another layout.
 inline constexpr char index_magic[8] = {'L', 'C', 'T', 'N', 'I', 'D', 'X', '\n'};
-inline constexpr uint32_t index_version = 2;
+inline constexpr uint32_t index_version = 3;
 inline constexpr uint32_t pieces_per_block = 8;
 inline constexpr uint32_t posting_block = 1024;
 
@@ -32,25 +36,50 @@ struct IndexHeader {
     uint32_t word_count;
     uint32_t words_bytes;
     uint32_t postings_bytes;
-    uint32_t unused;
+    uint32_t map_chapters;
     uint64_t checksum;  // of the parts checked at opening
     uint64_t file_size;
     uint64_t unused2;
 };
 static_assert(sizeof(IndexHeader) == 64);
+
+// What the index knows of the versification map in its edition's book
+// folder: the size and time the map had, its versification and the
+// chapters its lines begin with, which follow it (`IndexHeader::map_chapters`
+// of them, each identity_number(book) << 8 | chapter, rising, for the
+// catalogue whose sum is `catalogue`). A parallel lookup of a chapter it
+// names no line of can then leave the map unread. `state` is 0, with no
+// chapters, when the folder held no map that reads as one, or one of more
+// chapters or of chapters higher than this can tell.
+struct IndexedMap {
+    uint64_t checksum;  // of the bytes after it, to the end of the chapters
+    uint32_t state;     // 1: summarised
+    uint32_t versification_size;
+    int64_t size;
+    int64_t modified_ns;
+    uint64_t catalogue;
+    char versification[32];
+};
+static_assert(sizeof(IndexedMap) == 72);
+inline constexpr uint32_t max_map_chapters = 2048;
+inline constexpr int max_summarised_chapter = 255;
+static_assert(max_identities <= 256, "an identity fits above a chapter in 16 bits");
 static_assert(sizeof(IndexedBook) == 40);
 static_assert(sizeof(IndexedPiece) == 16);
 
 // Where the parts of an index of the header's counts lie, in bytes from
 // its start.
 struct IndexLayout {
-    uint64_t books, pieces, word_ends, words, postings, piece_sums, posting_sums, size;
+    uint64_t map, map_chapters, books, pieces, word_ends, words, postings, piece_sums, posting_sums,
+        size;
     uint64_t piece_blocks, posting_blocks;
 };
 
 inline IndexLayout layout_of(const IndexHeader& h) {
     IndexLayout l;
-    l.books = sizeof(IndexHeader);
+    l.map = sizeof(IndexHeader);
+    l.map_chapters = l.map + sizeof(IndexedMap);
+    l.books = l.map_chapters + (uint64_t{h.map_chapters} * 2 + 7) / 8 * 8;
     l.pieces = l.books + uint64_t{h.book_count} * sizeof(IndexedBook);
     l.word_ends = l.pieces + uint64_t{h.piece_count} * sizeof(IndexedPiece);
     l.words = l.word_ends + uint64_t{h.word_count} * 8;

@@ -484,6 +484,35 @@ std::string relative_versification_map_path(Translation t) {
     return profile_of(t).map_path;
 }
 
+bool chapters_with_lines(VersificationMap& map, int highest, std::vector<uint16_t>& chapters) {
+    chapters.clear();
+    for (const MapLines& span : map.lines) {
+        const BookIdentity* const book = identity_of_word(span_word(map, span));
+        const int n = identity_number(book);
+        if (n < 0) continue;
+        bool indexed = false;
+        for (const auto& known : map.books)
+            indexed = indexed || known->book == book;
+        if (indexed) continue;
+        for (const MapLine& line : index_book(map, book)->lines) {
+            // A line whose chapter cannot be read is read by no lookup.
+            if (line.chapter < 0) continue;
+            if (line.chapter > highest) return false;
+            chapters.push_back(static_cast<uint16_t>(n << 8 | line.chapter));
+        }
+    }
+    std::sort(chapters.begin(), chapters.end());
+    chapters.erase(std::unique(chapters.begin(), chapters.end()), chapters.end());
+    return true;
+}
+
+bool unread_chapter(const VersificationMap& map, const BookIdentity* book, int chapter) {
+    const int n = identity_number(book);
+    if (n < 0 || chapter < 0 || chapter > 255) return false;
+    return std::binary_search(map.unread_chapters.begin(), map.unread_chapters.end(),
+                              static_cast<uint16_t>(n << 8 | chapter));
+}
+
 bool index_versification_map(std::string text, VersificationMap& map, std::string& why) {
     const unsigned reads = map.chapters_read;
     map = VersificationMap{};

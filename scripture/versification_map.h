@@ -16,6 +16,7 @@
 // of each book are kept so).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ namespace lectoran {
 // The file name of a map in an edition's book folder, where the reader
 // looks for it first.
 inline constexpr const char* versification_map_file = "versification.map";
+
+// A map file larger than this is refused: the largest real one is some
+// 16 KB.
+inline constexpr long long max_map_bytes = 4LL << 20;
 
 // The most verses one side of a map line may name: a range or run is at
 // most a chapter, and the longest chapter (Psalm 119) has 176 verses.
@@ -115,7 +120,24 @@ struct VersificationMap {
     // The books the right sides of lines named last, tried first: lines of
     // one book follow each other.
     const BookIdentity* recent[2] = {};
+    // A map taken from a summary of it holds none of its lines yet: these
+    // chapters (as chapters_with_lines gives them) have some, and the map is
+    // read whole before one of them is looked up.
+    bool lines_unread = false;
+    std::vector<uint16_t> unread_chapters;
 };
+
+// Whether `map` was left unread where it names lines of chapter `chapter`
+// of `book`.
+bool unread_chapter(const VersificationMap& map, const BookIdentity* book, int chapter);
+inline bool unread_for(const VersificationMap& map, const BookIdentity* book, int chapter) {
+    return map.lines_unread && unread_chapter(map, book, chapter);
+}
+
+// The chapters whose lines `map` holds (those a lookup of them reads), each
+// as identity_number(book) << 8 | chapter, rising; false when a chapter is
+// above `highest`. Indexes the books it names for lookups.
+bool chapters_with_lines(VersificationMap& map, int highest, std::vector<uint16_t>& chapters);
 
 // Takes map text into `map` (emptied first) and notes where each book's
 // lines lie; reads no verse yet. False, with `why` naming the line, on a

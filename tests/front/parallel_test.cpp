@@ -595,6 +595,19 @@ TEST(ParallelPrompt, VerseTwiceInOneRememberedRunPrintsBoth) {
     EXPECT_EQ(r.err, "");
 }
 
+// Waits until a change of `path` made now would show in the time of a file
+// written after the wait: one step of the file system's clock past the
+// status change of `path` (20 ms, 2 s where the times are whole seconds).
+void wait_past_change_of(const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    const auto settled = std::chrono::system_clock::time_point(
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec) +
+        std::chrono::milliseconds(st.st_ctim.tv_nsec == 0 ? 2100 : 30));
+    while (std::chrono::system_clock::now() < settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
     TempDir dir;
     copy_fixture("parallel", dir.path);
@@ -617,13 +630,7 @@ TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
         without.push_back(run(name, args, dir.path));
     // The indexes are made once the books have settled: a change within a
     // step of the file system's clock before an index could hide in it.
-    struct stat st {};
-    ASSERT_EQ(::stat((dir.path + "/vul.dir/PsalmsG.gbf").c_str(), &st), 0);
-    const auto settled = std::chrono::system_clock::time_point(
-        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec) +
-        std::chrono::milliseconds(st.st_ctim.tv_nsec == 0 ? 2100 : 30));
-    while (std::chrono::system_clock::now() < settled)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_past_change_of(dir.path + "/vul.dir/PsalmsG.gbf");
     for (const char* name : {"snowler", "pikrel", "mildon", "corvane"}) {
         const RunResult made = run(name, {"--make-index"}, dir.path);
         ASSERT_EQ(made.status, 0) << name << ": " << made.err;
@@ -636,6 +643,68 @@ TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
         EXPECT_EQ(with.out, without[i].out) << what;
         EXPECT_EQ(with.err, without[i].err) << what;
         EXPECT_EQ(with.status, without[i].status) << what;
+    }
+}
+
+// The index of a parallel edition sums up its map: the chapters its lines
+// name. A chapter named by a line of the map as it stands is mapped by that
+// line, whatever the index says: the map is read whole when it has another
+// size or time than the index made it from, when its status changed after
+// the index was written (an edit of the same size, its time set back), and
+// when the summary in the index is damaged.
+TEST(ParallelCommandLine, MapAsItStandsWinsOverItsSummary) {
+    const std::string request_out = "Looking for 3John \n1:15    | \n";
+    const std::string mapped =
+        "Mildon 3john 1:14    | But I hope speedily to see thee. Peace be to thee.\n";
+    const std::string head = "# A hand-made map.\nversification Vulg\n";
+    // A line of chapter 2 (which 3 John lacks), and the same with chapter 1.
+    const std::string other_chapter = head + "< 3John 2:15 3John 1:14\n";
+    const std::string this_chapter = head + "< 3John 1:15 3John 1:14\n";
+    struct Case {
+        const char* name;
+        std::string indexed;  // the map the index is made from
+        void (*change)(const std::string& map, const std::string& index,
+                       const std::string& this_chapter);
+    } cases[] = {
+        {"longer", other_chapter,
+         [](const std::string& map, const std::string&, const std::string& now) {
+             write_file(map, now + "# and a comment\n");
+         }},
+        {"same size, time set back", other_chapter,
+         [](const std::string& map, const std::string&, const std::string& now) {
+             struct stat st {};
+             ASSERT_EQ(::stat(map.c_str(), &st), 0);
+             write_file(map, now);
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+         }},
+        {"summary damaged", this_chapter,
+         [](const std::string&, const std::string& index, const std::string&) {
+             // The chapter of the summary's one entry, after the header and
+             // the summary: 1 made 2.
+             std::string bytes = read_file(index);
+             ASSERT_EQ(bytes.at(64 + 72), 1);
+             bytes[64 + 72] = 2;
+             write_file(index, bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copy_fixture("parallel", dir.path);
+        const std::string map = dir / "drv.dir/versification.map";
+        write_file(map, c.indexed);
+        wait_past_change_of(map);
+        wait_past_change_of(dir / "drv.dir/3john.gbf");
+        const RunResult made = run("mildon", {"--make-index"}, dir.path);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const RunResult before = run("snowler", {"--with=drv", "3john", "1", "15"}, dir.path);
+        EXPECT_EQ(before.out, request_out + (c.indexed == this_chapter ? mapped : ""));
+        c.change(map, dir / "drv.dir/search.index", this_chapter);
+        const RunResult after = run("snowler", {"--with=drv", "3john", "1", "15"}, dir.path);
+        EXPECT_EQ(after.out, request_out + mapped);
+        EXPECT_EQ(after.err, "");
+        EXPECT_EQ(after.status, 0);
     }
 }
 

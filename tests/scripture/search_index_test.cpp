@@ -316,15 +316,19 @@ testing::RunResult run_search(const Edition& edition, const std::string& pattern
 // A book file changed since the index was made, and a damaged or hostile
 // index: the search scans and prints what it prints without an index, and
 // one line on stderr says why and how to rebuild it.
+// Where the books' records begin: after the header and the summary of the
+// edition's map, which names no chapters here (the edition has no map).
+constexpr size_t books_at = 64 + 72;
+
 // Where the postings of word `word` (counted in the words' order) begin in
-// the index bytes of 66 books: after the header, the books, the pieces, the
-// words' ends and the words.
+// the index bytes of 66 books: after the header, the map's summary, the
+// books, the pieces, the words' ends and the words.
 size_t postings_of(const std::string& bytes, uint32_t word) {
     uint32_t pieces, words, words_bytes, end = 0;
     std::memcpy(&pieces, bytes.data() + 20, 4);
     std::memcpy(&words, bytes.data() + 24, 4);
     std::memcpy(&words_bytes, bytes.data() + 28, 4);
-    const size_t ends = 64 + 66 * 40 + size_t{pieces} * 16 + size_t{words} * 4;
+    const size_t ends = books_at + 66 * 40 + size_t{pieces} * 16 + size_t{words} * 4;
     if (word > 0) std::memcpy(&end, bytes.data() + ends + (word - 1) * 4, 4);
     return ends + size_t{words} * 4 + words_bytes + end;
 }
@@ -354,22 +358,22 @@ TEST(SearchIndex, StaleOrDamagedIsToldOnceAndScanned) {
         {"edition", [](std::string& b) { b[16] = 81; }, false, "made for another edition"},
         {"a byte of the body", [](std::string& b) { b[b.size() - 3] ^= 0x40; }, false,
          "its checksum does not agree with its contents"},
-        {"a piece's offset", [](std::string& b) { b[64 + 66 * 40 + 16 + 1] ^= 0x10; }, true,
+        {"a piece's offset", [](std::string& b) { b[books_at + 66 * 40 + 16 + 1] ^= 0x10; }, true,
          "its pieces do not follow one another"},
-        {"a piece count", [](std::string& b) { b[64 + 20] = 0x7f; }, true,
+        {"a piece count", [](std::string& b) { b[books_at + 20] = 0x7f; }, true,
          "its books do not agree with its pieces"},
-        {"a first piece", [](std::string& b) { b[64 + 40 + 16] ^= 0x01; }, true,
+        {"a first piece", [](std::string& b) { b[books_at + 40 + 16] ^= 0x01; }, true,
          "its books do not agree with its pieces"},
         {"a word's end", [](std::string& b) { b[b.size() - 400] ^= 0x01; }, true, nullptr},
         // Pieces and postings are checked a block at a time, as a search
         // reads them: a hit's verse, and the first piece that holds "love".
-        {"a hit's verse", [](std::string& b) { b[64 + 66 * 40 + 3 * 16 + 12] ^= 0x01; }, false,
-         "its checksum does not agree with its contents"},
+        {"a hit's verse", [](std::string& b) { b[books_at + 66 * 40 + 3 * 16 + 12] ^= 0x01; },
+         false, "its checksum does not agree with its contents"},
         {"a posting that the search reads", [](std::string& b) { b[postings_of(b, 2)] = 2; }, false,
          "its checksum does not agree with its contents"},
         {"every posting",
          [](std::string& b) {
-             const size_t words = 64 + 66 * 40 + 66 * 4 * 16;
+             const size_t words = books_at + 66 * 40 + 66 * 4 * 16;
              for (size_t i = words; i < b.size(); ++i)
                  b[i] = '\xff';
          },

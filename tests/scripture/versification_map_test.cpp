@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,53 @@ TEST(VersificationMap, BooksAreReadWhenLookedUp) {
     EXPECT_EQ(why, "line 4: bad verse on the right");
     EXPECT_FALSE(index_versification_map("> Ps 1:1 Ps 1:1\n= x\n", map, why));
     EXPECT_EQ(why, "line 2: not a map line");
+}
+
+// The chapters a map's summary lists are those whose lookup reads a line of
+// the map: a chapter of a malformed line is listed (its lookup reports the
+// line), one whose number cannot be read and a book outside the catalogue
+// are not; a chapter above the highest a summary holds gives none.
+TEST(VersificationMap, ChaptersWithLinesAreThoseALookupReads) {
+    const char* const books[] = {"Gen", "Ps", "Dan", "John", "PrAzar"};
+    struct Case {
+        const char* name;
+        const char* text;
+        bool summed;
+        size_t listed;
+    } cases[] = {
+        {"importer's lines",
+         "versification Vulg\n> Gen 49:32 Gen 49:33\n> Gen 50:23-25 Gen 50:24\n"
+         "> Ps 3:2-4 Ps 3:1\n> Ps 9:22 Ps 10:1\n< Ps 10:1 Ps 9:22\n< PrAzar 1:1 Dan 3:24\n",
+         true, 6},
+        {"spaced, out of order, a book twice",
+         "<\tPs  10:1 Ps 9:22\n>  Gen 50:1 Gen 50:1\n> Ps 3:2 Ps 3:1\n> Gen 1:1 Gen 1:1\n", true,
+         4},
+        {"a malformed line, a chapter that is no number, a book outside",
+         "> Ps 3:2 3:1\n> Ps x:1 Ps 1:1\n> Xyz 4:1 Ps 4:1\n> Dan 0:1 Dan 1:1\n", true, 2},
+        {"a chapter above 255", "> Ps 3:2 Ps 3:1\n> Dan 256:1 Dan 1:1\n", false, 0},
+        {"no lines", "# nothing\nversification KJVA\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersificationMap summed, looked_up;
+        std::string why;
+        ASSERT_TRUE(index_versification_map(c.text, summed, why)) << why;
+        ASSERT_TRUE(index_versification_map(c.text, looked_up, why)) << why;
+        std::vector<uint16_t> chapters;
+        ASSERT_EQ(chapters_with_lines(summed, 255, chapters), c.summed);
+        if (!c.summed) continue;
+        EXPECT_EQ(chapters.size(), c.listed);
+        EXPECT_TRUE(std::is_sorted(chapters.begin(), chapters.end()));
+        summed.lines_unread = true;
+        summed.unread_chapters = chapters;
+        for (const char* osis : books) {
+            const BookIdentity* book = identity_of_osis(osis);
+            for (int chapter = 0; chapter <= 60; ++chapter) {
+                const bool read = book_runs(looked_up, book, chapter) != &looked_up.none;
+                EXPECT_EQ(unread_for(summed, book, chapter), read) << osis << " " << chapter;
+            }
+        }
+    }
 }
 
 // A line that names no book ("> " and blanks) is a span of its own: the
