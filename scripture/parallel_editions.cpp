@@ -253,7 +253,7 @@ IndexFile& index_of(ParallelState& ps, Translation t) {
 // search index tells that it lies, when nothing of the book was read yet,
 // and leaves the reading to go on from its end. False, having read nothing,
 // where the index cannot tell; else true, with `read` false on a read error.
-bool gather_from_index(ParallelState& ps, ParallelBook& b, bool& read) {
+[[gnu::noinline]] bool gather_from_index(ParallelState& ps, ParallelBook& b, bool& read) {
     if (!ps.passage_last || b.reading || b.index_refused) return false;
     BookIndex outline;
     if (!chapter_from_index(b.edition, b.book, b.reader.stamp, VerseCursor{}, b.chapter, outline,
@@ -464,7 +464,7 @@ LoadedMap* summarized_map(ParallelState& ps, Translation t, const std::string& p
     m->map = VersificationMap{};
     m->map.chapters_read = reads + 1;
     m->map.versification.assign(summary.versification, summary.versification_size);
-    m->map.lines_unread = true;
+    m->map.lines_unread = !chapters.empty();
     m->map.unread_chapters = std::move(chapters);
     return m;
 }
