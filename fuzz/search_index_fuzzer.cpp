@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         IndexFile file;
         IndexedMap summary;
         std::vector<uint16_t> chapters;
-        const bool summed = open_index_file(Translation::Web, file) &&
+        const bool summed = open_index_file(search_index_path(Translation::Web), file) &&
                             read_map_summary(file, Translation::Web, summary, chapters);
         if (bytes == sound) {
             VersificationMap map;

@@ -18,9 +18,9 @@ IndexFile::~IndexFile() {
     if (fd >= 0) ::close(fd);
 }
 
-bool open_index_file(Translation t, IndexFile& index) {
+bool open_index_file(const std::string& path, IndexFile& index) {
     // O_NONBLOCK: a FIFO in the index's place must not hang the request.
-    index.fd = ::open(search_index_path(t).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    index.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (index.fd < 0) return false;
     struct stat st;
     if (::fstat(index.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "scripture/search_index_format.h"
@@ -23,9 +24,9 @@ struct IndexFile {
     ~IndexFile();
 };
 
-// Opens the search index of `t`, its descriptor closed with `index`; false
-// when there is none or it is no regular file.
-bool open_index_file(Translation t, IndexFile& index);
+// Opens the search index at `path`, its descriptor closed with `index`;
+// false when there is none or it is no regular file.
+bool open_index_file(const std::string& path, IndexFile& index);
 
 // Closes the index open as `index`, if it is.
 void close_index_file(IndexFile& index);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "scripture/index_file.h"
+#include "scripture/search_index.h"
 #include "scripture/search_index_format.h"
 
 namespace lectoran {
@@ -167,7 +168,7 @@ bool chapter_from_index(Translation t, int book, const FileStamp& stamp, const V
     outline = BookIndex{};
     if (chapter < 1 || book < 1) return false;
     IndexFile own;
-    if (open == nullptr && !open_index_file(t, own)) return false;
+    if (open == nullptr && !open_index_file(search_index_path(t), own)) return false;
     const IndexFile& index = open != nullptr ? *open : own;
     if (index.fd < 0 || !written_after(index, stamp.changed_ns)) return false;
 

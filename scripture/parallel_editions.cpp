@@ -23,6 +23,7 @@
 #include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
 #include "scripture/scan_int.h"
+#include "scripture/search_index.h"
 #include "scripture/verse_prefix.h"
 #include "scripture/versification_map.h"
 
@@ -238,13 +239,23 @@ bool gather_reading_on(ParallelBook& b, bool last) {
     return true;
 }
 
+// The texts folder of `t`, looked for once a request.
+const char* folder_of(ParallelState& ps, Translation t) {
+    const int i = static_cast<int>(t);
+    if (!ps.folders_found[i]) {
+        ps.folders_found[i] = true;
+        ps.folders[i] = texts_folder(t);
+    }
+    return ps.folders[i].c_str();
+}
+
 // The search index of `t`, opened on first use in the request; its
 // descriptor is -1 when it cannot be.
 IndexFile& index_of(ParallelState& ps, Translation t) {
     const int i = static_cast<int>(t);
     if (!ps.indexes_tried[i]) {
         ps.indexes_tried[i] = true;
-        open_index_file(t, ps.indexes[i]);
+        open_index_file(search_index_path(t, folder_of(ps, t)), ps.indexes[i]);
     }
     return ps.indexes[i];
 }
@@ -318,7 +329,7 @@ ParallelBook& parallel_book(ParallelState& ps, BookMemory& memory, Translation t
     b->edition = t;
     b->book = book;
     b->memory = &memory;
-    b->path = book_path(t, book, texts_folder(t));
+    b->path = book_path(t, book, folder_of(ps, t));
     const TranslationProfile& profile = profile_of(t);
     b->label.append(profile.short_name).append(" ").append(profile.books.names[book]).append(" ");
     // Most requests read a few chapters of each parallel book.
@@ -474,7 +485,7 @@ LoadedMap* summarized_map(ParallelState& ps, Translation t, const std::string& p
 // parallel edition's, in the last passage of a process, from its summary
 // where the search index holds a sound one.
 VersificationMap* find_map(ParallelState& ps, Translation t, bool parallel) {
-    std::string folder = texts_folder(t);
+    std::string folder = folder_of(ps, t);
     std::string in_folder = folder + "/" + profile_of(t).book_folder + "/" + versification_map_file;
     if (parallel && ps.passage_last) {
         if (LoadedMap* m = summarized_map(ps, t, in_folder)) return &m->map;
@@ -823,6 +834,7 @@ void begin_parallel_request(ReadingState& state) {
     for (int i = 0; i < edition_count; ++i) {
         close_index_file(ps.indexes[i]);
         ps.indexes_tried[i] = false;
+        ps.folders_found[i] = false;
     }
 }
 

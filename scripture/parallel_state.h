@@ -147,6 +147,9 @@ struct ParallelState {
     std::vector<std::unique_ptr<LoadedMap>> loaded_maps;
     VersificationMap* request_maps[edition_count] = {};
     bool request_maps_found[edition_count] = {};
+    // Each edition's texts folder, as found for this request.
+    std::string folders[edition_count];
+    bool folders_found[edition_count] = {};
     // In the last passage of a process, each parallel edition's search
     // index, opened once a request for its map's summary and its chapters.
     IndexFile indexes[edition_count];

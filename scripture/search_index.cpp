@@ -583,8 +583,12 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
 }  // namespace
 
 std::string search_index_path(Translation t) {
+    return search_index_path(t, texts_folder(t));
+}
+
+std::string search_index_path(Translation t, const char* folder) {
     // The folder of the first book file, then the index's name.
-    std::string path = book_path(t, 1, texts_folder(t));
+    std::string path = book_path(t, 1, folder);
     path.resize(path.rfind('/') + 1);
     return path + search_index_name;
 }

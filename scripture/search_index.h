@@ -21,8 +21,10 @@ namespace lectoran {
 // The index file's name in an edition's book folder.
 inline constexpr char search_index_name[] = "search.index";
 
-// The path of the index of translation `t` under its texts_folder().
+// The path of the index of translation `t` under its texts_folder(), or
+// under `folder`, the texts folder found for it.
 std::string search_index_path(Translation t);
+std::string search_index_path(Translation t, const char* folder);
 
 // Makes the index of translation `t` from its book files and writes it
 // whole (replacing the old one only once written). False, with a message in
