@@ -97,7 +97,7 @@ bool read_map_summary(const IndexFile& index, Translation t, IndexedMap& map,
         std::memchr(map.versification, '\0', map.versification_size) != nullptr)
         return false;
     chapters.resize(count);
-    std::memcpy(chapters.data(), run + sizeof map, count * 2);
+    if (count > 0) std::memcpy(chapters.data(), run + sizeof map, count * 2);
     for (size_t i = 1; i < count; ++i) {
         if (chapters[i - 1] >= chapters[i]) return false;
     }

@@ -551,7 +551,8 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     char* const base = bytes.data();
     std::memcpy(base, &header, sizeof header);
     std::memcpy(base + layout.map, &map, sizeof map);
-    std::memcpy(base + layout.map_chapters, chapters.data(), chapters.size() * 2);
+    if (!chapters.empty())
+        std::memcpy(base + layout.map_chapters, chapters.data(), chapters.size() * 2);
     // The summary's own checksum, for a lookup that reads only it.
     const uint64_t map_sum =
         checksum_of(reinterpret_cast<const unsigned char*>(base) + layout.map + 8,

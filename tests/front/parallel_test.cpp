@@ -651,7 +651,8 @@ TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
 // line, whatever the index says: the map is read whole when it has another
 // size or time than the index made it from, when its status changed after
 // the index was written (an edit of the same size, its time set back), and
-// when the summary in the index is damaged.
+// when the summary in the index is damaged. A map of no lines sums up to no
+// chapters.
 TEST(ParallelCommandLine, MapAsItStandsWinsOverItsSummary) {
     const std::string request_out = "Looking for 3John \n1:15    | \n";
     const std::string mapped =
@@ -666,6 +667,10 @@ TEST(ParallelCommandLine, MapAsItStandsWinsOverItsSummary) {
         void (*change)(const std::string& map, const std::string& index,
                        const std::string& this_chapter);
     } cases[] = {
+        {"no lines, then one", head,
+         [](const std::string& map, const std::string&, const std::string& now) {
+             write_file(map, now);
+         }},
         {"longer", other_chapter,
          [](const std::string& map, const std::string&, const std::string& now) {
              write_file(map, now + "# and a comment\n");
@@ -700,6 +705,7 @@ TEST(ParallelCommandLine, MapAsItStandsWinsOverItsSummary) {
         ASSERT_EQ(made.status, 0) << made.err;
         const RunResult before = run("snowler", {"--with=drv", "3john", "1", "15"}, dir.path);
         EXPECT_EQ(before.out, request_out + (c.indexed == this_chapter ? mapped : ""));
+        EXPECT_EQ(before.err, "");
         c.change(map, dir / "drv.dir/search.index", this_chapter);
         const RunResult after = run("snowler", {"--with=drv", "3john", "1", "15"}, dir.path);
         EXPECT_EQ(after.out, request_out + mapped);
