@@ -63,6 +63,7 @@ OutputBlock start_block(OutputRoom& room, FILE* out, ScreenFit* screen) {
     block.visible =
         (screen != nullptr && out == stdout && screen->pager >= 0) || shows_controls(out);
     if (block.visible && screen != nullptr) block.fit = fit_for(*screen, out);
+    block.size = block.visible ? output_block_size : output_room_size;
     return block;
 }
 

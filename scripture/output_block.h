@@ -10,6 +10,16 @@ namespace lectoran {
 
 struct ScreenFit;
 
+// The size of a block for a terminal or a pager, whose lines go out as they
+// are shown; the least room a block has: a whole formatted piece with its
+// prefix fits.
+inline constexpr size_t output_block_size = 16 * 1024;
+
+// The size of a block for a pipe or a file, whose bytes go out as they are:
+// one write fills what a pipe holds (64 KiB).
+inline constexpr size_t output_room_size = 64 * 1024;
+static_assert(output_room_size >= output_block_size);
+
 // The block being filled for one stream; its bytes are an OutputRoom's.
 struct OutputBlock {
     FILE* out = nullptr;
@@ -18,14 +28,12 @@ struct OutputBlock {
     size_t written_out = 0;    // what write_out_block has taken from it so far
     bool visible = false;      // a terminal: control bytes are shown, not sent
     ScreenFit* fit = nullptr;  // at a terminal: lines fitted to its width
+    size_t size = output_block_size;  // what it is written out at
 };
-
-// The size of the block; a whole formatted piece with its prefix fits.
-inline constexpr size_t output_block_size = 16 * 1024;
 
 // The storage of the one block being filled at a time (the reading state's).
 struct OutputRoom {
-    char data[output_block_size];
+    char data[output_room_size];
 };
 
 // Starts an empty block for `out` in `room`; at a terminal its text goes out through
@@ -41,7 +49,7 @@ void write_out_block(OutputBlock& block);
 // writing out what it holds when there is not enough. Commit what was put
 // there by adding its length to `used`.
 inline char* block_room(OutputBlock& block, size_t need) {
-    if (block.used + need > output_block_size) write_out_block(block);
+    if (block.used + need > block.size) write_out_block(block);
     return block.data + block.used;
 }
 

@@ -208,13 +208,13 @@ TEST_F(PassagePrinterFiles, LongLineIsTwoPieces) {
 // request of it says whether it printed a piece.
 TEST_F(PassagePrinterFiles, ABookLargerThanTheBlockSaysWhatItPrinted) {
     std::string text = "<SB>\n<SC>\n";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 5000; ++i)
         text += "<SV>verse text long enough to fill a block\n";
     write_file(dir / "web.dir/5.web", text);
-    EXPECT_GT(printed({5, 0, 0, 0}).size(), 3 * output_block_size);
-    EXPECT_GT(printed({5, 1, 0, 0}).size(), 3 * output_block_size);
+    EXPECT_GT(printed({5, 0, 0, 0}).size(), 3 * output_room_size);
+    EXPECT_GT(printed({5, 1, 0, 0}).size(), 3 * output_room_size);
     EXPECT_EQ(printed({5, 2, 0, 0}), "Looking for Deuteronomy \n");
-    EXPECT_EQ(printed({5, 1, 3001, 0}), "Looking for Deuteronomy \n");
+    EXPECT_EQ(printed({5, 1, 5001, 0}), "Looking for Deuteronomy \n");
 }
 
 // A piece of 1999 characters full of notes grows far past 2000 and stays whole.
