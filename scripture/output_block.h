@@ -25,9 +25,9 @@ struct OutputBlock {
     FILE* out = nullptr;
     char* data = nullptr;
     size_t used = 0;
-    size_t written_out = 0;    // what write_out_block has taken from it so far
-    bool visible = false;      // a terminal: control bytes are shown, not sent
-    ScreenFit* fit = nullptr;  // at a terminal: lines fitted to its width
+    size_t written_out = 0;           // what write_out_block has taken from it so far
+    bool visible = false;             // a terminal: control bytes are shown, not sent
+    ScreenFit* fit = nullptr;         // at a terminal: lines fitted to its width
     size_t size = output_block_size;  // what it is written out at
 };
 
