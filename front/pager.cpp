@@ -71,8 +71,8 @@ bool start_pager(ScreenFit& screen) {
         ::close(ends[1]);
         return false;
     }
-    flush_stdout();
-    const pid_t pid = ::fork();
+    // What failed before is the terminal's, told without a pager.
+    const pid_t pid = flush_stdout() != 0 ? -1 : ::fork();
     if (pid < 0) {
         ::close(ends[0]);
         ::close(ends[1]);
@@ -100,11 +100,12 @@ bool start_pager(ScreenFit& screen) {
 
 int finish_paged(ScreenFit& screen, int status, int lost_status) {
     if (screen.pager < 0) return finish_stdout(status, lost_status);
-    const int error = flush_stdout();
-    if (error != 0 && error != EPIPE) {
-        report_error("cannot write standard output: %s", std::strerror(error));
-        status = lost_status;
-    }
+    // Standard output was sound when the pager started, so a write that
+    // failed since went into the pager's pipe: the pager was quit before the
+    // end. Its EPIPE may be gone by now (a write of the C library's that
+    // fails leaves the stream only its error flag, and this flush then
+    // tells EIO), so no failure here is told.
+    flush_stdout();
     // The end of the answer: the pager reads to it, and is waited for.
     ::close(STDOUT_FILENO);
     int ended;

@@ -16,14 +16,15 @@ const char* pager_command(const char* lectoran_pager, const char* pager, bool ha
 // When standard output is a terminal whose size is known and a pager is
 // wanted, starts it and sends standard output into it: `screen` keeps the
 // terminal (for its width and for showing control characters) and the
-// pager's process. Returns false, changing nothing, otherwise or when the
-// pager cannot be started.
+// pager's process. Returns false, changing nothing, otherwise, when the
+// pager cannot be started, or when standard output has failed already.
 bool start_pager(ScreenFit& screen);
 
 // After the answer: flushes standard output and ends it as finish_stdout
-// does, except that a pager that was quit before the end (standard output's
-// reader gone) is no error; then closes the pipe and waits for the pager to
-// end. Returns the exit status.
+// does, except that into a pager no write fails but for the pager having
+// been quit before the end (standard output's reader gone), which is no
+// error; then closes the pipe and waits for the pager to end. Returns the
+// exit status.
 int finish_paged(ScreenFit& screen, int status, int lost_status = 1);
 
 }  // namespace lectoran

@@ -1,5 +1,5 @@
 #!/bin/sh
-# A pager for a long one-shot answer at a terminal: `snowler psalm` (2,500
+# A pager for a long one-shot answer at a terminal: `snowler psalm` (7,500
 # lines; the list says "Psalm", so `snowler psalms` is the book-list screen,
 # paged as well) goes through LECTORAN_PAGER, else PAGER, else "less -FRX" (a
 # stand-in named less on the PATH here); an empty LECTORAN_PAGER or "cat"
@@ -17,10 +17,12 @@ editing=${3:-yes}
 . "$(dirname "$0")/tmux_session.sh"
 
 ln -s "$reader" "$work/run/snowler" || exit 1
-# The Psalms: 50 chapters of 50 verses.
+# The Psalms: 150 chapters of 50 verses, some 400 KB: the pager that quits
+# early leaves several of the C library's writes to fail, not only the last
+# flush.
 awk 'BEGIN {
     print "<SB>The Psalms"
-    for (c = 1; c <= 50; c++) {
+    for (c = 1; c <= 150; c++) {
         print "<SC" c ">"
         for (v = 1; v <= 50; v++) print "<SV>Psalm " c ", verse " v ", a line of the stand-in psalms."
     }
@@ -106,7 +108,7 @@ cmp -s "$work/piped" "$work/through-pipe" || fail "the piped answer differs"
 printf 'psalm\n*quit\n' >"$work/typed"
 at_terminal "env LECTORAN_PAGER=stand-in ./snowler <'$work/typed'"
 [ -e "$notes" ] && fail "the prompt got a pager"
-screen | grep -q '^50:50    | Psalm 50, verse 50, a line of the stand-in psalms\.$' ||
+screen | grep -q '^150:50    | Psalm 150, verse 50, a line of the stand-in psalms\.$' ||
     fail "the prompt's answer was not on the screen"
 screen | grep -q '^Goodbye from Lectoran\.$' || fail "the prompt did not end"
 echo "PASS: the pager of each setting read the answer; none when off, in a pipe or at the prompt"
