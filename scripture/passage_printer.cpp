@@ -9,6 +9,7 @@
 #include "scripture/book_files.h"
 #include "scripture/book_index.h"
 #include "scripture/file_status.h"
+#include "scripture/index_file.h"
 #include "scripture/indexed_chapter.h"
 #include "scripture/interrupt.h"
 #include "scripture/line_formatter.h"
@@ -16,6 +17,7 @@
 #include "scripture/parallel_editions.h"
 #include "scripture/piece_reader.h"
 #include "scripture/reading_state.h"
+#include "scripture/search_index.h"
 #include "scripture/translation.h"
 #include "scripture/verse_prefix.h"
 
@@ -199,6 +201,17 @@ bool read_indexed(Printing& p, const BookIndex& index) {
     return true;
 }
 
+// Where the chapter of `request` lies in its book file, open in `reader`,
+// as the edition's search index in texts folder `folder` tells it.
+bool chapter_from_index_in(const ReadingState& state, const char* folder,
+                           const PassageRequest& request, const PieceReader& reader,
+                           BookIndex& outline) {
+    IndexFile index;
+    open_index_file(search_index_path(state.edition, folder), index);
+    return chapter_from_index(state.edition, request.book, reader.stamp, state.cursor,
+                              request.chapter, outline, &index);
+}
+
 // Prints one request; see print_passage and print_last_passage.
 FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& request, bool last,
                          bool* printed) {
@@ -206,7 +219,8 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     if (!is_book(state.edition, request.book)) return {};
     std::fprintf(out, "Looking for %s \n", book_name(state.edition, request.book));
 
-    std::string path = book_path(state.edition, request.book, texts_folder(state.edition));
+    const char* const folder = texts_folder(state.edition);  // looked for once
+    std::string path = book_path(state.edition, request.book, folder);
     PieceReader& reader = state.reader;
     reader.block = passage_read_block;
     if (!open_pieces(reader, path.c_str())) return file_failure("open", std::move(path), errno);
@@ -231,8 +245,7 @@ FileStatus print_request(ReadingState& state, FILE* out, const PassageRequest& r
     if (index != nullptr && !whole_book) {
         read_indexed(printing, *index);
     } else if (last && !whole_book && reader.regular &&
-               chapter_from_index(state.edition, request.book, reader.stamp, state.cursor,
-                                  request.chapter, chapter_only)) {
+               chapter_from_index_in(state, folder, request, reader, chapter_only)) {
         read_indexed(printing, chapter_only);
     } else {
         // A whole book is printed from its every piece.
