@@ -553,11 +553,6 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     std::memcpy(base + layout.map, &map, sizeof map);
     if (!chapters.empty())
         std::memcpy(base + layout.map_chapters, chapters.data(), chapters.size() * 2);
-    // The summary's own checksum, for a lookup that reads only it.
-    const uint64_t map_sum =
-        checksum_of(reinterpret_cast<const unsigned char*>(base) + layout.map + 8,
-                    layout.map_chapters + chapters.size() * 2 - (layout.map + 8));
-    std::memcpy(base + layout.map, &map_sum, 8);
     std::memcpy(base + layout.books, books.data(), books.size() * sizeof(IndexedBook));
     std::memcpy(base + layout.pieces, pieces.data(), pieces.size() * sizeof(IndexedPiece));
     char* word_ends = base + layout.word_ends;
@@ -629,6 +624,10 @@ void seal_search_index(std::string& bytes) {
     header.file_size = bytes.size();
     const IndexLayout l = layout_of(header);
     if (l.size == bytes.size()) {
+        // The map's summary's own, for a lookup that reads only it.
+        const uint64_t map_sum = checksum_of(
+            data + l.map + 8, l.map_chapters + uint64_t{header.map_chapters} * 2 - (l.map + 8));
+        std::memcpy(data + l.map, &map_sum, 8);
         // The blocks' checksums, then the one over them.
         for (uint64_t b = 0; b < l.piece_blocks; ++b) {
             const uint64_t from = b * pieces_per_block;

@@ -105,9 +105,10 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
 bool check_search_index(const unsigned char* data, size_t size, uint32_t book_count,
                         SearchIndex& index, std::string& why);
 
-// Sets the length and checksums that index bytes record to theirs, as a
-// damaged index that was written whole would have them (for tests and the
-// fuzzer: only the checks past those are then left to refuse it).
+// Sets the length and checksums that index bytes record to theirs (the
+// map's summary's too), as an index written whole has them: the last step
+// of making one, and for tests and the fuzzer, a damaged index that only
+// the checks past those are then left to refuse.
 void seal_search_index(std::string& bytes);
 
 // Marks in `candidates` (one flag per piece of the index) every piece that
