@@ -175,13 +175,24 @@ bool gather_indexed(ParallelBook& b, const std::vector<ChapterRun>& runs) {
     return true;
 }
 
+// Gives the reader, which holds no block, the one a book read where the
+// index told let go of, when no other book took it: its pages are already
+// touched.
+void take_spare_block(ParallelState& ps, PieceReader& r) {
+    if (r.buffer || !ps.spare_block) return;
+    r.buffer = std::move(ps.spare_block);
+    r.capacity = parallel_read_block + max_piece;
+}
+
 // Reads on through the file for the chapter: from the start when it lies
 // behind what was read; up to its end while no later book start can bring
 // it back, else (or when the file is being remembered) to the file's end.
 // False on a read error.
-bool gather_reading_on(ParallelBook& b, bool last) {
+bool gather_reading_on(ParallelState& ps, ParallelBook& b) {
     PieceReader& r = b.reader;
+    const bool last = ps.passage_last;
     if (b.resume_at >= 0) {
+        take_spare_block(ps, r);
         if (!seek_pieces(r, b.resume_at, -1)) return false;
         b.resume_at = -1;
     }
@@ -306,7 +317,7 @@ void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column,
     if (!b.runs.empty()) {
         read = gather_indexed(b, b.runs);
     } else if (!gather_from_index(ps, b, read)) {
-        read = gather_reading_on(b, ps.passage_last);
+        read = gather_reading_on(ps, b);
     }
     if (!read) {
         const int error = b.reader.read_errno != 0 ? b.reader.read_errno : errno;
@@ -334,10 +345,7 @@ ParallelBook& parallel_book(ParallelState& ps, BookMemory& memory, Translation t
     b->label.append(profile.short_name).append(" ").append(profile.books.names[book]).append(" ");
     // Most requests read a few chapters of each parallel book.
     b->reader.block = parallel_read_block;
-    if (ps.spare_block) {
-        b->reader.buffer = std::move(ps.spare_block);
-        b->reader.capacity = parallel_read_block + max_piece;
-    }
+    take_spare_block(ps, b->reader);
     if (!open_pieces(b->reader, b->path.c_str())) {
         book_failure(ps, *b, errno == EIO ? "read" : "open", errno);
     } else if (!b->reader.regular) {
