@@ -1,7 +1,9 @@
 // Times two commands against each other, run by turns (A B, then B A, ...)
 // so that the machine's changing load falls on both alike: the target rows
 // of scripts/bench are judged by it. Prints the median wall time of each in
-// milliseconds and the median of the ratios A/B of the pairs.
+// milliseconds, the median of the ratios A/B of the pairs, and the bounds
+// within which that median lies at 95% confidence (the order statistics of
+// the ratios that bracket it, which assume nothing of their distribution).
 //
 // Usage: pair_time RUNS A-ARGV... --vs B-ARGV...
 // Each command runs without a shell, its stdout into a pipe that pair_time
@@ -16,10 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -85,6 +89,18 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The 95% confidence bounds of the median of `values`: the k-th smallest
+// and the k-th largest, k = (n - 1.96 sqrt(n)) / 2 (the normal
+// approximation of the binomial count below the median), at least the
+// first and the last.
+std::pair<double, double> median_bounds(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const double n = static_cast<double>(values.size());
+    const double k = std::floor((n - 1.96 * std::sqrt(n)) / 2);
+    const size_t low = k < 1 ? 0 : static_cast<size_t>(k) - 1;
+    return {values[low], values[values.size() - 1 - low]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +140,8 @@ int main(int argc, char** argv) {
         times_b.push_back(tb);
         ratios.push_back(ta / tb);
     }
-    std::printf("%.3f %.3f %.3f\n", median(times_a), median(times_b), median(ratios));
+    const auto [low, high] = median_bounds(ratios);
+    std::printf("%.3f %.3f %.3f %.3f %.3f\n", median(times_a), median(times_b), median(ratios), low,
+                high);
     return 0;
 }
