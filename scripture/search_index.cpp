@@ -25,6 +25,7 @@
 #include "scripture/search_index_format.h"
 #include "scripture/search_text.h"
 #include "scripture/versification_map.h"
+#include "scripture/worker_threads.h"
 
 namespace lectoran {
 
@@ -82,8 +83,9 @@ struct WordTable {
     struct Word {
         uint64_t head;  // its first 8 bytes (fewer, padded with zeros)
         uint64_t hash;
-        uint32_t start, end;  // bytes[start, end)
-        uint32_t last_piece;  // the last piece that held it, plus 1
+        uint32_t start, end;   // bytes[start, end)
+        uint32_t first_piece;  // the first piece that held it
+        uint32_t last_piece;   // the last piece that held it, plus 1
         uint32_t first_block, last_block, last_fill;
         uint32_t posting_bytes;
     };
@@ -92,7 +94,7 @@ struct WordTable {
     std::vector<uint32_t> slots;  // word number plus 1, or 0 for a free slot
     std::string store;            // the postings' blocks
 
-    WordTable() : slots(1u << 14, 0) {}
+    explicit WordTable(size_t slot_count = 1u << 14) : slots(slot_count, 0) {}
 
     void grow() {
         std::vector<uint32_t> bigger(slots.size() * 2, 0);
@@ -129,15 +131,17 @@ struct WordTable {
         } while (value != 0);
     }
 
-    // Copies the postings of word `id` to `out`.
-    char* copy_postings(uint32_t id, char* out) const {
+    // Copies the postings of word `id` but the first `skip` bytes (fewer
+    // than a block holds) to `out`.
+    char* copy_postings(uint32_t id, char* out, uint32_t skip) const {
         const Word& w = words[id];
-        uint32_t left = w.posting_bytes, at = w.first_block;
+        uint32_t left = w.posting_bytes - skip, at = w.first_block, from = skip;
         while (left > 0) {
-            const uint32_t n = std::min(left, block - 4);
-            std::memcpy(out, store.data() + at + 4, n);
+            const uint32_t n = std::min(left, block - 4 - from);
+            std::memcpy(out, store.data() + at + 4 + from, n);
             out += n;
             left -= n;
+            from = 0;
             std::memcpy(&at, store.data() + at, 4);
         }
         return out;
@@ -163,8 +167,8 @@ struct WordTable {
                 const uint32_t start = static_cast<uint32_t>(bytes.size());
                 bytes.append(w, n);
                 const uint32_t first = new_block();
-                words.push_back(
-                    {head, h, start, static_cast<uint32_t>(bytes.size()), 0, first, first, 0, 0});
+                words.push_back({head, h, start, static_cast<uint32_t>(bytes.size()), piece, 0,
+                                 first, first, 0, 0});
                 if (words.size() * 2 > slots.size()) grow();
                 break;
             }
@@ -516,33 +520,259 @@ IndexedMap summarize_map(const std::string& path, std::vector<uint16_t>& chapter
     return summary;
 }
 
-// The index file of `t` made whole in `bytes` from the summary of its map,
-// its books' records, their pieces and the words' table: the words in order,
-// each with its postings.
-void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint16_t>& chapters,
-                    const std::vector<IndexedBook>& books, const std::vector<IndexedPiece>& pieces,
-                    const WordTable& table, std::string& bytes) {
-    const uint32_t table_words = static_cast<uint32_t>(table.words.size());
-    std::vector<uint32_t> order(table_words);
-    for (uint32_t id = 0; id < table_words; ++id)
-        order[id] = id;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const uint64_t ha = __builtin_bswap64(table.words[a].head);
-        const uint64_t hb = __builtin_bswap64(table.words[b].head);
-        return ha != hb ? ha < hb : table.word(a) < table.word(b);
-    });
-    size_t words_bytes = 0, postings_bytes = 0;
-    for (const WordTable::Word& w : table.words) {
-        words_bytes += w.end - w.start + 1;
-        postings_bytes += w.posting_bytes;
+// A run of consecutive books indexed apart from the others, perhaps by a
+// thread of its own: their records, their pieces numbered from the run's
+// first, and the words' table.
+struct BookRun {
+    int first = 1, end = 1;  // books [first, end)
+    uint64_t bytes = 0;      // their size as they were looked at
+    std::vector<IndexedBook> books;
+    std::vector<IndexedPiece> pieces;
+    WordTable table{1u << 12};
+    bool ok = true;
+    std::string why;  // why a book of the run could not be read
+};
+
+// Reads the books of `run` from `folder`; stops at the first book that
+// cannot be read, with the run's `why`.
+void index_run(Translation t, const char* folder, BookRun& run) {
+    run.books.resize(static_cast<size_t>(run.end - run.first));
+    run.pieces.reserve(run.bytes / 96 + 16);
+    run.table.store.reserve(run.bytes / 4 + 4096);
+    WordText words;
+    SearchText text;
+    PieceReader reader;
+    for (int book = run.first; book < run.end; ++book) {
+        if (!index_book(book_path(t, book, folder),
+                        run.books[static_cast<size_t>(book - run.first)], run.pieces, run.table,
+                        words, text, reader, run.why)) {
+            run.ok = false;
+            return;
+        }
     }
+}
+
+// The books 1 to `count` of `t` cut into runs of consecutive books, each of
+// about a `wanted`th of their bytes or a little more.
+std::vector<BookRun> cut_runs(Translation t, const char* folder, int count, unsigned wanted) {
+    std::vector<uint64_t> sizes(static_cast<size_t>(count), 0);
+    uint64_t total = 0;
+    const int folder_fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int book = 1; book <= count; ++book) {
+        struct stat st;
+        const bool known =
+            folder_fd >= 0 ? ::fstatat(folder_fd, relative_book_path(t, book).c_str(), &st, 0) == 0
+                           : ::stat(book_path(t, book, folder).c_str(), &st) == 0;
+        uint64_t& size = sizes[static_cast<size_t>(book - 1)];
+        if (known && st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
+        total += size;
+    }
+    if (folder_fd >= 0) ::close(folder_fd);
+    const uint64_t share = total / std::max(1u, wanted) + 1;
+    std::vector<BookRun> runs;
+    int first = 1;
+    uint64_t bytes = 0;
+    for (int book = 1; book <= count; ++book) {
+        bytes += sizes[static_cast<size_t>(book - 1)];
+        if (bytes >= share || book == count) {
+            BookRun& run = runs.emplace_back();
+            run.first = first;
+            run.end = book + 1;
+            run.bytes = bytes;
+            first = book + 1;
+            bytes = 0;
+        }
+    }
+    return runs;
+}
+
+// The bytes `value` takes in LEB128.
+uint32_t posting_length(uint32_t value) {
+    uint32_t n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// Writes `value` in LEB128 at `out`; the byte after it.
+char* put_posting(char* out, uint32_t value) {
+    do {
+        *out++ = static_cast<char>(value >= 0x80 ? (value & 0x7F) | 0x80 : value);
+        value >>= 7;
+    } while (value != 0);
+    return out;
+}
+
+// A word of one run.
+struct WordPart {
+    uint32_t run, id;
+};
+
+// The key a word is ordered by first: its first 8 bytes as a number.
+inline uint64_t order_key(const WordTable::Word& w) {
+    return __builtin_bswap64(w.head);
+}
+
+// The words of every run whose hash falls to one share of the index's
+// words, merged (one entry for a word, however many runs hold it), in the
+// index's order, with their postings made whole.
+struct WordShare {
+    struct Entry {
+        uint64_t key;
+        WordPart lead;         // the word as the first run that holds it has it
+        uint32_t posting_end;  // its postings end in `postings`
+    };
+    std::vector<Entry> words;
+    std::string postings;
+    size_t words_bytes = 0;  // the words' text and a newline after each
+};
+
+// What the shares are made from: the runs, read, and the number of pieces
+// before each.
+struct ShareInput {
+    const std::vector<BookRun>* runs;
+    const std::vector<uint32_t>* offsets;
+    std::vector<WordShare>* shares;
+};
+
+// The share of a word of hash `hash` among `count` shares.
+inline size_t share_of(uint64_t hash, size_t count) {
+    return static_cast<size_t>((hash >> 32) % count);
+}
+
+// Makes share `s` of `in`'s shares.
+void make_share(void* context, size_t s) {
+    const ShareInput& in = *static_cast<const ShareInput*>(context);
+    const std::vector<BookRun>& runs = *in.runs;
+    const std::vector<uint32_t>& offsets = *in.offsets;
+    WordShare& share = (*in.shares)[s];
+    const size_t count = in.shares->size();
+    // The share's words of every run, run after run.
+    std::vector<WordPart> mine;
+    for (uint32_t r = 0; r < runs.size(); ++r) {
+        const std::vector<WordTable::Word>& words = runs[r].table.words;
+        for (uint32_t id = 0; id < words.size(); ++id)
+            if (share_of(words[id].hash, count) == s) mine.push_back({r, id});
+    }
+    // Each one found among the words met so far, or added to them.
+    size_t slot_count = 256;
+    while (slot_count < 2 * mine.size())
+        slot_count *= 2;
+    const size_t mask = slot_count - 1;
+    std::vector<uint32_t> slots(slot_count, 0);  // a word's number plus 1
+    std::vector<WordPart> leads;                 // each word as its first run holds it
+    std::vector<uint32_t> counts;                // the runs that hold it
+    std::vector<uint32_t> merged_of(mine.size());
+    for (size_t k = 0; k < mine.size(); ++k) {
+        const WordTable& table = runs[mine[k].run].table;
+        const WordTable::Word& w = table.words[mine[k].id];
+        for (size_t at = w.hash & mask;; at = (at + 1) & mask) {
+            const uint32_t slot = slots[at];
+            if (slot == 0) {
+                slots[at] = static_cast<uint32_t>(leads.size()) + 1;
+                merged_of[k] = static_cast<uint32_t>(leads.size());
+                leads.push_back(mine[k]);
+                counts.push_back(1);
+                break;
+            }
+            const WordTable& known_table = runs[leads[slot - 1].run].table;
+            const WordTable::Word& known = known_table.words[leads[slot - 1].id];
+            if (known.hash == w.hash && known.head == w.head &&
+                known_table.word(leads[slot - 1].id) == table.word(mine[k].id)) {
+                merged_of[k] = slot - 1;
+                ++counts[slot - 1];
+                break;
+            }
+        }
+    }
+    // The words in order: by their first 8 bytes, then by the rest.
+    struct Sorted {
+        uint64_t key;
+        uint32_t word;
+    };
+    std::vector<Sorted> order(leads.size());
+    for (uint32_t g = 0; g < leads.size(); ++g)
+        order[g] = {order_key(runs[leads[g].run].table.words[leads[g].id]), g};
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return runs[leads[a.word].run].table.word(leads[a.word].id) <
+               runs[leads[b.word].run].table.word(leads[b.word].id);
+    });
+    // Each word's parts together, in the runs' order.
+    std::vector<uint32_t> starts(leads.size() + 1), next(leads.size());
+    uint32_t start = 0;
+    for (size_t w = 0; w < order.size(); ++w) {
+        starts[w] = start;
+        next[order[w].word] = start;
+        start += counts[order[w].word];
+    }
+    starts[order.size()] = start;
+    std::vector<WordPart> parts(mine.size());
+    size_t most = 0;  // the postings' bytes at most
+    for (size_t k = 0; k < mine.size(); ++k) {
+        parts[next[merged_of[k]]++] = mine[k];
+        most += runs[mine[k].run].table.words[mine[k].id].posting_bytes + 5;
+    }
+    // Each run's first posting of a word becomes the step from the last
+    // piece of the runs before (or stays the piece's number); its later
+    // steps stay as they are.
+    share.words.resize(order.size());
+    share.postings.resize(most);
+    char* const base = share.postings.data();
+    char* out = base;
+    for (size_t w = 0; w < order.size(); ++w) {
+        const WordPart lead = parts[starts[w]];
+        share.words_bytes += runs[lead.run].table.word(lead.id).size() + 1;
+        uint32_t last = 0;  // the word's last piece so far, plus 1
+        for (size_t p = starts[w]; p < starts[w + 1]; ++p) {
+            const WordTable& table = runs[parts[p].run].table;
+            const WordTable::Word& word = table.words[parts[p].id];
+            const uint32_t first = word.first_piece + offsets[parts[p].run];
+            out = put_posting(out, last == 0 ? first : first + 1 - last);
+            out = table.copy_postings(parts[p].id, out, posting_length(word.first_piece));
+            last = word.last_piece + offsets[parts[p].run];
+        }
+        share.words[w] = {order[w].key, lead, static_cast<uint32_t>(out - base)};
+    }
+    share.postings.resize(static_cast<size_t>(out - base));
+}
+
+// The index file of `t` made whole in `bytes` from the summary of its map
+// and its runs of books, read: the books' records and pieces one run after
+// another, and the words in order, each with its postings from every run
+// that holds it, merged by `threads` threads a share of the words each.
+void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint16_t>& chapters,
+                    std::vector<BookRun>& runs, unsigned threads, std::string& bytes) {
+    // The pieces of each run are numbered on from those of the runs before.
+    std::vector<uint32_t> offsets(runs.size());
+    uint32_t piece_count = 0;
+    size_t book_count = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        offsets[r] = piece_count;
+        for (IndexedBook& book : runs[r].books)
+            book.first_piece += piece_count;
+        piece_count += static_cast<uint32_t>(runs[r].pieces.size());
+        book_count += runs[r].books.size();
+    }
+    std::vector<WordShare> shares(threads);
+    ShareInput input{&runs, &offsets, &shares};
+    for_each_task(shares.size(), threads, make_share, &input);
+    size_t word_count = 0, words_bytes = 0, postings_bytes = 0;
+    for (const WordShare& share : shares) {
+        word_count += share.words.size();
+        words_bytes += share.words_bytes;
+        postings_bytes += share.postings.size();
+    }
+
     IndexHeader header{};
     std::memcpy(header.magic, index_magic, sizeof index_magic);
     header.version = index_version;
     header.translation = static_cast<uint32_t>(t);
-    header.book_count = static_cast<uint32_t>(books.size());
-    header.piece_count = static_cast<uint32_t>(pieces.size());
-    header.word_count = table_words;
+    header.book_count = static_cast<uint32_t>(book_count);
+    header.piece_count = piece_count;
+    header.word_count = static_cast<uint32_t>(word_count);
     header.words_bytes = static_cast<uint32_t>(words_bytes);
     header.postings_bytes = static_cast<uint32_t>(postings_bytes);
     header.map_chapters = static_cast<uint32_t>(chapters.size());
@@ -553,20 +783,50 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     std::memcpy(base + layout.map, &map, sizeof map);
     if (!chapters.empty())
         std::memcpy(base + layout.map_chapters, chapters.data(), chapters.size() * 2);
-    std::memcpy(base + layout.books, books.data(), books.size() * sizeof(IndexedBook));
-    std::memcpy(base + layout.pieces, pieces.data(), pieces.size() * sizeof(IndexedPiece));
+    char* books_out = base + layout.books;
+    char* pieces_out = base + layout.pieces;
+    for (const BookRun& run : runs) {
+        if (!run.books.empty())
+            std::memcpy(books_out, run.books.data(), run.books.size() * sizeof(IndexedBook));
+        if (!run.pieces.empty())
+            std::memcpy(pieces_out, run.pieces.data(), run.pieces.size() * sizeof(IndexedPiece));
+        books_out += run.books.size() * sizeof(IndexedBook);
+        pieces_out += run.pieces.size() * sizeof(IndexedPiece);
+    }
+    // The shares' words merged in order (no word is in two shares).
     char* word_ends = base + layout.word_ends;
-    char* posting_ends = word_ends + size_t{table_words} * 4;
+    char* posting_ends = word_ends + word_count * 4;
     char* word_out = base + layout.words;
     char* const word_base = word_out;
     char* posting_out = base + layout.postings;
     char* const posting_base = posting_out;
-    for (uint32_t id : order) {
-        const std::string_view w = table.word(id);
-        std::memcpy(word_out, w.data(), w.size());
-        word_out += w.size();
+    std::vector<size_t> at(shares.size(), 0);
+    for (size_t left = word_count; left > 0; --left) {
+        size_t least = shares.size();
+        std::string_view least_text;
+        for (size_t s = 0; s < shares.size(); ++s) {
+            if (at[s] == shares[s].words.size()) continue;
+            const WordShare::Entry& e = shares[s].words[at[s]];
+            if (least != shares.size()) {
+                const uint64_t least_key = shares[least].words[at[least]].key;
+                if (e.key > least_key) continue;
+                if (e.key == least_key) {
+                    const std::string_view text = runs[e.lead.run].table.word(e.lead.id);
+                    if (!(text < least_text)) continue;
+                }
+            }
+            least = s;
+            least_text = runs[e.lead.run].table.word(e.lead.id);
+        }
+        const WordShare& share = shares[least];
+        const WordShare::Entry& e = share.words[at[least]];
+        const uint32_t from = at[least] == 0 ? 0 : share.words[at[least] - 1].posting_end;
+        ++at[least];
+        std::memcpy(word_out, least_text.data(), least_text.size());
+        word_out += least_text.size();
         *word_out++ = '\n';
-        posting_out = table.copy_postings(id, posting_out);
+        std::memcpy(posting_out, share.postings.data() + from, e.posting_end - from);
+        posting_out += e.posting_end - from;
         const uint32_t word_end = static_cast<uint32_t>(word_out - word_base);
         const uint32_t posting_end = static_cast<uint32_t>(posting_out - posting_base);
         std::memcpy(word_ends, &word_end, 4);
@@ -574,6 +834,17 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
         word_ends += 4;
         posting_ends += 4;
     }
+}
+
+// Reads run `i` of the runs at `context`.
+struct RunInput {
+    Translation t;
+    const char* folder;
+    std::vector<BookRun>* runs;
+};
+void read_run(void* context, size_t i) {
+    const RunInput& in = *static_cast<const RunInput*>(context);
+    index_run(in.t, in.folder, (*in.runs)[i]);
 }
 
 }  // namespace
@@ -589,16 +860,12 @@ std::string search_index_path(Translation t, const char* folder) {
     return path + search_index_name;
 }
 
-bool make_search_index(Translation t, std::string& bytes, std::string& why) {
+bool make_search_index(Translation t, std::string& bytes, std::string& why, unsigned threads) {
     const int count = profile_of(t).books.count;
-    std::vector<IndexedBook> books(static_cast<size_t>(count));
-    std::vector<IndexedPiece> pieces;
-    WordTable table;
-    table.store.reserve(1u << 20);
-    WordText words;
-    SearchText text;
-    PieceReader reader;
     const char* const folder = texts_folder(t);  // looked for once, not per book
+    if (threads == 0) threads = std::min(usable_cpus(), max_index_threads);
+    // More runs than threads, so that they all keep busy to the end.
+    std::vector<BookRun> runs = cut_runs(t, folder, count, threads == 1 ? 1 : 3 * threads);
     // A lookup takes the map's summary while the map has the size and time
     // it had when it was read, and its status changed before the index was
     // written.
@@ -606,12 +873,17 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why) {
     const IndexedMap map = summarize_map(
         std::string(folder) + "/" + profile_of(t).book_folder + "/" + versification_map_file,
         chapters);
-    for (int book = 1; book <= count; ++book) {
-        if (!index_book(book_path(t, book, folder), books[static_cast<size_t>(book - 1)], pieces,
-                        table, words, text, reader, why))
+    RunInput input{t, folder, &runs};
+    for_each_task(runs.size(), threads, read_run, &input);
+    // The first book that could not be read is told, as reading one book
+    // after another would tell it.
+    for (const BookRun& run : runs) {
+        if (!run.ok) {
+            why = run.why;
             return false;
+        }
     }
-    assemble_index(t, map, chapters, books, pieces, table, bytes);
+    assemble_index(t, map, chapters, runs, threads, bytes);
     seal_search_index(bytes);
     return true;
 }

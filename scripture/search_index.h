@@ -31,9 +31,14 @@ std::string search_index_path(Translation t, const char* folder);
 // `why`, when a book file cannot be read or the index cannot be written.
 bool write_search_index(Translation t, std::string& why);
 
-// The index bytes of translation `t`'s books as they stand, for tests and
-// the fuzzer. False, with `why`, when a book file cannot be read.
-bool make_search_index(Translation t, std::string& bytes, std::string& why);
+// The most threads that read books for an index at once.
+inline constexpr unsigned max_index_threads = 8;
+
+// The index bytes of translation `t`'s books as they stand, read by up to
+// `threads` threads (0: as many as the machine gives this process, up to
+// max_index_threads); the same bytes whatever their number. False, with
+// `why`, when a book file cannot be read: the first such book's.
+bool make_search_index(Translation t, std::string& bytes, std::string& why, unsigned threads = 0);
 
 // One piece as the index records it.
 struct IndexedPiece {

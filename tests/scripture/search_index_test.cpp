@@ -305,6 +305,39 @@ TEST(SearchIndex, NamesTheWordsOfTheBuiltText) {
     }
 }
 
+// Books read by several threads, a run of books each, make the bytes one
+// thread makes: words met in several runs merged, each run's pieces
+// numbered on from those before. The first book that cannot be read is
+// told, whichever thread met it first.
+TEST(SearchIndex, TheSameBytesWhateverTheThreads) {
+    SettingsGuard guard;
+    std::mt19937 random(2526);
+    for (int round = 0; round < 4; ++round) {
+        Edition edition;
+        for (int book = 1; book <= 66; ++book)
+            if (random() % 20 != 0) write_file(edition.book(book), random_book(random, true));
+        std::string why, one;
+        ASSERT_TRUE(make_search_index(Translation::Web, one, why, 1)) << why;
+        for (unsigned threads : {2u, 3u, 5u, max_index_threads}) {
+            std::string bytes;
+            ASSERT_TRUE(make_search_index(Translation::Web, bytes, why, threads)) << why;
+            EXPECT_TRUE(bytes == one) << "round " << round << ", " << threads << " threads";
+        }
+    }
+    Edition edition;
+    for (int book = 1; book <= 66; ++book)
+        write_file(edition.book(book), "<SB>\n<SC>\n<SV>love\n");
+    fs::remove(edition.book(20));
+    fs::create_directory(edition.book(20));
+    fs::remove(edition.book(60));
+    fs::create_directory(edition.book(60));
+    for (unsigned threads : {1u, 2u, max_index_threads}) {
+        std::string bytes, why;
+        EXPECT_FALSE(make_search_index(Translation::Web, bytes, why, threads));
+        EXPECT_EQ(why, "cannot open " + edition.book(20) + ": Is a directory") << threads;
+    }
+}
+
 // Runs the reader's search as a user would, with stderr kept apart.
 testing::RunResult run_search(const Edition& edition, const std::string& pattern) {
     testing::RunOptions options;
