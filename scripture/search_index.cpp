@@ -865,7 +865,7 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why, unsi
     const char* const folder = texts_folder(t);  // looked for once, not per book
     if (threads == 0) threads = std::min(usable_cpus(), max_index_threads);
     // More runs than threads, so that they all keep busy to the end.
-    std::vector<BookRun> runs = cut_runs(t, folder, count, threads == 1 ? 1 : 3 * threads);
+    std::vector<BookRun> runs = cut_runs(t, folder, count, threads == 1 ? 1 : 2 * threads);
     // A lookup takes the map's summary while the map has the size and time
     // it had when it was read, and its status changed before the index was
     // written.
