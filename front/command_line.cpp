@@ -1,7 +1,5 @@
 #include "front/command_line.h"
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,11 +54,6 @@ int remove_options(int argc, char** args, int& wrap_column, ScreenFit& screen) {
 // Writes edition `t`'s search index from its book files and says where; 0,
 // or 1 after a message when it could not be made.
 int make_index(Translation t) {
-    // The builder's threads grow their tables to some megabytes: the heaps
-    // grow in large steps, and no table is mapped apart, so that few
-    // changes of the mappings hold up the faults of the other threads.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TOP_PAD, 64 << 20);
     std::string why;
     if (!write_search_index(t, why)) {
         report_error("cannot make the search index: %s", why.c_str());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -836,6 +837,14 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     }
 }
 
+// True when the process's address space or data are limited.
+bool memory_limited() {
+    struct rlimit limit;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA})
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+    return false;
+}
+
 // Reads run `i` of the runs at `context`.
 struct RunInput {
     Translation t;
@@ -863,7 +872,8 @@ std::string search_index_path(Translation t, const char* folder) {
 bool make_search_index(Translation t, std::string& bytes, std::string& why, unsigned threads) {
     const int count = profile_of(t).books.count;
     const char* const folder = texts_folder(t);  // looked for once, not per book
-    if (threads == 0) threads = std::min(usable_cpus(), max_index_threads);
+    // Threads at once hold more memory at once: under a limit of it, one.
+    if (threads == 0) threads = memory_limited() ? 1 : std::min(usable_cpus(), max_index_threads);
     // More runs than threads, so that they all keep busy to the end.
     std::vector<BookRun> runs = cut_runs(t, folder, count, threads == 1 ? 1 : 2 * threads);
     // A lookup takes the map's summary while the map has the size and time

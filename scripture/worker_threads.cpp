@@ -10,6 +10,8 @@ namespace lectoran {
 
 namespace {
 
+constexpr size_t worker_stack_bytes = 1u << 20;
+
 // What the threads share: the tasks and the number of the next one.
 struct TaskQueue {
     size_t tasks;
@@ -39,12 +41,19 @@ unsigned usable_cpus() {
 
 void for_each_task(size_t tasks, unsigned threads, void (*task)(void*, size_t), void* context) {
     TaskQueue queue{tasks, task, context};
+    // Stacks of their own far smaller than the default 8 MiB, which under
+    // a limit of the address space leave room for the tasks' memory.
+    pthread_attr_t attributes;
+    const bool own_stacks = ::pthread_attr_init(&attributes) == 0;
+    if (own_stacks) ::pthread_attr_setstacksize(&attributes, worker_stack_bytes);
     std::vector<pthread_t> started;
     for (unsigned i = 1; i < threads && i < tasks; ++i) {
         pthread_t thread;
-        if (::pthread_create(&thread, nullptr, do_tasks, &queue) != 0) break;
+        if (::pthread_create(&thread, own_stacks ? &attributes : nullptr, do_tasks, &queue) != 0)
+            break;
         started.push_back(thread);
     }
+    if (own_stacks) ::pthread_attr_destroy(&attributes);
     do_tasks(&queue);
     for (pthread_t thread : started)
         ::pthread_join(thread, nullptr);

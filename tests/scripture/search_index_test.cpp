@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::SettingsGuard;
 using testing::TempDir;
+using testing::read_file;
 using testing::write_file;
 
 // Random book text: tags the formatter counts and drops, notes, carriage
@@ -501,6 +502,43 @@ TEST(SearchIndex, MadeByTheReader) {
     EXPECT_EQ(found.out, expected);
     EXPECT_EQ(found.err, "");
     EXPECT_EQ(found.status, 0);
+}
+
+// Under a limit of the address space the index is made as without one: the
+// books are read by one thread, as several would need more memory at once
+// (the limit is the reader's whole address space, which AddressSanitizer's
+// shadow memory alone would exceed).
+TEST(SearchIndex, MadeUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a 20 MB address-space limit";
+#endif
+    SettingsGuard guard;
+    Edition edition;
+    // Books of the size of a whole Bible's, of many words.
+    std::mt19937 random(2527);
+    for (int book = 1; book <= 66; ++book) {
+        std::string text = "<SB>\n<SC>\n";
+        while (text.size() < 64 * 1024) {
+            text += "<SV>";
+            for (int word = 0; word < 12; ++word)
+                text += "w" + std::to_string(random() % 40000) + " ";
+            text += '\n';
+        }
+        write_file(edition.book(book), text);
+    }
+    std::string why, expected;
+    ASSERT_TRUE(make_search_index(Translation::Web, expected, why, 1)) << why;
+    testing::RunOptions options;
+    options.program = "/bin/bash";
+    options.argv0 = "bash";
+    options.args = {"-c", "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() +
+                              " --make-index"};
+    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
+    const testing::RunResult made = testing::run_program(options);
+    EXPECT_EQ(made.out, "made " + edition.index() + "\n");
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.status, 0);
+    EXPECT_TRUE(read_file(edition.index()) == expected);
 }
 
 }  // namespace
