@@ -31,9 +31,9 @@ namespace lectoran {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::SettingsGuard;
 using testing::TempDir;
-using testing::read_file;
 using testing::write_file;
 
 // Random book text: tags the formatter counts and drops, notes, carriage
@@ -531,8 +531,8 @@ TEST(SearchIndex, MadeUnderAMemoryLimit) {
     testing::RunOptions options;
     options.program = "/bin/bash";
     options.argv0 = "bash";
-    options.args = {"-c", "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() +
-                              " --make-index"};
+    options.args = {
+        "-c", "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " --make-index"};
     options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
     const testing::RunResult made = testing::run_program(options);
     EXPECT_EQ(made.out, "made " + edition.index() + "\n");
