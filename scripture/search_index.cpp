@@ -643,51 +643,68 @@ inline size_t share_of(uint64_t hash, size_t count) {
     return static_cast<size_t>((hash >> 32) % count);
 }
 
+// The words of one share, merged: each of the share's words of every run,
+// run after run (`mine`), and which word it is (`merged_of`); each word as
+// the first run that holds it has it (`leads`), and how many runs hold it.
+struct ShareWords {
+    std::vector<WordPart> mine;
+    std::vector<uint32_t> merged_of;
+    std::vector<WordPart> leads;
+    std::vector<uint32_t> counts;
+};
+
+// Merges the words of share `s` of `count` shares of `runs`.
+ShareWords merge_share_words(const std::vector<BookRun>& runs, size_t s, size_t count) {
+    ShareWords out;
+    for (uint32_t r = 0; r < runs.size(); ++r) {
+        const std::vector<WordTable::Word>& words = runs[r].table.words;
+        for (uint32_t id = 0; id < words.size(); ++id)
+            if (share_of(words[id].hash, count) == s) out.mine.push_back({r, id});
+    }
+    // Each one found among the words met so far, or added to them.
+    size_t slot_count = 256;
+    while (slot_count < 2 * out.mine.size())
+        slot_count *= 2;
+    const size_t mask = slot_count - 1;
+    std::vector<uint32_t> slots(slot_count, 0);  // a word's number plus 1
+    out.merged_of.resize(out.mine.size());
+    for (size_t k = 0; k < out.mine.size(); ++k) {
+        const WordTable& table = runs[out.mine[k].run].table;
+        const WordTable::Word& w = table.words[out.mine[k].id];
+        for (size_t at = w.hash & mask;; at = (at + 1) & mask) {
+            const uint32_t slot = slots[at];
+            if (slot == 0) {
+                slots[at] = static_cast<uint32_t>(out.leads.size()) + 1;
+                out.merged_of[k] = static_cast<uint32_t>(out.leads.size());
+                out.leads.push_back(out.mine[k]);
+                out.counts.push_back(1);
+                break;
+            }
+            const WordPart lead = out.leads[slot - 1];
+            const WordTable& known_table = runs[lead.run].table;
+            const WordTable::Word& known = known_table.words[lead.id];
+            if (known.hash == w.hash && known.head == w.head &&
+                known_table.word(lead.id) == table.word(out.mine[k].id)) {
+                out.merged_of[k] = slot - 1;
+                ++out.counts[slot - 1];
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 // Makes share `s` of `in`'s shares.
 void make_share(void* context, size_t s) {
     const ShareInput& in = *static_cast<const ShareInput*>(context);
     const std::vector<BookRun>& runs = *in.runs;
     const std::vector<uint32_t>& offsets = *in.offsets;
     WordShare& share = (*in.shares)[s];
-    const size_t count = in.shares->size();
-    // The share's words of every run, run after run.
-    std::vector<WordPart> mine;
-    for (uint32_t r = 0; r < runs.size(); ++r) {
-        const std::vector<WordTable::Word>& words = runs[r].table.words;
-        for (uint32_t id = 0; id < words.size(); ++id)
-            if (share_of(words[id].hash, count) == s) mine.push_back({r, id});
-    }
-    // Each one found among the words met so far, or added to them.
-    size_t slot_count = 256;
-    while (slot_count < 2 * mine.size())
-        slot_count *= 2;
-    const size_t mask = slot_count - 1;
-    std::vector<uint32_t> slots(slot_count, 0);  // a word's number plus 1
-    std::vector<WordPart> leads;                 // each word as its first run holds it
-    std::vector<uint32_t> counts;                // the runs that hold it
-    std::vector<uint32_t> merged_of(mine.size());
-    for (size_t k = 0; k < mine.size(); ++k) {
-        const WordTable& table = runs[mine[k].run].table;
-        const WordTable::Word& w = table.words[mine[k].id];
-        for (size_t at = w.hash & mask;; at = (at + 1) & mask) {
-            const uint32_t slot = slots[at];
-            if (slot == 0) {
-                slots[at] = static_cast<uint32_t>(leads.size()) + 1;
-                merged_of[k] = static_cast<uint32_t>(leads.size());
-                leads.push_back(mine[k]);
-                counts.push_back(1);
-                break;
-            }
-            const WordTable& known_table = runs[leads[slot - 1].run].table;
-            const WordTable::Word& known = known_table.words[leads[slot - 1].id];
-            if (known.hash == w.hash && known.head == w.head &&
-                known_table.word(leads[slot - 1].id) == table.word(mine[k].id)) {
-                merged_of[k] = slot - 1;
-                ++counts[slot - 1];
-                break;
-            }
-        }
-    }
+    const ShareWords merged = merge_share_words(runs, s, in.shares->size());
+    const std::vector<WordPart>& mine = merged.mine;
+    const std::vector<WordPart>& leads = merged.leads;
+    const std::vector<uint32_t>& counts = merged.counts;
+    const std::vector<uint32_t>& merged_of = merged.merged_of;
     // The words in order: by their first 8 bytes, then by the rest.
     struct Sorted {
         uint64_t key;
