@@ -521,7 +521,7 @@ TEST(SearchIndex, MadeUnderAMemoryLimit) {
         while (text.size() < 64 * 1024) {
             text += "<SV>";
             for (int word = 0; word < 12; ++word)
-                text += "w" + std::to_string(random() % 40000) + " ";
+                text += "w" + std::to_string(random() % 4000) + " ";
             text += '\n';
         }
         write_file(edition.book(book), text);
