@@ -95,7 +95,7 @@ struct WordTable {
     std::vector<uint32_t> slots;  // word number plus 1, or 0 for a free slot
     std::string store;            // the postings' blocks
 
-    explicit WordTable(size_t slot_count = 1u << 14) : slots(slot_count, 0) {}
+    WordTable() : slots(1u << 14, 0) {}
 
     void grow() {
         std::vector<uint32_t> bigger(slots.size() * 2, 0);
@@ -529,7 +529,7 @@ struct BookRun {
     uint64_t bytes = 0;      // their size as they were looked at
     std::vector<IndexedBook> books;
     std::vector<IndexedPiece> pieces;
-    WordTable table{1u << 12};
+    WordTable table;
     bool ok = true;
     std::string why;  // why a book of the run could not be read
 };
