@@ -110,6 +110,12 @@ struct Edition {
     std::string index() const { return dir.path + "/web.dir/search.index"; }
 };
 
+// Random books, each with its book-start tag, now and then one missing.
+void write_random_books(const Edition& edition, std::mt19937& random) {
+    for (int book = 1; book <= 66; ++book)
+        if (random() % 20 != 0) write_file(edition.book(book), random_book(random, true));
+}
+
 struct Outcome {
     std::string out, copy;
     int64_t found = 0;
@@ -295,8 +301,7 @@ TEST(SearchIndex, NamesTheWordsOfTheBuiltText) {
     std::mt19937 random(2525);
     for (int round = 0; round < 6; ++round) {
         Edition edition;
-        for (int book = 1; book <= 66; ++book)
-            if (random() % 20 != 0) write_file(edition.book(book), random_book(random, true));
+        write_random_books(edition, random);
         write_file(edition.book(3), "<SB>\n<SV>a<RF>one two<Rf><RF>three<Rf>b\n");
         std::string why;
         ASSERT_TRUE(write_search_index(Translation::Web, why)) << why;
@@ -315,8 +320,7 @@ TEST(SearchIndex, TheSameBytesWhateverTheThreads) {
     std::mt19937 random(2526);
     for (int round = 0; round < 4; ++round) {
         Edition edition;
-        for (int book = 1; book <= 66; ++book)
-            if (random() % 20 != 0) write_file(edition.book(book), random_book(random, true));
+        write_random_books(edition, random);
         std::string why, one;
         ASSERT_TRUE(make_search_index(Translation::Web, one, why, 1)) << why;
         for (unsigned threads : {2u, 3u, 5u, max_index_threads}) {
