@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -531,7 +532,8 @@ struct BookRun {
     std::vector<IndexedPiece> pieces;
     WordTable table;
     bool ok = true;
-    std::string why;  // why a book of the run could not be read
+    bool out_of_memory = false;  // else `why` says why a book of the run could not be read
+    std::string why;
 };
 
 // Reads the books of `run` from `folder`; stops at the first book that
@@ -628,6 +630,7 @@ struct WordShare {
     std::vector<Entry> words;
     std::string postings;
     size_t words_bytes = 0;  // the words' text and a newline after each
+    bool out_of_memory = false;
 };
 
 // What the shares are made from: the runs, read, and the number of pieces
@@ -695,8 +698,7 @@ ShareWords merge_share_words(const std::vector<BookRun>& runs, size_t s, size_t 
 }
 
 // Makes share `s` of `in`'s shares.
-void make_share(void* context, size_t s) {
-    const ShareInput& in = *static_cast<const ShareInput*>(context);
+void fill_share(const ShareInput& in, size_t s) {
     const std::vector<BookRun>& runs = *in.runs;
     const std::vector<uint32_t>& offsets = *in.offsets;
     WordShare& share = (*in.shares)[s];
@@ -757,11 +759,23 @@ void make_share(void* context, size_t s) {
     share.postings.resize(static_cast<size_t>(out - base));
 }
 
+// make_share as a task: a thread cannot hand an exception on, so a share
+// that ran out of memory says so.
+void make_share(void* context, size_t s) {
+    const ShareInput& in = *static_cast<const ShareInput*>(context);
+    try {
+        fill_share(in, s);
+    } catch (const std::bad_alloc&) {
+        (*in.shares)[s].out_of_memory = true;
+    }
+}
+
 // The index file of `t` made whole in `bytes` from the summary of its map
 // and its runs of books, read: the books' records and pieces one run after
 // another, and the words in order, each with its postings from every run
 // that holds it, merged by `threads` threads a share of the words each.
-void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint16_t>& chapters,
+// False when a share ran out of memory.
+bool assemble_index(Translation t, const IndexedMap& map, const std::vector<uint16_t>& chapters,
                     std::vector<BookRun>& runs, unsigned threads, std::string& bytes) {
     // The pieces of each run are numbered on from those of the runs before.
     std::vector<uint32_t> offsets(runs.size());
@@ -779,6 +793,7 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     for_each_task(shares.size(), threads, make_share, &input);
     size_t word_count = 0, words_bytes = 0, postings_bytes = 0;
     for (const WordShare& share : shares) {
+        if (share.out_of_memory) return false;
         word_count += share.words.size();
         words_bytes += share.words_bytes;
         postings_bytes += share.postings.size();
@@ -852,6 +867,7 @@ void assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
         word_ends += 4;
         posting_ends += 4;
     }
+    return true;
 }
 
 // True when the process's address space or data are limited.
@@ -870,8 +886,20 @@ struct RunInput {
 };
 void read_run(void* context, size_t i) {
     const RunInput& in = *static_cast<const RunInput*>(context);
-    index_run(in.t, in.folder, (*in.runs)[i]);
+    BookRun& run = (*in.runs)[i];
+    // A thread cannot hand an exception on: the run says it ran out of memory.
+    try {
+        index_run(in.t, in.folder, run);
+    } catch (const std::bad_alloc&) {
+        run.ok = false;
+        run.out_of_memory = true;
+    }
 }
+
+// make_search_index once memory is sure to be there; false with
+// `out_of_memory` when it was not.
+bool make_index_bytes(Translation t, std::string& bytes, std::string& why, unsigned threads,
+                      bool& out_of_memory);
 
 }  // namespace
 
@@ -887,6 +915,22 @@ std::string search_index_path(Translation t, const char* folder) {
 }
 
 bool make_search_index(Translation t, std::string& bytes, std::string& why, unsigned threads) {
+    bool out_of_memory = false;
+    try {
+        if (make_index_bytes(t, bytes, why, threads, out_of_memory)) return true;
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+    }
+    // What was made is let go before the reason is put into words.
+    std::string().swap(bytes);
+    if (out_of_memory) why = std::strerror(ENOMEM);
+    return false;
+}
+
+namespace {
+
+bool make_index_bytes(Translation t, std::string& bytes, std::string& why, unsigned threads,
+                      bool& out_of_memory) {
     const int count = profile_of(t).books.count;
     const char* const folder = texts_folder(t);  // looked for once, not per book
     // Threads at once hold more memory at once: under a limit of it, one.
@@ -906,14 +950,20 @@ bool make_search_index(Translation t, std::string& bytes, std::string& why, unsi
     // after another would tell it.
     for (const BookRun& run : runs) {
         if (!run.ok) {
-            why = run.why;
+            out_of_memory = run.out_of_memory;
+            if (!out_of_memory) why = run.why;
             return false;
         }
     }
-    assemble_index(t, map, chapters, runs, threads, bytes);
+    if (!assemble_index(t, map, chapters, runs, threads, bytes)) {
+        out_of_memory = true;
+        return false;
+    }
     seal_search_index(bytes);
     return true;
 }
+
+}  // namespace
 
 void seal_search_index(std::string& bytes) {
     if (bytes.size() < sizeof(IndexHeader)) return;

@@ -37,8 +37,9 @@ inline constexpr unsigned max_index_threads = 8;
 // The index bytes of translation `t`'s books as they stand, read by up to
 // `threads` threads (0: as many as the machine gives this process, up to
 // max_index_threads, or one when its memory is limited); the same bytes
-// whatever their number. False, with
-// `why`, when a book file cannot be read: the first such book's.
+// whatever their number. False, with `why`, when a book file cannot be
+// read (the first such book's) or there is not the memory to make them
+// ("Cannot allocate memory").
 bool make_search_index(Translation t, std::string& bytes, std::string& why, unsigned threads = 0);
 
 // One piece as the index records it.

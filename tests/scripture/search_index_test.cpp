@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -508,6 +510,32 @@ TEST(SearchIndex, MadeByTheReader) {
     EXPECT_EQ(found.status, 0);
 }
 
+// Books the size of a whole Bible's, of words drawn from `vocabulary`.
+void write_wordy_books(const Edition& edition, unsigned vocabulary) {
+    std::mt19937 random(2527);
+    for (int book = 1; book <= 66; ++book) {
+        std::string text = "<SB>\n<SC>\n";
+        while (text.size() < 64 * 1024) {
+            text += "<SV>";
+            for (int word = 0; word < 12; ++word)
+                text += "w" + std::to_string(random() % vocabulary) + " ";
+            text += '\n';
+        }
+        write_file(edition.book(book), text);
+    }
+}
+
+// `--make-index` run by a shell that first limits the address space to 20 MB.
+testing::RunResult make_index_limited(const Edition& edition) {
+    testing::RunOptions options;
+    options.program = "/bin/bash";
+    options.argv0 = "bash";
+    options.args = {
+        "-c", "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " --make-index"};
+    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
+    return testing::run_program(options);
+}
+
 // Under a limit of the address space the index is made as without one: the
 // books are read by one thread, as several would need more memory at once
 // (the limit is the reader's whole address space, which AddressSanitizer's
@@ -518,31 +546,52 @@ TEST(SearchIndex, MadeUnderAMemoryLimit) {
 #endif
     SettingsGuard guard;
     Edition edition;
-    // Books of the size of a whole Bible's, of many words.
-    std::mt19937 random(2527);
-    for (int book = 1; book <= 66; ++book) {
-        std::string text = "<SB>\n<SC>\n";
-        while (text.size() < 64 * 1024) {
-            text += "<SV>";
-            for (int word = 0; word < 12; ++word)
-                text += "w" + std::to_string(random() % 4000) + " ";
-            text += '\n';
-        }
-        write_file(edition.book(book), text);
-    }
+    write_wordy_books(edition, 4000);
     std::string why, expected;
     ASSERT_TRUE(make_search_index(Translation::Web, expected, why, 1)) << why;
-    testing::RunOptions options;
-    options.program = "/bin/bash";
-    options.argv0 = "bash";
-    options.args = {
-        "-c", "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " --make-index"};
-    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
-    const testing::RunResult made = testing::run_program(options);
+    const testing::RunResult made = make_index_limited(edition);
     EXPECT_EQ(made.out, "made " + edition.index() + "\n");
     EXPECT_EQ(made.err, "");
     EXPECT_EQ(made.status, 0);
     EXPECT_TRUE(read_file(edition.index()) == expected);
+}
+
+// An index that needs more memory than there is (half a million words want
+// some 100 MB) is not made: one line says so, and nothing is left behind.
+TEST(SearchIndex, NotMadeWithoutTheMemoryForIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a 20 MB address-space limit";
+#endif
+    SettingsGuard guard;
+    Edition edition;
+    write_wordy_books(edition, 1000000);
+    const testing::RunResult made = make_index_limited(edition);
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(made.err, "snowler: cannot make the search index: Cannot allocate memory\n");
+    EXPECT_EQ(made.status, 1);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(edition.dir / "web.dir")) {
+        EXPECT_EQ(entry.path().extension(), ".web") << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 66u);
+
+    // On several threads, each of which may be the one to run short.
+#if !defined(__SANITIZE_THREAD__)
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (24 << 20);
+    std::string bytes, why;
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    const bool made_here = make_search_index(Translation::Web, bytes, why, 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+    EXPECT_FALSE(made_here);
+    EXPECT_EQ(why, "Cannot allocate memory");
+#endif
 }
 
 }  // namespace
