@@ -1,10 +1,14 @@
 // Entry point: the invocation name picks the edition; arguments make a
 // one-shot request, no arguments the interactive prompt.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "front/book_errors.h"
 #include "front/command_line.h"
 #include "front/diagnostics.h"
+#include "front/pager.h"
 #include "front/parallel_command.h"
 #include "front/program_name.h"
 #include "front/prompt_loop.h"
@@ -33,5 +37,12 @@ int main(int argc, char** argv) {
     if (!lectoran::take_with_option(state, count, args)) return lectoran::finish_stdout(2);
     lectoran::take_columns_option(count, args, state.screen);
     if (count == 0) return lectoran::run_prompt_loop(state);
-    return lectoran::run_command_line(state, count, args);
+    // A request that needs more memory than there is ends with a line that
+    // says so after what it printed (the prompt says it and reads on).
+    try {
+        return lectoran::run_command_line(state, count, args);
+    } catch (const std::bad_alloc&) {
+        lectoran::report_error("cannot answer: %s", std::strerror(ENOMEM));
+        return lectoran::finish_paged(state.screen, 2);
+    }
 }
