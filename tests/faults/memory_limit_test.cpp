@@ -21,8 +21,7 @@ const std::string out_of_memory = "snowler: cannot answer: Cannot allocate memor
 
 // The reader run as snowler on the texts in `dir`, by a shell that first
 // limits the address space to `kilobytes` (0: no limit).
-RunResult run_limited(const TempDir& dir, const std::vector<std::string>& args,
-                      long kilobytes) {
+RunResult run_limited(const TempDir& dir, const std::vector<std::string>& args, long kilobytes) {
     std::string command = kilobytes > 0 ? "ulimit -v " + std::to_string(kilobytes) + " && " : "";
     command += "exec -a snowler " + testing::reader_binary() + " \"$@\"";
     RunOptions o;
