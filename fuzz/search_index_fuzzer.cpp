@@ -42,6 +42,17 @@ const std::string& map_text() {
     return text;
 }
 
+// Whether two chapters' runs are the same.
+bool same_runs(const std::vector<MapRun>& a, const std::vector<MapRun>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i].from == b[i].from) || a[i].last != b[i].last || !(a[i].to == b[i].to) ||
+            a[i].to_last != b[i].to_last || a[i].nothing != b[i].nothing)
+            return false;
+    }
+    return true;
+}
+
 // A small World English edition: a few books with words, notes and lines
 // longer than a piece, the rest only their book-start tag; and its index.
 const std::string& sound_index() {
@@ -149,17 +160,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         IndexFile file;
         IndexedMap summary;
-        std::vector<uint16_t> chapters;
+        PackedMapRuns packed;
         const bool summed = open_index_file(search_index_path(Translation::Web), file) &&
-                            read_map_summary(file, Translation::Web, summary, chapters);
+                            read_map_summary(file, Translation::Web, summary, packed) &&
+                            (packed.size == 0 || read_map_runs(file, packed));
+        // Runs that passed the checks are looked up, chapter by chapter.
+        VersificationMap from_index;
+        from_index.runs_packed = summed && !packed.bytes.empty();
+        from_index.packed = packed;
+        if (from_index.runs_packed) {
+            for (const uint16_t c : packed.chapters)
+                find_book_runs(from_index, identity_of_number(c >> 8), c & 255);
+        }
         if (bytes == sound) {
             VersificationMap map;
             std::string why;
             std::vector<uint16_t> listed;
-            if (!summed || !index_versification_map(map_text(), map, why) ||
-                !chapters_with_lines(map, max_summarised_chapter, listed) || listed != chapters ||
+            if (!summed || !from_index.runs_packed ||
+                !index_versification_map(map_text(), map, why) ||
+                !chapters_with_lines(map, max_summarised_chapter, listed) ||
+                listed != packed.chapters ||
                 std::string(summary.versification, summary.versification_size) != "NRSVA")
                 fail("the sound index's summary of its map is not the map's");
+            for (const uint16_t c : listed) {
+                const BookIdentity* book = identity_of_number(c >> 8);
+                const BookRuns* read = find_book_runs(map, book, c & 255);
+                const BookRuns* kept = find_book_runs(from_index, book, c & 255);
+                if (!same_runs(read->to_kjv, kept->to_kjv) ||
+                    !same_runs(read->from_kjv, kept->from_kjv))
+                    fail("the sound index's runs of a chapter are not the map's");
+            }
         }
     }
 

@@ -271,6 +271,10 @@ int identity_number(const BookIdentity* id) {
     return static_cast<int>(id - identities);
 }
 
+const BookIdentity* identity_of_number(int n) {
+    return n >= 0 && n < identity_count ? &identities[n] : nullptr;
+}
+
 const BookIdentity* identity_named(const char* name) {
     if (name == nullptr) return nullptr;
     for (const BookIdentity& id : identities) {

@@ -22,6 +22,9 @@ inline constexpr int max_identities = 128;
 // max_identities; -1 when `id` is null or no identity.
 int identity_number(const BookIdentity* id);
 
+// The identity numbered `n` in the catalogue; null when none is.
+const BookIdentity* identity_of_number(int n);
+
 // A sum of the catalogue's OSIS ids in order: numbers kept in a file are
 // those of the catalogue that has this sum.
 uint64_t identity_catalogue();

@@ -54,7 +54,7 @@ bool header_fits(const IndexHeader& header, Translation t, const IndexFile& inde
     return std::memcmp(header.magic, index_magic, sizeof index_magic) == 0 &&
            header.version == index_version && header.translation == static_cast<uint32_t>(t) &&
            header.book_count == static_cast<uint32_t>(profile_of(t).books.count) &&
-           header.map_chapters <= max_map_chapters &&
+           header.map_chapters <= max_map_chapters && header.map_runs <= max_map_runs &&
            header.file_size == static_cast<uint64_t>(index.size) &&
            layout_of(header).size == static_cast<uint64_t>(index.size);
 }
@@ -67,8 +67,9 @@ bool written_after(const IndexFile& index, long long changed_ns) {
 }
 
 bool read_map_summary(const IndexFile& index, Translation t, IndexedMap& map,
-                      std::vector<uint16_t>& chapters) {
-    chapters.clear();
+                      PackedMapRuns& packed) {
+    packed = PackedMapRuns{};
+    std::vector<uint16_t>& chapters = packed.chapters;
     // The header, the summary and, mostly, its chapters in one read.
     alignas(8) unsigned char head[1024];
     const size_t first = index.size < static_cast<long long>(sizeof head)
@@ -91,8 +92,8 @@ bool read_map_summary(const IndexFile& index, Translation t, IndexedMap& map,
         run = longer.data();
     }
     std::memcpy(&map, run, sizeof map);
-    if (checksum_of(run + 8, run_size - 8) != map.checksum || map.state != 1 ||
-        map.catalogue != identity_catalogue() ||
+    if (checksum_of(run + 8, run_size - 8) != map.checksum ||
+        map.state != (header.map_runs > 0 ? 2u : 1u) || map.catalogue != identity_catalogue() ||
         map.versification_size >= sizeof map.versification ||
         std::memchr(map.versification, '\0', map.versification_size) != nullptr)
         return false;
@@ -100,6 +101,24 @@ bool read_map_summary(const IndexFile& index, Translation t, IndexedMap& map,
     if (count > 0) std::memcpy(chapters.data(), run + sizeof map, count * 2);
     for (size_t i = 1; i < count; ++i) {
         if (chapters[i - 1] >= chapters[i]) return false;
+    }
+    if (header.map_runs > 0) {
+        packed.at = l.map_runs;
+        packed.size = l.map_end - l.map_runs;
+        packed.checksum = map.runs_checksum;
+    }
+    return true;
+}
+
+bool read_map_runs(const IndexFile& index, PackedMapRuns& packed) {
+    packed.bytes.resize(static_cast<size_t>(packed.size));
+    if (packed.size == 0 ||
+        !read_index_at(index, packed.bytes.data(), packed.bytes.size(), packed.at) ||
+        checksum_of(reinterpret_cast<const unsigned char*>(packed.bytes.data()),
+                    packed.bytes.size()) != packed.checksum ||
+        !packed_entries_sound(packed)) {
+        std::string().swap(packed.bytes);
+        return false;
     }
     return true;
 }

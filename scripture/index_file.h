@@ -43,12 +43,18 @@ bool header_fits(const IndexHeader& header, Translation t, const IndexFile& inde
 // later change of the file shows in what it records.
 bool written_after(const IndexFile& index, long long changed_ns);
 
-// Reads from `index` of `t` its summary of the edition's map and the
-// chapters the map's lines name; false when it holds none that is sound:
-// its header does not fit, the summary disagrees with its checksum, was
-// written with another catalogue of books or names its chapters out of
-// order, or its versification is no name.
+// Reads from `index` of `t` its summary of the edition's map, the chapters
+// the map's lines name and, when it holds those chapters' runs, where they
+// lie (`packed.size` 0 when it does not; the runs are left unread); false
+// when it holds none that is sound: its header does not fit, the summary
+// disagrees with its checksum, was written with another catalogue of books
+// or names its chapters out of order, or its versification is no name.
 bool read_map_summary(const IndexFile& index, Translation t, IndexedMap& map,
-                      std::vector<uint16_t>& chapters);
+                      PackedMapRuns& packed);
+
+// Reads the runs `packed` says lie in `index` into `packed.bytes`; false,
+// with none, when they cannot be read, disagree with their checksum or
+// their entries are not what pack_map_runs writes.
+bool read_map_runs(const IndexFile& index, PackedMapRuns& packed);
 
 }  // namespace lectoran

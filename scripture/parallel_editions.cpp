@@ -452,14 +452,15 @@ LoadedMap* map_at(ParallelState& ps, const std::string& path) {
 }
 
 // The map at `path`, in the book folder of `t`, as the edition's search
-// index sums it up: its versification and the chapters its lines name, the
-// lines left unread until one of those chapters is looked up. Null when the
+// index sums it up: its versification and the chapters its lines name,
+// with those chapters' runs (then the map is never read), else the lines
+// left unread until one of those chapters is looked up. Null when the
 // index holds no sound summary, or the map no longer has the size and time
 // it had then or changed too late for the index to show it.
 LoadedMap* summarized_map(ParallelState& ps, Translation t, const std::string& path) {
     IndexedMap summary;
-    std::vector<uint16_t> chapters;
-    if (!read_map_summary(index_of(ps, t), t, summary, chapters)) return nullptr;
+    PackedMapRuns packed;
+    if (!read_map_summary(index_of(ps, t), t, summary, packed)) return nullptr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     const FileStamp stamp = stamp_of(st);
@@ -483,8 +484,15 @@ LoadedMap* summarized_map(ParallelState& ps, Translation t, const std::string& p
     m->map = VersificationMap{};
     m->map.chapters_read = reads + 1;
     m->map.versification.assign(summary.versification, summary.versification_size);
-    m->map.lines_unread = !chapters.empty();
-    m->map.unread_chapters = std::move(chapters);
+    m->edition = t;
+    if (packed.size > 0) {
+        // Every chapter's runs are there: the map is not read.
+        m->map.runs_packed = true;
+        m->map.packed = std::move(packed);
+    } else {
+        m->map.lines_unread = !packed.chapters.empty();
+        m->map.unread_chapters = std::move(packed.chapters);
+    }
     return m;
 }
 
@@ -529,6 +537,17 @@ VersificationMap* map_of(ParallelState& ps, Translation t, bool parallel) {
     }
 }
 
+// Reads the runs of the map taken from its summary, before a chapter they
+// hold is looked up; runs that cannot be read or are unsound leave the map
+// to be read whole.
+[[gnu::noinline]] void read_packed(ParallelState& ps, VersificationMap* map) {
+    for (const auto& m : ps.loaded_maps) {
+        if (&m->map != map) continue;
+        if (!read_map_runs(index_of(ps, m->edition), map->packed)) read_whole(ps, map);
+        return;
+    }
+}
+
 // Tells the sink of the malformed line of `runs`, a chapter of `map`.
 [[gnu::noinline]] void report_bad_runs(const ParallelState& ps, const VersificationMap* map,
                                        BookRuns& runs) {
@@ -543,8 +562,18 @@ VersificationMap* map_of(ParallelState& ps, Translation t, bool parallel) {
 [[gnu::always_inline]] inline const BookRuns* runs_of(ParallelState& ps, VersificationMap* map,
                                                       const VerseRef& v) {
     if (map == nullptr) return nullptr;
-    if (unread_for(*map, v.book, v.chapter)) read_whole(ps, map);
+    if (unread_for(*map, v.book, v.chapter)) {
+        read_whole(ps, map);
+    } else if (packed_unread_for(*map, v.book, v.chapter)) {
+        read_packed(ps, map);
+    }
     BookRuns* runs = book_runs(*map, v.book, v.chapter);
+    if (map->packed_unsound) {
+        // The index's runs of the chapter are not what it writes: the map's
+        // lines say it.
+        read_whole(ps, map);
+        runs = book_runs(*map, v.book, v.chapter);
+    }
     if (runs != nullptr && runs->bad && !runs->reported) report_bad_runs(ps, map, *runs);
     return runs;
 }

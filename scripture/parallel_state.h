@@ -87,6 +87,7 @@ struct ParallelBook {
 
 // An edition's map as read from one file, kept while the file's stamp holds.
 struct LoadedMap {
+    Translation edition = Translation::Web;  // whose book folder it is in
     std::string path;
     FileStamp stamp;
     bool present = false;

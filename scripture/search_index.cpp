@@ -474,10 +474,12 @@ bool map_status(int fd, struct stat& st) {
 // name; none (state 0, no chapters) when there is none, or it cannot be read
 // whole, changes while it is read, is larger than any map, holds a line
 // that is no map line or names more chapters, or higher ones, than a
-// summary can hold.
-IndexedMap summarize_map(const std::string& path, std::vector<uint16_t>& chapters) {
+// summary can hold. With its chapters' runs packed (state 2) unless a line
+// is malformed or a number does not fit.
+IndexedMap summarize_map(const std::string& path, PackedMapRuns& packed) {
     IndexedMap summary{};
-    chapters.clear();
+    packed = PackedMapRuns{};
+    std::vector<uint16_t>& chapters = packed.chapters;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return summary;
     struct stat before, after;
@@ -513,6 +515,13 @@ IndexedMap summarize_map(const std::string& path, std::vector<uint16_t>& chapter
         return summary;
     }
     summary.state = 1;
+    std::vector<uint16_t> listed = chapters;
+    if (pack_map_runs(map, listed, packed) && packed.bytes.size() > chapters.size() * 8) {
+        summary.state = 2;
+    } else {
+        packed.chapters = std::move(listed);
+        packed.bytes.clear();
+    }
     summary.versification_size = static_cast<uint32_t>(map.versification.size());
     summary.size = static_cast<int64_t>(before.st_size);
     summary.modified_ns =
@@ -775,8 +784,9 @@ void make_share(void* context, size_t s) {
 // another, and the words in order, each with its postings from every run
 // that holds it, merged by `threads` threads a share of the words each.
 // False when a share ran out of memory.
-bool assemble_index(Translation t, const IndexedMap& map, const std::vector<uint16_t>& chapters,
+bool assemble_index(Translation t, const IndexedMap& map, const PackedMapRuns& packed,
                     std::vector<BookRun>& runs, unsigned threads, std::string& bytes) {
+    const std::vector<uint16_t>& chapters = packed.chapters;
     // The pieces of each run are numbered on from those of the runs before.
     std::vector<uint32_t> offsets(runs.size());
     uint32_t piece_count = 0;
@@ -809,6 +819,10 @@ bool assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     header.words_bytes = static_cast<uint32_t>(words_bytes);
     header.postings_bytes = static_cast<uint32_t>(postings_bytes);
     header.map_chapters = static_cast<uint32_t>(chapters.size());
+    if (!packed.bytes.empty())
+        header.map_runs = static_cast<uint32_t>(
+            (packed.bytes.size() - chapters.size() * sizeof(PackedMapChapter)) /
+            sizeof(PackedMapRun));
     const IndexLayout layout = layout_of(header);
     bytes.assign(layout.size, '\0');
     char* const base = bytes.data();
@@ -816,6 +830,8 @@ bool assemble_index(Translation t, const IndexedMap& map, const std::vector<uint
     std::memcpy(base + layout.map, &map, sizeof map);
     if (!chapters.empty())
         std::memcpy(base + layout.map_chapters, chapters.data(), chapters.size() * 2);
+    if (!packed.bytes.empty())
+        std::memcpy(base + layout.map_runs, packed.bytes.data(), packed.bytes.size());
     char* books_out = base + layout.books;
     char* pieces_out = base + layout.pieces;
     for (const BookRun& run : runs) {
@@ -940,10 +956,10 @@ bool make_index_bytes(Translation t, std::string& bytes, std::string& why, unsig
     // A lookup takes the map's summary while the map has the size and time
     // it had when it was read, and its status changed before the index was
     // written.
-    std::vector<uint16_t> chapters;
+    PackedMapRuns packed;
     const IndexedMap map = summarize_map(
         std::string(folder) + "/" + profile_of(t).book_folder + "/" + versification_map_file,
-        chapters);
+        packed);
     RunInput input{t, folder, &runs};
     for_each_task(runs.size(), threads, read_run, &input);
     // The first book that could not be read is told, as reading one book
@@ -955,7 +971,7 @@ bool make_index_bytes(Translation t, std::string& bytes, std::string& why, unsig
             return false;
         }
     }
-    if (!assemble_index(t, map, chapters, runs, threads, bytes)) {
+    if (!assemble_index(t, map, packed, runs, threads, bytes)) {
         out_of_memory = true;
         return false;
     }
@@ -973,7 +989,12 @@ void seal_search_index(std::string& bytes) {
     header.file_size = bytes.size();
     const IndexLayout l = layout_of(header);
     if (l.size == bytes.size()) {
-        // The map's summary's own, for a lookup that reads only it.
+        // The map's runs' own and its summary's own, for a lookup that reads
+        // only them.
+        if (header.map_runs > 0) {
+            const uint64_t runs_sum = checksum_of(data + l.map_runs, l.map_end - l.map_runs);
+            std::memcpy(data + l.map + offsetof(IndexedMap, runs_checksum), &runs_sum, 8);
+        }
         const uint64_t map_sum = checksum_of(
             data + l.map + 8, l.map_chapters + uint64_t{header.map_chapters} * 2 - (l.map + 8));
         std::memcpy(data + l.map, &map_sum, 8);

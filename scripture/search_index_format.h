@@ -7,11 +7,12 @@
 
 #include "scripture/book_identity.h"
 #include "scripture/search_index.h"
+#include "scripture/versification_map.h"
 
 namespace lectoran {
 
-// The file: a header, the summary of the edition's versification map and
-// its chapters (from a multiple of 8 on), the books, the pieces, the words'
+// The file: a header, the summary of the edition's versification map, its
+// chapters and (from a multiple of 8 on) their runs, the books, the pieces, the words'
 // ends, their postings' ends, the words and the postings, each right after
 // the other; then, from the next multiple of 8, a checksum of each block of
 // `pieces_per_block` pieces and one of each `posting_block` bytes of the
@@ -23,7 +24,7 @@ namespace lectoran {
 // machine has them (little-endian here); the version tells a file of
 // another layout.
 inline constexpr char index_magic[8] = {'L', 'C', 'T', 'N', 'I', 'D', 'X', '\n'};
-inline constexpr uint32_t index_version = 3;
+inline constexpr uint32_t index_version = 4;
 inline constexpr uint32_t pieces_per_block = 8;
 inline constexpr uint32_t posting_block = 1024;
 
@@ -39,7 +40,8 @@ struct IndexHeader {
     uint32_t map_chapters;
     uint64_t checksum;  // of the parts checked at opening
     uint64_t file_size;
-    uint64_t unused2;
+    uint32_t map_runs;  // the runs of the map's chapters; 0 when it holds none
+    uint32_t unused2;
 };
 static_assert(sizeof(IndexHeader) == 64);
 
@@ -50,18 +52,26 @@ static_assert(sizeof(IndexHeader) == 64);
 // catalogue whose sum is `catalogue`). A parallel lookup of a chapter it
 // names no line of can then leave the map unread. `state` is 0, with no
 // chapters, when the folder held no map that reads as one, or one of more
-// chapters or of chapters higher than this can tell.
+// chapters or of chapters higher than this can tell. With
+// `IndexHeader::map_runs` above 0 (`state` 2) the chapters' runs follow,
+// from the next multiple of 8, as pack_map_runs writes them (a
+// PackedMapChapter a chapter, then the runs), so that a lookup need not
+// read the map; they have a checksum of their own, read only when a
+// lookup needs them.
 struct IndexedMap {
     uint64_t checksum;  // of the bytes after it, to the end of the chapters
-    uint32_t state;     // 1: summarised
+    uint32_t state;     // 1: summarised; 2: with the chapters' runs
     uint32_t versification_size;
     int64_t size;
     int64_t modified_ns;
     uint64_t catalogue;
-    char versification[32];
+    uint64_t runs_checksum;  // of the runs' entries and the runs
+    char versification[24];
 };
 static_assert(sizeof(IndexedMap) == 72);
 inline constexpr uint32_t max_map_chapters = 2048;
+// Far more runs than any map's (some thousands).
+inline constexpr uint32_t max_map_runs = 1 << 18;
 inline constexpr int max_summarised_chapter = 255;
 static_assert(max_identities <= 256, "an identity fits above a chapter in 16 bits");
 static_assert(sizeof(IndexedBook) == 40);
@@ -70,8 +80,8 @@ static_assert(sizeof(IndexedPiece) == 16);
 // Where the parts of an index of the header's counts lie, in bytes from
 // its start.
 struct IndexLayout {
-    uint64_t map, map_chapters, books, pieces, word_ends, words, postings, piece_sums, posting_sums,
-        size;
+    uint64_t map, map_chapters, map_runs, map_end, books, pieces, word_ends, words, postings,
+        piece_sums, posting_sums, size;
     uint64_t piece_blocks, posting_blocks;
 };
 
@@ -79,7 +89,11 @@ inline IndexLayout layout_of(const IndexHeader& h) {
     IndexLayout l;
     l.map = sizeof(IndexHeader);
     l.map_chapters = l.map + sizeof(IndexedMap);
-    l.books = l.map_chapters + (uint64_t{h.map_chapters} * 2 + 7) / 8 * 8;
+    l.map_runs = l.map_chapters + (uint64_t{h.map_chapters} * 2 + 7) / 8 * 8;
+    l.map_end = h.map_runs == 0 ? l.map_chapters + uint64_t{h.map_chapters} * 2
+                                : l.map_runs + uint64_t{h.map_chapters} * sizeof(PackedMapChapter) +
+                                      uint64_t{h.map_runs} * sizeof(PackedMapRun);
+    l.books = (l.map_end + 7) / 8 * 8;
     l.pieces = l.books + uint64_t{h.book_count} * sizeof(IndexedBook);
     l.word_ends = l.pieces + uint64_t{h.piece_count} * sizeof(IndexedPiece);
     l.words = l.word_ends + uint64_t{h.word_count} * 8;

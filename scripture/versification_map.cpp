@@ -506,6 +506,14 @@ bool chapters_with_lines(VersificationMap& map, int highest, std::vector<uint16_
     return true;
 }
 
+bool packed_unread_for(const VersificationMap& map, const BookIdentity* book, int chapter) {
+    if (!map.runs_packed || !map.packed.bytes.empty()) return false;
+    const int n = identity_number(book);
+    if (n < 0 || chapter < 0 || chapter > 255) return false;
+    return std::binary_search(map.packed.chapters.begin(), map.packed.chapters.end(),
+                              static_cast<uint16_t>(n << 8 | chapter));
+}
+
 bool unread_chapter(const VersificationMap& map, const BookIdentity* book, int chapter) {
     const int n = identity_number(book);
     if (n < 0 || chapter < 0 || chapter > 255) return false;
@@ -616,6 +624,180 @@ bool index_versification_map(std::string text, VersificationMap& map, std::strin
     return true;
 }
 
+namespace {
+
+// A new entry for a book of a map whose runs are packed: it has no lines.
+BookLines* add_packed_book(VersificationMap& map, const BookIdentity* book) {
+    auto entry = std::make_unique<BookLines>();
+    entry->book = book;
+    map.books.push_back(std::move(entry));
+    return map.books.back().get();
+}
+
+// Appends `n` packed runs from `at` to `out`.
+void unpack_runs(const char* at, size_t n, std::vector<MapRun>& out) {
+    for (size_t i = 0; i < n; ++i) {
+        PackedMapRun p;
+        std::memcpy(&p, at + i * sizeof p, sizeof p);
+        MapRun r;
+        r.from = VerseRef{identity_of_number(p.from_book), p.from_chapter, p.from_verse};
+        r.last = p.last;
+        r.to = VerseRef{identity_of_number(p.to_book), p.to_chapter, p.to_verse};
+        r.to_last = p.to_last;
+        r.nothing = p.nothing != 0;
+        out.push_back(r);
+    }
+}
+
+// Whether `n` packed runs from `at`, in order, each begin in chapter
+// `chapter` of the book numbered `book`, none overlapping, and no side of
+// one names more than max_map_verses.
+bool packed_list_sound(const char* at, size_t n, int book, int chapter) {
+    int after = -1;  // the last verse of the run before
+    for (size_t i = 0; i < n; ++i) {
+        PackedMapRun p;
+        std::memcpy(&p, at + i * sizeof p, sizeof p);
+        if (p.from_book != book || p.from_chapter != chapter || p.from_verse <= after ||
+            p.last < p.from_verse || p.last - p.from_verse >= max_map_verses || p.nothing > 1 ||
+            p.unused != 0)
+            return false;
+        if (p.nothing == 0 && (identity_of_number(p.to_book) == nullptr || p.to_last < p.to_verse ||
+                               p.to_last - p.to_verse >= max_map_verses))
+            return false;
+        after = p.last;
+    }
+    return true;
+}
+
+// read_chapter for a map whose runs are packed: the chapter's runs, as its
+// lines would read, into a new entry of the book's chapters; the map's
+// `none` when no line names it.
+BookRuns* unpack_chapter(VersificationMap& map, BookLines& book, int chapter) {
+    const std::vector<uint16_t>& chapters = map.packed.chapters;
+    const int n = identity_number(book.book);
+    const uint16_t key = static_cast<uint16_t>(n << 8 | (chapter & 255));
+    const auto it = n < 0 || chapter < 0 || chapter > 255
+                        ? chapters.end()
+                        : std::lower_bound(chapters.begin(), chapters.end(), key);
+    // Runs not read (which a lookup reads first) count as none.
+    if (it == chapters.end() || *it != key || map.packed.bytes.empty()) {
+        map.none.book = book.book;
+        map.none.chapter = chapter;
+        return &map.none;
+    }
+    PackedMapChapter entry;
+    const char* const bytes = map.packed.bytes.data();
+    std::memcpy(&entry, bytes + static_cast<size_t>(it - chapters.begin()) * sizeof entry,
+                sizeof entry);
+    const char* const first =
+        bytes + chapters.size() * sizeof entry + size_t{entry.first} * sizeof(PackedMapRun);
+    const char* const from_first = first + size_t{entry.to_kjv} * sizeof(PackedMapRun);
+    // A chapter's runs are checked when it is first looked up: unsound, the
+    // map says so and is to be read from its lines.
+    if (!packed_list_sound(first, entry.to_kjv, n, chapter) ||
+        !packed_list_sound(from_first, entry.from_kjv, n, chapter)) {
+        map.packed_unsound = true;
+        return &map.none;
+    }
+    ++map.chapters_read;
+    std::unique_ptr<BookRuns> runs = forget_a_chapter(map, book);
+    if (runs) {
+        runs->to_kjv.clear();
+        runs->from_kjv.clear();
+    } else {
+        runs = std::make_unique<BookRuns>();
+    }
+    runs->book = book.book;
+    runs->chapter = chapter;
+    unpack_runs(first, entry.to_kjv, runs->to_kjv);
+    unpack_runs(from_first, entry.from_kjv, runs->from_kjv);
+    book.chapters.push_back(std::move(runs));
+    return book.chapters.back().get();
+}
+
+// A run packed; false when a number does not fit.
+bool pack_run(const MapRun& r, PackedMapRun& p) {
+    const int from_book = identity_number(r.from.book);
+    const int to_book = r.to.book == nullptr ? 255 : identity_number(r.to.book);
+    const int numbers[] = {r.from.chapter, r.from.verse, r.last,
+                           r.to.chapter,   r.to.verse,   r.to_last};
+    for (int v : numbers) {
+        if (v < 0 || v > 65535) return false;
+    }
+    if (from_book < 0 || to_book < 0) return false;
+    p = PackedMapRun{static_cast<uint16_t>(r.from.chapter),   static_cast<uint16_t>(r.from.verse),
+                     static_cast<uint16_t>(r.last),           static_cast<uint16_t>(r.to.chapter),
+                     static_cast<uint16_t>(r.to.verse),       static_cast<uint16_t>(r.to_last),
+                     static_cast<uint8_t>(from_book),         static_cast<uint8_t>(to_book),
+                     static_cast<uint8_t>(r.nothing ? 1 : 0), 0};
+    return true;
+}
+
+}  // namespace
+
+bool pack_map_runs(VersificationMap& map, const std::vector<uint16_t>& chapters,
+                   PackedMapRuns& out) {
+    out.chapters = chapters;
+    out.bytes.assign(chapters.size() * sizeof(PackedMapChapter), '\0');
+    uint32_t count = 0;
+    bool fits = true;
+    for (size_t i = 0; fits && i < chapters.size(); ++i) {
+        const BookRuns* runs =
+            find_book_runs(map, identity_of_number(chapters[i] >> 8), chapters[i] & 255);
+        fits = runs != nullptr && !runs->bad && runs->to_kjv.size() <= 65535 &&
+               runs->from_kjv.size() <= 65535;
+        if (!fits) break;
+        const PackedMapChapter entry{count, static_cast<uint16_t>(runs->to_kjv.size()),
+                                     static_cast<uint16_t>(runs->from_kjv.size())};
+        std::memcpy(out.bytes.data() + i * sizeof entry, &entry, sizeof entry);
+        for (const auto* list : {&runs->to_kjv, &runs->from_kjv}) {
+            for (const MapRun& r : *list) {
+                PackedMapRun p;
+                fits = fits && pack_run(r, p);
+                out.bytes.append(reinterpret_cast<const char*>(&p), sizeof p);
+                ++count;
+            }
+        }
+    }
+    // What a reader would refuse is not written.
+    bool sound = fits && packed_entries_sound(out);
+    for (size_t i = 0; sound && i < chapters.size(); ++i) {
+        PackedMapChapter entry;
+        std::memcpy(&entry, out.bytes.data() + i * sizeof entry, sizeof entry);
+        const char* const first = out.bytes.data() + chapters.size() * sizeof entry +
+                                  size_t{entry.first} * sizeof(PackedMapRun);
+        sound = packed_list_sound(first, entry.to_kjv, chapters[i] >> 8, chapters[i] & 255) &&
+                packed_list_sound(first + size_t{entry.to_kjv} * sizeof(PackedMapRun),
+                                  entry.from_kjv, chapters[i] >> 8, chapters[i] & 255);
+    }
+    if (!sound) {
+        out.chapters.clear();
+        out.bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool packed_entries_sound(const PackedMapRuns& packed) {
+    const std::vector<uint16_t>& chapters = packed.chapters;
+    const size_t entries = chapters.size() * sizeof(PackedMapChapter);
+    if (packed.bytes.size() < entries ||
+        (packed.bytes.size() - entries) % sizeof(PackedMapRun) != 0)
+        return false;
+    const size_t count = (packed.bytes.size() - entries) / sizeof(PackedMapRun);
+    size_t next = 0;
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        PackedMapChapter entry;
+        std::memcpy(&entry, packed.bytes.data() + i * sizeof entry, sizeof entry);
+        if ((i > 0 && chapters[i - 1] >= chapters[i]) ||
+            identity_of_number(chapters[i] >> 8) == nullptr || entry.first != next ||
+            size_t{entry.to_kjv} + entry.from_kjv > count - next)
+            return false;
+        next += size_t{entry.to_kjv} + entry.from_kjv;
+    }
+    return next == count;
+}
+
 BookRuns* find_book_runs(VersificationMap& map, const BookIdentity* book, int chapter) {
     if (map.last != nullptr && map.last->book == book && map.last->chapter == chapter)
         return map.last;
@@ -626,11 +808,13 @@ BookRuns* find_book_runs(VersificationMap& map, const BookIdentity* book, int ch
     for (const auto& known : map.books) {
         if (known->book == book) lines = known.get();
     }
-    if (lines == nullptr) lines = index_book(map, book);
+    if (lines == nullptr)
+        lines = map.runs_packed ? add_packed_book(map, book) : index_book(map, book);
     for (const auto& runs : lines->chapters) {
         if (runs->chapter == chapter) return map.last = runs.get();
     }
-    BookRuns* runs = read_chapter(map, *lines, chapter);
+    BookRuns* runs =
+        map.runs_packed ? unpack_chapter(map, *lines, chapter) : read_chapter(map, *lines, chapter);
     if (runs != &map.none) map.last = runs;
     return runs;
 }

@@ -107,6 +107,38 @@ struct BookLines {
     std::vector<std::unique_ptr<BookRuns>> chapters;
 };
 
+// A run as a search index keeps it: books by identity number, numbers in
+// 16 bits.
+struct PackedMapRun {
+    uint16_t from_chapter, from_verse, last;
+    uint16_t to_chapter, to_verse, to_last;
+    uint8_t from_book, to_book;
+    uint8_t nothing;
+    uint8_t unused;
+};
+static_assert(sizeof(PackedMapRun) == 16);
+
+// Where the packed runs of one chapter lie among all of a map's: `to_kjv`
+// of them from `first`, then `from_kjv`.
+struct PackedMapChapter {
+    uint32_t first;
+    uint16_t to_kjv;
+    uint16_t from_kjv;
+};
+static_assert(sizeof(PackedMapChapter) == 8);
+
+// A map's chapters' runs as its edition's search index holds them, for
+// the chapters `chapters` names (as chapters_with_lines gives them), one
+// entry each; their bytes, the entries and then the runs, are those of the
+// index.
+struct PackedMapRuns {
+    std::vector<uint16_t> chapters;
+    std::string bytes;
+    // Where the bytes lie in the index, before they are read, and their
+    // checksum.
+    uint64_t at = 0, size = 0, checksum = 0;
+};
+
 struct VersificationMap {
     std::string versification;  // "Vulg"; empty when the file names none
     std::string text;           // the map file's text
@@ -125,7 +157,17 @@ struct VersificationMap {
     // read whole before one of them is looked up.
     bool lines_unread = false;
     std::vector<uint16_t> unread_chapters;
+    // A map taken from a summary that holds every chapter's runs: a lookup
+    // takes them from there (read before one of `packed.chapters` is looked
+    // up), and the map has no lines.
+    bool runs_packed = false;
+    bool packed_unsound = false;  // a chapter's packed runs were not sound
+    PackedMapRuns packed;
 };
+
+// Whether `map`'s runs are packed but not yet read, and chapter `chapter`
+// of `book` has some.
+bool packed_unread_for(const VersificationMap& map, const BookIdentity* book, int chapter);
 
 // Whether `map` was left unread where it names lines of chapter `chapter`
 // of `book`.
@@ -156,6 +198,19 @@ inline BookRuns* book_runs(VersificationMap& map, const BookIdentity* book, int 
     if (book != nullptr && map.none.book == book && map.none.chapter == chapter) return &map.none;
     return find_book_runs(map, book, chapter);
 }
+
+// Packs the runs of every chapter `chapters` names (chapters_with_lines of
+// `map`) into `out`; false, with `out` empty, when a chapter's lines are
+// malformed or a number does not fit in 16 bits.
+bool pack_map_runs(VersificationMap& map, const std::vector<uint16_t>& chapters,
+                   PackedMapRuns& out);
+
+// Whether `packed` holds entries as pack_map_runs writes them: one a
+// chapter, in order, the runs in order with none left out. Each chapter's
+// runs are checked when it is looked up (each in its own chapter, sorted,
+// none overlapping, none naming more than max_map_verses on a side): when
+// they are not sound, the lookup finds none and `packed_unsound` is set.
+bool packed_entries_sound(const PackedMapRuns& packed);
 
 // Indexes the map text and reads every chapter's lines (the lines of books
 // outside the catalogue are checked and left out). Of lines that list a

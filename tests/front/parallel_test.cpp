@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "scripture/search_index.h"
 #include "support/run_program.h"
 #include "support/screens.h"
 
@@ -651,8 +652,8 @@ TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
 // line, whatever the index says: the map is read whole when it has another
 // size or time than the index made it from, when its status changed after
 // the index was written (an edit of the same size, its time set back), and
-// when the summary in the index is damaged. A map of no lines sums up to no
-// chapters.
+// when the summary in the index or the runs it keeps of the map's chapters
+// are damaged. A map of no lines sums up to no chapters.
 TEST(ParallelCommandLine, MapAsItStandsWinsOverItsSummary) {
     const std::string request_out = "Looking for 3John \n1:15    | \n";
     const std::string mapped =
@@ -690,6 +691,25 @@ TEST(ParallelCommandLine, MapAsItStandsWinsOverItsSummary) {
              std::string bytes = read_file(index);
              ASSERT_EQ(bytes.at(64 + 72), 1);
              bytes[64 + 72] = 2;
+             write_file(index, bytes);
+         }},
+        {"runs damaged", this_chapter,
+         [](const std::string&, const std::string& index, const std::string&) {
+             // The verse the chapter's one run (after the chapter and its
+             // entry) leads to: 14 made 13, a run as sound as before.
+             std::string bytes = read_file(index);
+             ASSERT_EQ(bytes.at(152 + 8), 14);
+             bytes[152 + 8] = 13;
+             bytes[152 + 10] = 13;
+             write_file(index, bytes);
+         }},
+        {"runs unsound, their checksums sound", this_chapter,
+         [](const std::string&, const std::string& index, const std::string&) {
+             // The run's chapter made 2, in the entry of chapter 1.
+             std::string bytes = read_file(index);
+             ASSERT_EQ(bytes.at(152), 1);
+             bytes[152] = 2;
+             seal_search_index(bytes);
              write_file(index, bytes);
          }},
     };

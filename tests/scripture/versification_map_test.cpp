@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,100 @@ TEST(VersificationMap, ChaptersWithLinesAreThoseALookupReads) {
                 EXPECT_EQ(unread_for(summed, book, chapter), read) << osis << " " << chapter;
             }
         }
+    }
+}
+
+// A map as its runs are packed into the search index, and those runs as a
+// lookup takes them from there.
+struct Packed {
+    VersificationMap read;  // from the lines
+    VersificationMap kept;  // from the packed runs
+    bool packed = false;
+};
+
+Packed pack(const char* text) {
+    Packed p;
+    std::string why;
+    EXPECT_TRUE(index_versification_map(text, p.read, why)) << why;
+    std::vector<uint16_t> chapters;
+    EXPECT_TRUE(chapters_with_lines(p.read, 255, chapters));
+    PackedMapRuns runs;
+    p.packed = pack_map_runs(p.read, chapters, runs);
+    p.kept.runs_packed = true;
+    p.kept.packed = runs;
+    return p;
+}
+
+std::string runs_text(const BookRuns* runs) {
+    std::string text;
+    for (const auto* list : {&runs->to_kjv, &runs->from_kjv}) {
+        text += '|';
+        for (const MapRun& r : *list) {
+            text += show({r.from}) + "-" + std::to_string(r.last) + ">";
+            text += r.nothing ? std::string("-") : show({r.to}) + "-" + std::to_string(r.to_last);
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+// Packed runs look up as the lines read: runs, ranges, "-", a verse listed
+// twice, another book on the right, lines out of order; a chapter no line
+// names has none.
+TEST(VersificationMap, PackedRunsAreTheLinesRuns) {
+    Packed p = pack(
+        "versification Vulg\n> Ps 3:2-4 Ps 3:1\n< Ps 51:1 Ps 50:1-3\n< Ps 9:21 -\n"
+        "> Dan 3:24 PrAzar 1:1\n< Ps 51:1 Ps 1:1\n> Ps 3:3-6 Ps 3:9\n> Gen 1:1 Gen 1:1\n");
+    ASSERT_TRUE(p.packed);
+    ASSERT_TRUE(packed_entries_sound(p.kept.packed));
+    const char* const books[] = {"Gen", "Ps", "Dan", "PrAzar"};
+    for (const char* osis : books) {
+        const BookIdentity* book = identity_of_osis(osis);
+        for (int chapter = 0; chapter <= 60; ++chapter) {
+            const BookRuns* read = book_runs(p.read, book, chapter);
+            const BookRuns* kept = book_runs(p.kept, book, chapter);
+            EXPECT_EQ(runs_text(kept), runs_text(read)) << osis << " " << chapter;
+            EXPECT_EQ(kept == &p.kept.none, read == &p.read.none) << osis << " " << chapter;
+        }
+    }
+    EXPECT_FALSE(p.kept.packed_unsound);
+    EXPECT_EQ(to_kjv(p.kept, "Ps", 3, 5), "Ps 3:11");  // past the verses listed first
+    EXPECT_EQ(from_kjv(p.kept, "Ps", 51, 1), "Ps 50:1 Ps 50:2 Ps 50:3");
+}
+
+// What a lookup from the lines would report or cannot be packed is not
+// packed: the map is then read from its lines.
+TEST(VersificationMap, MalformedOrOutsizedRunsAreNotPacked) {
+    EXPECT_FALSE(pack("> Ps 3:2 Ps 3:1\n> Ps 4:2 3:1\n").packed);
+    EXPECT_FALSE(pack("> Ps 3:70000 Ps 3:1\n").packed);
+    EXPECT_TRUE(pack("> Ps 3:65535 Ps 3:1\n").packed);
+}
+
+// Packed runs that are not what packing writes (damaged within a sound
+// checksum) are no runs of their chapter, and the map says so.
+TEST(VersificationMap, UnsoundPackedRunsAreNone) {
+    struct Case {
+        const char* name;
+        size_t run, field;  // the 16-bit field of a run (after the one entry)
+        uint16_t value;     // made this
+    } cases[] = {
+        {"another chapter", 0, 0, 4},
+        {"a run that ends before it begins", 0, 2, 1},
+        {"a run longer than a chapter", 0, 2, 300},
+        {"a range on the right that ends before it begins", 1, 5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Packed p = pack("> Ps 3:2-4 Ps 3:1\n< Ps 3:7 Ps 3:5-6\n");
+        ASSERT_TRUE(p.packed);
+        std::string& bytes = p.kept.packed.bytes;
+        std::memcpy(
+            bytes.data() + sizeof(PackedMapChapter) + c.run * sizeof(PackedMapRun) + c.field * 2,
+            &c.value, 2);
+        ASSERT_TRUE(packed_entries_sound(p.kept.packed));
+        const BookRuns* runs = book_runs(p.kept, identity_of_osis("Ps"), 3);
+        EXPECT_TRUE(runs->to_kjv.empty() && runs->from_kjv.empty());
+        EXPECT_TRUE(p.kept.packed_unsound);
     }
 }
 
