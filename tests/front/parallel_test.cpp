@@ -647,6 +647,25 @@ TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
     }
 }
 
+// A map with a malformed line keeps no runs in its edition's index: a
+// lookup reads the map and reports the line as without the index.
+TEST(ParallelCommandLine, MalformedMapLineIsToldWithAnIndexToo) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    const std::string map = dir / "drv.dir/versification.map";
+    write_file(map, "versification Vulg\n< 3John 1:15 3John 1:14\n> 3John 1:3 3:1\n");
+    const std::vector<std::string> request = {"--with=drv", "3john", "1", "15"};
+    const RunResult without = run("snowler", request, dir.path);
+    EXPECT_EQ(without.err, "snowler: cannot read " + map + ": line 3: bad verse on the right\n");
+    wait_past_change_of(map);
+    wait_past_change_of(dir / "drv.dir/3john.gbf");
+    ASSERT_EQ(run("mildon", {"--make-index"}, dir.path).status, 0);
+    const RunResult with = run("snowler", request, dir.path);
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err);
+    EXPECT_EQ(with.status, without.status);
+}
+
 // The index of a parallel edition sums up its map: the chapters its lines
 // name. A chapter named by a line of the map as it stands is mapped by that
 // line, whatever the index says: the map is read whole when it has another
