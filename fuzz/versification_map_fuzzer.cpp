@@ -103,6 +103,54 @@ void check_respaced(std::string_view text, bool read, const std::string& why,
     }
 }
 
+// Whether a run holds a number that 16 bits cannot.
+bool outsized(const BookRuns& runs) {
+    for (const auto* list : {&runs.to_kjv, &runs.from_kjv}) {
+        for (const MapRun& r : *list) {
+            for (int v :
+                 {r.from.chapter, r.from.verse, r.last, r.to.chapter, r.to.verse, r.to_last})
+                if (v < 0 || v > 65535) return true;
+        }
+    }
+    return false;
+}
+
+// The runs of the summary's chapters packed, as the search index keeps
+// them, look up as the lines read; a map is left unpacked only for a
+// malformed chapter or a number too large.
+void check_packed(std::string_view text, const std::vector<uint16_t>& chapters,
+                  const std::vector<const BookIdentity*>& books) {
+    VersificationMap lines, read;
+    std::string why;
+    if (!index_versification_map(std::string(text), lines, why) ||
+        !index_versification_map(std::string(text), read, why))
+        fail("a map indexed once only");
+    PackedMapRuns packed;
+    const bool made = pack_map_runs(lines, chapters, packed);
+    if (!made) {
+        bool reason = false;
+        for (uint16_t c : chapters) {
+            const BookRuns* runs = find_book_runs(read, identity_of_number(c >> 8), c & 255);
+            reason = reason || runs->bad || outsized(*runs);
+        }
+        if (!reason) fail("a map's runs not packed for no reason");
+        return;
+    }
+    if (!packed_entries_sound(packed)) fail("packed runs that a reader refuses");
+    VersificationMap kept;
+    kept.runs_packed = true;
+    kept.packed = packed;
+    for (const BookIdentity* book : books) {
+        for (int chapter = 0; chapter <= 256; ++chapter) {
+            const BookRuns* a = book_runs(read, book, chapter);
+            const BookRuns* b = book_runs(kept, book, chapter);
+            if ((a == &read.none) != (b == &kept.none) || !same_runs(a->to_kjv, b->to_kjv) ||
+                !same_runs(a->from_kjv, b->from_kjv) || kept.packed_unsound)
+                fail("packed runs look up otherwise than the lines");
+        }
+    }
+}
+
 // The chapters chapters_with_lines lists, rising, are those whose lookup in
 // the map indexed afresh reads a line: each listed, those next to them and
 // the first few of every book the lines begin with.
@@ -142,6 +190,7 @@ void check_summary(std::string_view text) {
                 fail("a summary lists other chapters than those whose lookup reads a line");
         }
     }
+    check_packed(text, chapters, books);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
