@@ -58,7 +58,7 @@ static_assert(3 * max_book_bytes + max_piece < (1LL << 32),
 
 // What a parallel book's reader reads at a time: fewer pages than a whole
 // block of the current book's reader.
-constexpr size_t parallel_read_block = 16 * 1024;
+constexpr size_t parallel_read_block = 8 * 1024;
 
 bool piece_less(const ParallelPiece& a, const ParallelPiece& b) {
     return a.verse < b.verse;
@@ -306,6 +306,9 @@ void gather_chapter(ParallelState& ps, ParallelBook& b, int chapter, int column,
         last <= b.last_wanted)
         return;
     if (b.chapter == chapter) b.reading = false;  // read it again
+    const bool was_whole = b.first_wanted == 1 && b.last_wanted == INT_MAX && !b.pieces.empty();
+    b.closed_chapter = was_whole ? b.chapter : -1;
+    b.closed_last = was_whole ? b.pieces.back().verse : 0;
     b.chapter = chapter;
     b.column = column;
     b.first_wanted = first;
@@ -754,28 +757,43 @@ void corresponding_verses(ParallelState& ps, Translation from, Translation to, c
 // Whether run `r` ends before verse `v`.
 bool ends_before(const ShownRun& r, const ShownVerse& v) {
     if (r.book != v.book) return r.book < v.book;
-    if (r.chapter != v.chapter) return r.chapter < v.chapter;
+    if (r.last_chapter != v.chapter) return r.last_chapter < v.chapter;
     return r.last < v.verse;
 }
 
-// Notes verse `v` of edition `t` as printed; false when it was already.
-bool first_showing(ParallelState& ps, Translation t, const ShownVerse& v) {
+// Whether verse `v`, of `b`'s chapter gathered whole and at `at` among its
+// pieces, is the first the book holds in it, and the chapter before was
+// gathered whole and ended on the last verse of `run`.
+bool opens_after(const ParallelBook& b, const ShownRun& run, const ShownVerse& v,
+                 std::vector<ParallelPiece>::const_iterator at) {
+    return b.first_wanted == 1 && b.last_wanted == INT_MAX && at == b.pieces.cbegin() &&
+           b.closed_chapter + 1 == v.chapter && run.last_chapter == b.closed_chapter &&
+           run.last == b.closed_last;
+}
+
+// Notes verse `v` of edition `t`, read from `b` (where its pieces begin at
+// `at`), as printed; false when it was already.
+bool first_showing(ParallelState& ps, Translation t, const ParallelBook& b, const ShownVerse& v,
+                   std::vector<ParallelPiece>::const_iterator at) {
     std::vector<ShownRun>& runs = ps.shown[static_cast<int>(t)];
-    const ShownRun one{v.book, v.chapter, v.verse, v.verse};
     // Verses mostly come in order: the end is tried first.
     if (runs.empty() || ends_before(runs.back(), v)) {
         ShownRun* last = runs.empty() ? nullptr : &runs.back();
-        if (last != nullptr && last->book == v.book && last->chapter == v.chapter &&
-            last->last + 1 == v.verse) {
+        if (last != nullptr && last->book == v.book &&
+            ((last->last_chapter == v.chapter && last->last + 1 == v.verse) ||
+             opens_after(b, *last, v, at))) {
+            last->last_chapter = v.chapter;
             last->last = v.verse;
         } else {
-            runs.push_back(one);
+            runs.push_back(ShownRun{v.book, v.chapter, v.verse, v.chapter, v.verse});
         }
         return true;
     }
-    auto at = std::lower_bound(runs.begin(), runs.end(), v, ends_before);
-    if (at->book == v.book && at->chapter == v.chapter && at->first <= v.verse) return false;
-    runs.insert(at, one);
+    auto run = std::lower_bound(runs.begin(), runs.end(), v, ends_before);
+    if (run->book == v.book && (run->first_chapter < v.chapter ||
+                                (run->first_chapter == v.chapter && run->first <= v.verse)))
+        return false;
+    runs.insert(run, ShownRun{v.book, v.chapter, v.verse, v.chapter, v.verse});
     return true;
 }
 
@@ -921,7 +939,9 @@ void print_parallels(ReadingState& state, OutputBlock& block, int book, int chap
             const auto range = pieces_of(b.pieces, target.verse);
             if (range.first == range.second) continue;
             // Several verses may lead to one: it is printed under the first.
-            if (!first_showing(ps, t, ShownVerse{position, target.chapter, target.verse})) continue;
+            if (!first_showing(ps, t, b, ShownVerse{position, target.chapter, target.verse},
+                               range.first))
+                continue;
             const std::string_view label = b.label;
             const size_t line_room = label.size() + max_verse_prefix;
             // Room for the whole verse at once, so that an empty one can be

@@ -83,6 +83,10 @@ struct ParallelBook {
     size_t text_size = 0;
     size_t text_capacity = 0;
     std::vector<ParallelPiece> pieces;
+    // The chapter gathered whole before this one and the last verse it
+    // held (chapter -1: none).
+    int closed_chapter = -1;
+    int closed_last = 0;
 };
 
 // An edition's map as read from one file, kept while the file's stamp holds.
@@ -98,11 +102,14 @@ struct LoadedMap {
 struct ShownVerse {
     int book, chapter, verse;
 };
-// Verses `first` to `last` of one chapter, all printed in this passage: a
-// passage's verses mostly come in order, so a book of them is a run a
-// chapter.
+// The verses of a book from `first` of `first_chapter` to `last` of
+// `last_chapter`, all printed in this passage. A run goes on into the next
+// chapter only from the last verse its book holds in a chapter to the first
+// it holds in the next, so that no verse of the book lies between them: a
+// passage's verses mostly come in order, so a book of them is mostly one
+// run.
 struct ShownRun {
-    int book, chapter, first, last;
+    int book, first_chapter, first, last_chapter, last;
 };
 
 // How the verses of one chapter of the edition shown lead to one parallel

@@ -552,6 +552,47 @@ TEST(ParallelPrompt, OutputFileGetsTheParallelsOfSearchHits) {
 // last of its process reads only the chapters it prints, of its own book and
 // of the parallel ones (the index tells where each lies), and prints what it
 // prints without the indexes: stdout, stderr and status alike.
+// A verse of a parallel book is printed once a passage, under the first
+// verse that leads to it, however many chapters lie between: here the
+// Douay-Rheims 1:2 again under King James 2:3 (printed under 1:2), and
+// verses left behind at a chapter's start (3:1) and end (3:4) printed when a
+// later verse leads to them.
+TEST(ParallelCommandLine, VerseLedToAgainLaterInThePassagePrintsOnce) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    write_file(dir / "kjv.dir/19.kjv",
+               "<SB19>The Psalms\n<SC1>\n<SV1>k1.1\n<SV2>k1.2\n<SV3>k1.3\n<SC2>\n<SV1>k2.1\n"
+               "<SV2>k2.2\n<SV3>k2.3\n<SV4>k2.4\n<SC3>\n<SV1>k3.1\n<SV2>k3.2\n<SV3>k3.3\n"
+               "<SC4>\n<SV1>k4.1\n<SV2>k4.2\n");
+    write_file(dir / "drv.dir/psalms.gbf",
+               "<SB41>The Book of Psalms\n<SC1>\n<SV1>d1.1\n<SV2>d1.2\n<SV3>d1.3\n<SC2>\n"
+               "<SV1>d2.1\n<SV2>d2.2\n<SV3>d2.3\n<SC3>\n<SV1>d3.1\n<SV2>d3.2\n<SV3>d3.3\n"
+               "<SV4>d3.4\n<SC4>\n<SV1>d4.1\n");
+    write_file(dir / "drv.dir/versification.map",
+               "versification Vulg\n< Ps 2:3 Ps 1:2\n< Ps 2:4 Ps 2:3\n< Ps 3:1 Ps 3:2\n"
+               "< Ps 3:2 Ps 3:1\n< Ps 4:2 Ps 3:4\n");
+    const RunResult book = run("pikrel", {"--with=drv", "psalm"}, dir.path);
+    EXPECT_EQ(book.out,
+              "Looking for Psalm \n0:0     The Psalms\n"
+              "1:0     \n1:1     | k1.1\nMildon psalms 1:1     | d1.1\n"
+              "1:2     | k1.2\nMildon psalms 1:2     | d1.2\n"
+              "1:3     | k1.3\nMildon psalms 1:3     | d1.3\n"
+              "2:0     \n2:1     | k2.1\nMildon psalms 2:1     | d2.1\n"
+              "2:2     | k2.2\nMildon psalms 2:2     | d2.2\n"
+              "2:3     | k2.3\n"
+              "2:4     | k2.4\nMildon psalms 2:3     | d2.3\n"
+              "3:0     \n3:1     | k3.1\nMildon psalms 3:2     | d3.2\n"
+              "3:2     | k3.2\nMildon psalms 3:1     | d3.1\n"
+              "3:3     | k3.3\nMildon psalms 3:3     | d3.3\n"
+              "4:0     \n4:1     | k4.1\nMildon psalms 4:1     | d4.1\n"
+              "4:2     | k4.2\nMildon psalms 3:4     | d3.4\n");
+    EXPECT_EQ(book.err, "");
+    // A passage of its own prints the verse again.
+    const RunResult verse = run("pikrel", {"--with=drv", "psalm", "2", "3"}, dir.path);
+    EXPECT_EQ(verse.out, "Looking for Psalm \n2:3     | k2.3\nMildon psalms 1:2     | d1.2\n");
+    EXPECT_EQ(verse.err, "");
+}
+
 // A parallel book whose counting begins again within a chapter (a book
 // start, then the same chapter's start) holds a verse twice in one run of
 // the session's memory: a one-verse passage prints both, as the reading of
