@@ -45,7 +45,13 @@ void report_parallel_failure(const ParallelFailure& failure) {
     }
 }
 
-void report_index_trouble(const std::string& index_path, const std::string& why) {
+void report_index_trouble(const std::string& index_path, const std::string& why,
+                          bool remaking_mends) {
+    if (!remaking_mends) {
+        report_error("cannot use the search index %s: %s; searching without it", index_path.c_str(),
+                     why.c_str());
+        return;
+    }
     report_error(
         "cannot use the search index %s: %s; searching without it (rebuild it with: %s "
         "--make-index)",

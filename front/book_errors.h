@@ -33,9 +33,11 @@ void report_split_failure(const FileStatus& failure);
 void report_parallel_failure(const ParallelFailure& failure);
 
 // Reports why the edition's search index is not used, when a search first
-// meets it: "cannot use the search index PATH: WHY; searching without it
-// (rebuild it with: NAME --make-index)". The reading state's sink.
-void report_index_trouble(const std::string& index_path, const std::string& why);
+// meets it: "cannot use the search index PATH: WHY; searching without it",
+// then " (rebuild it with: NAME --make-index)" where making it again would
+// mend that. The reading state's sink.
+void report_index_trouble(const std::string& index_path, const std::string& why,
+                          bool remaking_mends);
 
 // Reports, when the split is over, "no book in SOURCE: WHY" when the source
 // made none.

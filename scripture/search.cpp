@@ -285,11 +285,13 @@ void add_unreadable(SearchResult& result, const std::string& path, const char* v
     if (result.unreadable_count++ == 0) result.unreadable = file_failure(verb, path, error);
 }
 
-// Tells once per session why the edition's index is not used.
-void tell_index_unusable(ReadingState& state, Translation t, const std::string& why) {
+// Tells once per session why the edition's index is not used, and whether
+// making it again would mend that.
+void tell_index_unusable(ReadingState& state, Translation t, const std::string& why,
+                         bool remaking_mends = true) {
     if (state.search_index_told) return;
     state.search_index_told = true;
-    if (state.tell_index != nullptr) state.tell_index(search_index_path(t), why);
+    if (state.tell_index != nullptr) state.tell_index(search_index_path(t), why, remaking_mends);
 }
 
 // Opens the index of `t` into `index`: true when it is there, sound and in
@@ -306,6 +308,9 @@ bool usable_index(ReadingState& state, Translation t, SearchIndex& index) {
             return false;
         case IndexState::damaged:
             tell_index_unusable(state, t, why);
+            return false;
+        case IndexState::unopenable:
+            tell_index_unusable(state, t, why, false);
             return false;
     }
     return false;

@@ -1109,7 +1109,7 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     if (fd < 0) {
         if (errno == ENOENT) return IndexState::missing;
         why = std::strerror(errno);
-        return IndexState::damaged;
+        return IndexState::unopenable;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
@@ -1123,7 +1123,7 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     ::close(fd);
     if (mapped == MAP_FAILED) {
         why = std::strerror(errno);
-        return IndexState::damaged;
+        return IndexState::unopenable;
     }
     index.data = static_cast<const unsigned char*>(mapped);
     index.size = size;

@@ -91,16 +91,20 @@ struct SearchIndex {
 
 // What became of opening an index.
 enum class IndexState {
-    ready,    // checked and in step with the book files
-    missing,  // there is none
-    stale,    // a book file changed since it was made (`why` says which)
-    damaged,  // it cannot be used (`why` says why)
+    ready,       // checked and in step with the book files
+    missing,     // there is none
+    stale,       // a book file changed since it was made (`why` says which)
+    damaged,     // it cannot be used (`why` says why)
+    unopenable,  // it could not be opened or mapped (`why`: the system's reason),
+                 // which making it again would not mend
 };
 
-// Is told why an edition's index is not used (the index's path, and what is
-// wrong with it), once a session, when a search first meets it, and reports
-// it: between the lines the search has written out, as it happens.
-using IndexTroubleSink = void (*)(const std::string& index_path, const std::string& why);
+// Is told why an edition's index is not used (the index's path, what is
+// wrong with it, and whether making it again would mend that), once a
+// session, when a search first meets it, and reports it: between the lines
+// the search has written out, as it happens.
+using IndexTroubleSink = void (*)(const std::string& index_path, const std::string& why,
+                                  bool remaking_mends);
 
 // Opens, maps and checks translation `t`'s index.
 IndexState open_search_index(Translation t, SearchIndex& index, std::string& why);

@@ -536,6 +536,43 @@ testing::RunResult make_index_limited(const Edition& edition) {
     return testing::run_program(options);
 }
 
+// An index that cannot be mapped for want of memory (64 MB of holes under a
+// 20 MB limit of the address space) is told with the system's reason and
+// no advice to make it again, which would not help; with the memory to map
+// it, the same file is told as damaged, with the advice. Both print what
+// the scan prints.
+TEST(SearchIndex, OneThatCannotBeMappedIsToldWithoutTheAdviceToRemakeIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a 20 MB address-space limit";
+#endif
+    SettingsGuard guard;
+    Edition edition;
+    for (int book = 1; book <= 66; ++book)
+        write_file(edition.book(book), "<SB>\n<SC>\n<SV>love is patient\n<SV>the other\n");
+    const testing::RunResult scanned = run_search(edition, "love");
+    ASSERT_EQ(scanned.err, "");
+    {
+        std::ofstream(edition.index()).close();
+        fs::resize_file(edition.index(), 64 << 20);
+    }
+    testing::RunOptions options;
+    options.program = "/bin/bash";
+    options.argv0 = "bash";
+    options.args = {"-c",
+                    "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " /love"};
+    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
+    const testing::RunResult limited = testing::run_program(options);
+    EXPECT_EQ(limited.out, scanned.out);
+    EXPECT_EQ(limited.err, "snowler: cannot use the search index " + edition.index() +
+                               ": Cannot allocate memory; searching without it\n");
+    EXPECT_EQ(limited.status, scanned.status);
+    const testing::RunResult mapped = run_search(edition, "love");
+    EXPECT_EQ(mapped.out, scanned.out);
+    EXPECT_EQ(mapped.err, "snowler: cannot use the search index " + edition.index() +
+                              ": not a search index; searching without "
+                              "it (rebuild it with: snowler --make-index)\n");
+}
+
 // Under a limit of the address space the index is made as without one: the
 // books are read by one thread, as several would need more memory at once
 // (the limit is the reader's whole address space, which AddressSanitizer's
