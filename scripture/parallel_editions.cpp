@@ -766,9 +766,12 @@ bool ends_before(const ShownRun& r, const ShownVerse& v) {
 // gathered whole and ended on the last verse of `run`.
 bool opens_after(const ParallelBook& b, const ShownRun& run, const ShownVerse& v,
                  std::vector<ParallelPiece>::const_iterator at) {
+    // The chapter below `v`'s, not the one above the one before: a verse
+    // paired by number has the chapter counter of the book shown, which
+    // stops at INT_MAX.
     return b.first_wanted == 1 && b.last_wanted == INT_MAX && at == b.pieces.cbegin() &&
-           b.closed_chapter + 1 == v.chapter && run.last_chapter == b.closed_chapter &&
-           run.last == b.closed_last;
+           b.closed_chapter >= 0 && v.chapter - 1 == b.closed_chapter &&
+           run.last_chapter == b.closed_chapter && run.last == b.closed_last;
 }
 
 // Notes verse `v` of edition `t`, read from `b` (where its pieces begin at
