@@ -294,6 +294,12 @@ IndexFile& index_of(ParallelState& ps, Translation t) {
     b.has_pending = false;
     b.rest_checked = true;
     b.builder.usable = false;
+    // A chapter that runs to the file's end leaves the reader there, its
+    // counters maybe in a chapter before it (one past the book's last is
+    // looked for from its last piece): as at the end of a full reading,
+    // any chapter after this is read from the start again.
+    if (!outline.runs.empty() && outline.runs.back().chapter == b.chapter)
+        b.cursor.chapter = INT_MAX;
     return true;
 }
 

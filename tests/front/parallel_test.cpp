@@ -688,6 +688,33 @@ TEST(ParallelCommandLine, IndexedChaptersPrintWhatFullReadingsPrint) {
     }
 }
 
+// The first chapter of a parallel book looked up in a one-shot request is
+// read where the index tells; one past the book's last (here the
+// Douay-Rheims Psalm 12 for King James 10:1) is looked for from its last
+// piece, and the last chapter (9, for 10:2) is then read again from the
+// start, as without the index: it printed nothing for 10:2.
+TEST(ParallelCommandLine, ChapterPastTheBooksEndThenItsLastReadWhereTheIndexTells) {
+    TempDir dir;
+    copy_fixture("parallel", dir.path);
+    write_file(dir / "drv.dir/versification.map",
+               "versification Vulg\n< Ps 10:1 Ps 12:1\n< Ps 10:2 Ps 9:3\n");
+    const std::vector<std::string> request = {"--with=drv", "psalm", "10"};
+    const std::string want =
+        "Looking for Psalm \n10:0     \n10:1     | Why standest thou afar off, O LORD?\n"
+        "10:2     | The wicked in his pride doth persecute the poor.\n"
+        "Mildon psalms 9:3     | Verse 1.\n";
+    const RunResult without = run("pikrel", request, dir.path);
+    EXPECT_EQ(without.out, want);
+    wait_past_change_of(dir.path + "/drv.dir/versification.map");
+    for (const char* name : {"pikrel", "mildon"}) {
+        const RunResult made = run(name, {"--make-index"}, dir.path);
+        ASSERT_EQ(made.status, 0) << name << ": " << made.err;
+    }
+    const RunResult with = run("pikrel", request, dir.path);
+    EXPECT_EQ(with.out, want);
+    EXPECT_EQ(with.err, "");
+}
+
 // A map with a malformed line keeps no runs in its edition's index: a
 // lookup reads the map and reports the line as without the index.
 TEST(ParallelCommandLine, MalformedMapLineIsToldWithAnIndexToo) {
