@@ -68,8 +68,8 @@ std::vector<std::string_view> parts_of(std::string_view rest) {
 
 // What printing `r` in a fresh reading state gives, with the parallels named
 // and the wrap column given; `last` prints it as the process's last request.
-std::string printed(const PassageRequest& r, const std::vector<Translation>& parallels,
-                    int column, bool last) {
+std::string printed(const PassageRequest& r, const std::vector<Translation>& parallels, int column,
+                    bool last) {
     auto state = std::make_unique<ReadingState>();
     state->edition = Translation::Kjv;
     state->wrap_column = column;
@@ -140,10 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (drv_psalms == 0) fail("no Douay-Rheims psalms");
     for (Translation t : {Translation::Kjv, Translation::Drv, Translation::Web})
         std::remove(search_index_path(t).c_str());
-    write_whole_file(book_path(Translation::Kjv, psalms, texts_folder(Translation::Kjv)),
-                     parts[0]);
-    write_whole_file(book_path(Translation::Web, psalms, texts_folder(Translation::Web)),
-                     parts[0]);
+    write_whole_file(book_path(Translation::Kjv, psalms, texts_folder(Translation::Kjv)), parts[0]);
+    write_whole_file(book_path(Translation::Web, psalms, texts_folder(Translation::Web)), parts[0]);
     write_whole_file(book_path(Translation::Drv, drv_psalms, texts_folder(Translation::Drv)),
                      parts[1]);
     write_whole_file(folder + "/drv.dir/versification.map", parts[2]);
