@@ -1109,7 +1109,11 @@ IndexState open_search_index(Translation t, SearchIndex& index, std::string& why
     if (fd < 0) {
         if (errno == ENOENT) return IndexState::missing;
         why = std::strerror(errno);
-        return IndexState::unopenable;
+        // A new index replaces a file its reader may not read; one that is
+        // out of descriptors or memory, or whose path leads nowhere (a loop
+        // of links), is not mended by making the index again.
+        const bool forbidden = errno == EACCES || errno == EPERM;
+        return forbidden ? IndexState::damaged : IndexState::unopenable;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {

@@ -95,8 +95,9 @@ enum class IndexState {
     missing,     // there is none
     stale,       // a book file changed since it was made (`why` says which)
     damaged,     // it cannot be used (`why` says why)
-    unopenable,  // it could not be opened or mapped (`why`: the system's reason),
-                 // which making it again would not mend
+    unopenable,  // it could not be mapped, or opened for another reason than
+                 // a permission (`why`: the system's reason), which making it
+                 // again would not mend
 };
 
 // Is told why an edition's index is not used (the index's path, what is

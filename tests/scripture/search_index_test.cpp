@@ -539,8 +539,9 @@ testing::RunResult make_index_limited(const Edition& edition) {
 // An index that cannot be mapped for want of memory (64 MB of holes under a
 // 20 MB limit of the address space) is told with the system's reason and
 // no advice to make it again, which would not help; with the memory to map
-// it, the same file is told as damaged, with the advice. Both print what
-// the scan prints.
+// it, the same file is told as damaged, with the advice; a loop of links in
+// its place, which no index made again mends, without. All print what the
+// scan prints.
 TEST(SearchIndex, OneThatCannotBeMappedIsToldWithoutTheAdviceToRemakeIt) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under a 20 MB address-space limit";
@@ -571,6 +572,14 @@ TEST(SearchIndex, OneThatCannotBeMappedIsToldWithoutTheAdviceToRemakeIt) {
     EXPECT_EQ(mapped.err, "snowler: cannot use the search index " + edition.index() +
                               ": not a search index; searching without "
                               "it (rebuild it with: snowler --make-index)\n");
+    // A loop of links in its place, which --make-index cannot write through
+    // either: no advice.
+    fs::remove(edition.index());
+    fs::create_symlink(edition.index(), edition.index());
+    const testing::RunResult loop = run_search(edition, "love");
+    EXPECT_EQ(loop.out, scanned.out);
+    EXPECT_EQ(loop.err, "snowler: cannot use the search index " + edition.index() +
+                            ": Too many levels of symbolic links; searching without it\n");
 }
 
 // Under a limit of the address space the index is made as without one: the
@@ -613,19 +622,26 @@ TEST(SearchIndex, NotMadeWithoutTheMemoryForIt) {
     }
     EXPECT_EQ(files, 66u);
 
-    // On several threads, each of which may be the one to run short.
+    // On several threads, each of which may be the one to run short. The
+    // data segment is limited too: threads of earlier tests leave their
+    // heaps' room reserved, which grows without growing the address space.
 #if !defined(__SANITIZE_THREAD__)
-    struct rlimit before;
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    ASSERT_GT(pages, 0);
-    struct rlimit limited = before;
-    limited.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (24 << 20);
+    struct rlimit before_as, before_data;
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before_as), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_DATA, &before_data), 0);
+    long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident >> shared >> text >> lib >> data;
+    ASSERT_GT(size, 0);
+    ASSERT_GT(data, 0);
+    struct rlimit limited_as = before_as, limited_data = before_data;
+    limited_as.rlim_cur = static_cast<rlim_t>(size) * 4096 + (24 << 20);
+    limited_data.rlim_cur = static_cast<rlim_t>(data) * 4096 + (24 << 20);
     std::string bytes, why;
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited_as), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_DATA, &limited_data), 0);
     const bool made_here = make_search_index(Translation::Web, bytes, why, 4);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_DATA, &before_data), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &before_as), 0);
     EXPECT_FALSE(made_here);
     EXPECT_EQ(why, "Cannot allocate memory");
 #endif
