@@ -1,12 +1,15 @@
-// Fuzz target: a passage of the King James Psalms with the Douay-Rheims and
-// the World English as parallel editions, each read from arbitrary book
-// files and an arbitrary Douay-Rheims map.
+// Fuzz target: a passage of the Psalms with two parallel editions, each
+// read from arbitrary book files and arbitrary maps: the King James with
+// the Douay-Rheims and the World English (the World English book is the
+// King James one, paired verse for verse), or the Douay-Rheims with the
+// King James and the Vulgate (both maps read, the way to the Vulgate going
+// through the King James verse unless the two maps name one versification).
 //
-// Input: a byte of settings (wrap column, whether search indexes are made
-// for the King James and the Douay-Rheims), the chapter, verse and end verse
-// as signed bytes, then the King James book, the Douay-Rheims book and its
-// map, parted by lines of "%%" (missing parts are empty files; the World
-// English book is the King James one, paired verse for verse). The passage
+// Input: a byte of settings (wrap column, whether search indexes are made,
+// which of the two), the chapter, verse and end verse as signed bytes, then
+// the files, parted by lines of "%%" (missing ones are empty): the King
+// James book, the Douay-Rheims book and its map; or the Douay-Rheims book,
+// its map, the Vulgate book, its map and the King James book. The passage
 // must print the same through the session's reading (print_passage), the
 // last request's reading on (print_last_passage) and, with the indexes, the
 // reading of the chapters they tell; and the passage printed without
@@ -51,27 +54,35 @@ const std::string& texts() {
     return folder;
 }
 
-// The input's parts after the request, parted by lines of "%%".
-std::vector<std::string_view> parts_of(std::string_view rest) {
+// The first `count` of the input's parts after the request, parted by lines
+// of "%%"; the last takes the rest.
+std::vector<std::string_view> parts_of(std::string_view rest, size_t count) {
     std::vector<std::string_view> parts;
-    while (parts.size() < 2) {
+    while (parts.size() + 1 < count) {
         const size_t at = rest.find("%%\n");
         if (at == std::string_view::npos) break;
         parts.push_back(rest.substr(0, at));
         rest.remove_prefix(at + 3);
     }
     parts.push_back(rest);
-    while (parts.size() < 3)
+    while (parts.size() < count)
         parts.push_back({});
     return parts;
 }
 
-// What printing `r` in a fresh reading state gives, with the parallels named
-// and the wrap column given; `last` prints it as the process's last request.
-std::string printed(const PassageRequest& r, const std::vector<Translation>& parallels, int column,
-                    bool last) {
+// Writes book `book` of edition `t` (0: none) with `text`.
+void write_book(Translation t, int book, std::string_view text) {
+    if (book == 0) fail("no psalms in an edition");
+    write_whole_file(book_path(t, book, texts_folder(t)), text);
+}
+
+// What printing `r` in a fresh reading state of edition `shown` gives, with
+// the parallels named and the wrap column given; `last` prints it as the
+// process's last request.
+std::string printed(Translation shown, const PassageRequest& r,
+                    const std::vector<Translation>& parallels, int column, bool last) {
     auto state = std::make_unique<ReadingState>();
-    state->edition = Translation::Kjv;
+    state->edition = shown;
     state->wrap_column = column;
     set_parallel_editions(*state, parallels);
     begin_parallel_request(*state);
@@ -128,34 +139,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int columns[] = {9999, 0, 1, 20};
     const int column = columns[settings & 3];
     const bool indexed = settings & 4;
+    const bool from_drv = settings & 8;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
+
+    for (Translation t : {Translation::Kjv, Translation::Drv, Translation::Web, Translation::Lat})
+        std::remove(search_index_path(t).c_str());
+    const int drv_psalms = book_in_edition(Translation::Kjv, psalms, Translation::Drv);
+    const int lat_psalms = book_in_edition(Translation::Kjv, psalms, Translation::Lat);
+    Translation shown = Translation::Kjv;
+    std::vector<Translation> parallels;
     PassageRequest r;
-    r.book = psalms;
+    if (!from_drv) {
+        const std::vector<std::string_view> parts = parts_of(rest, 3);
+        write_book(Translation::Kjv, psalms, parts[0]);
+        write_book(Translation::Web, psalms, parts[0]);
+        write_book(Translation::Drv, drv_psalms, parts[1]);
+        write_whole_file(folder + "/drv.dir/versification.map", parts[2]);
+        parallels = {Translation::Drv, Translation::Web};
+        r.book = psalms;
+    } else {
+        const std::vector<std::string_view> parts = parts_of(rest, 5);
+        write_book(Translation::Drv, drv_psalms, parts[0]);
+        write_whole_file(folder + "/drv.dir/versification.map", parts[1]);
+        write_book(Translation::Lat, lat_psalms, parts[2]);
+        write_whole_file(folder + "/vul.dir/versification.map", parts[3]);
+        write_book(Translation::Kjv, psalms, parts[4]);
+        shown = Translation::Drv;
+        parallels = {Translation::Kjv, Translation::Lat};
+        r.book = drv_psalms;
+    }
     r.chapter = static_cast<int8_t>(data[1]);
     r.verse = static_cast<int8_t>(data[2]);
     r.end_verse = static_cast<int8_t>(data[3]);
-    const std::vector<std::string_view> parts =
-        parts_of(std::string_view(reinterpret_cast<const char*>(data + 4), size - 4));
 
-    const int drv_psalms = book_in_edition(Translation::Kjv, psalms, Translation::Drv);
-    if (drv_psalms == 0) fail("no Douay-Rheims psalms");
-    for (Translation t : {Translation::Kjv, Translation::Drv, Translation::Web})
-        std::remove(search_index_path(t).c_str());
-    write_whole_file(book_path(Translation::Kjv, psalms, texts_folder(Translation::Kjv)), parts[0]);
-    write_whole_file(book_path(Translation::Web, psalms, texts_folder(Translation::Web)), parts[0]);
-    write_whole_file(book_path(Translation::Drv, drv_psalms, texts_folder(Translation::Drv)),
-                     parts[1]);
-    write_whole_file(folder + "/drv.dir/versification.map", parts[2]);
-
-    const std::vector<Translation> parallels = {Translation::Drv, Translation::Web};
-    const std::string alone = printed(r, {}, column, false);
-    const std::string session = printed(r, parallels, column, false);
+    const std::string alone = printed(shown, r, {}, column, false);
+    const std::string session = printed(shown, r, parallels, column, false);
     if (!is_subsequence(alone, session))
         check_equal(session, alone, "the passage without its parallel lines");
-    check_equal(printed(r, parallels, column, true), session, "the last request's passage");
+    check_equal(printed(shown, r, parallels, column, true), session, "the last request's passage");
     if (indexed) {
-        make_index(Translation::Kjv);
-        make_index(Translation::Drv);
-        check_equal(printed(r, parallels, column, true), session,
+        make_index(shown);
+        for (Translation t : parallels)
+            make_index(t);
+        check_equal(printed(shown, r, parallels, column, true), session,
                     "the last request's passage, read where the indexes tell");
     }
     return 0;
