@@ -95,6 +95,18 @@ void discard_error_messages() {
     stderr = null_stream;
 }
 
+const std::string& edition_texts() {
+    static const std::string folder = [] {
+        std::string f = temp_folder() + "/texts";
+        for (const char* d : {"/web.dir", "/kjv.dir", "/drv.dir", "/vul.dir"})
+            make_folders(f + d);
+        setenv("LECTORAN_TEXTS", f.c_str(), 1);
+        discard_error_messages();
+        return f;
+    }();
+    return folder;
+}
+
 void fail(const char* what) {
     FILE* err = report_stream();
     std::fprintf(err, "fuzz check failed: %s\n", what);

@@ -13,6 +13,11 @@ namespace lectoran::fuzzing {
 // removed with everything in it when the process ends.
 const std::string& temp_folder();
 
+// A texts folder in temp_folder() with the four editions' book folders,
+// named in LECTORAN_TEXTS, the reader's messages sent nowhere; made on
+// first use.
+const std::string& edition_texts();
+
 // Removes everything inside `folder`, keeping the folder itself.
 void empty_folder(const std::string& folder);
 

@@ -42,18 +42,6 @@ namespace {
 
 constexpr int psalms = 19;  // in the King James and World English lists
 
-const std::string& texts() {
-    static const std::string folder = [] {
-        std::string f = temp_folder() + "/texts";
-        for (const char* d : {"/web.dir", "/kjv.dir", "/drv.dir", "/vul.dir"})
-            make_folders(f + d);
-        setenv("LECTORAN_TEXTS", f.c_str(), 1);
-        discard_error_messages();
-        return f;
-    }();
-    return folder;
-}
-
 // The first `count` of the input's parts after the request, parted by lines
 // of "%%"; the last takes the rest.
 std::vector<std::string_view> parts_of(std::string_view rest, size_t count) {
@@ -133,7 +121,7 @@ void make_index(Translation t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& folder = texts();
+    const std::string& folder = edition_texts();
     if (size < 4 || size > 16384) return 0;
     const uint8_t settings = data[0];
     const int columns[] = {9999, 0, 1, 20};

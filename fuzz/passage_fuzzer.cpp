@@ -31,18 +31,6 @@ namespace {
 // The reading state the code under test reads with; each input starts it afresh.
 ReadingState reading;
 
-const std::string& texts() {
-    static const std::string folder = [] {
-        std::string f = temp_folder() + "/texts";
-        for (const char* d : {"/web.dir", "/kjv.dir", "/drv.dir", "/vul.dir"})
-            make_folders(f + d);
-        setenv("LECTORAN_TEXTS", f.c_str(), 1);
-        discard_error_messages();
-        return f;
-    }();
-    return folder;
-}
-
 bool model_selected(const PassageRequest& r, int c, int v) {
     if (r.chapter == 0 && r.verse == 0) return true;
     if (r.chapter == c && r.verse == 0) return true;
@@ -113,7 +101,7 @@ void check_request(const PassageRequest& r, std::string_view file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    texts();
+    edition_texts();
     if (size < 5) return 0;
     const uint8_t settings = data[0];
     const Translation editions[] = {Translation::Web, Translation::Kjv, Translation::Drv,

@@ -526,12 +526,14 @@ void write_wordy_books(const Edition& edition, unsigned vocabulary) {
 }
 
 // `--make-index` run by a shell that first limits the address space to 20 MB.
-testing::RunResult make_index_limited(const Edition& edition) {
+// Runs the reader as snowler with the argument `arg` (no blank in it) under
+// a 20 MB limit of its address space.
+testing::RunResult run_limited(const Edition& edition, const std::string& arg) {
     testing::RunOptions options;
     options.program = "/bin/bash";
     options.argv0 = "bash";
-    options.args = {
-        "-c", "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " --make-index"};
+    options.args = {"-c",
+                    "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " " + arg};
     options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
     return testing::run_program(options);
 }
@@ -556,13 +558,7 @@ TEST(SearchIndex, OneThatCannotBeMappedIsToldWithoutTheAdviceToRemakeIt) {
         std::ofstream(edition.index()).close();
         fs::resize_file(edition.index(), 64 << 20);
     }
-    testing::RunOptions options;
-    options.program = "/bin/bash";
-    options.argv0 = "bash";
-    options.args = {"-c",
-                    "ulimit -v 20000 && exec -a snowler " + testing::reader_binary() + " /love"};
-    options.env = {{"LECTORAN_TEXTS", edition.dir.path}};
-    const testing::RunResult limited = testing::run_program(options);
+    const testing::RunResult limited = run_limited(edition, "/love");
     EXPECT_EQ(limited.out, scanned.out);
     EXPECT_EQ(limited.err, "snowler: cannot use the search index " + edition.index() +
                                ": Cannot allocate memory; searching without it\n");
@@ -595,7 +591,7 @@ TEST(SearchIndex, MadeUnderAMemoryLimit) {
     write_wordy_books(edition, 4000);
     std::string why, expected;
     ASSERT_TRUE(make_search_index(Translation::Web, expected, why, 1)) << why;
-    const testing::RunResult made = make_index_limited(edition);
+    const testing::RunResult made = run_limited(edition, "--make-index");
     EXPECT_EQ(made.out, "made " + edition.index() + "\n");
     EXPECT_EQ(made.err, "");
     EXPECT_EQ(made.status, 0);
@@ -611,7 +607,7 @@ TEST(SearchIndex, NotMadeWithoutTheMemoryForIt) {
     SettingsGuard guard;
     Edition edition;
     write_wordy_books(edition, 1000000);
-    const testing::RunResult made = make_index_limited(edition);
+    const testing::RunResult made = run_limited(edition, "--make-index");
     EXPECT_EQ(made.out, "");
     EXPECT_EQ(made.err, "snowler: cannot make the search index: Cannot allocate memory\n");
     EXPECT_EQ(made.status, 1);
