@@ -1,5 +1,7 @@
 #include "front/command_line.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,6 +56,12 @@ int remove_options(int argc, char** args, int& wrap_column, ScreenFit& screen) {
 // Writes edition `t`'s search index from its book files and says where; 0,
 // or 1 after a message when it could not be made.
 int make_index(Translation t) {
+    // The index's tables grow by doubling on every thread. Kept in the
+    // heaps rather than mapped afresh each time, the room a table outgrew
+    // is taken again without fresh pages, and nothing is unmapped piece by
+    // piece at the end.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     std::string why;
     if (!write_search_index(t, why)) {
         report_error("cannot make the search index: %s", why.c_str());

@@ -96,7 +96,9 @@ struct WordTable {
     std::vector<uint32_t> slots;  // word number plus 1, or 0 for a free slot
     std::string store;            // the postings' blocks
 
-    WordTable() : slots(1u << 14, 0) {}
+    // Made ready by the thread that fills it, which then touches its
+    // slots first.
+    void open() { slots.assign(1u << 14, 0); }
 
     void grow() {
         std::vector<uint32_t> bigger(slots.size() * 2, 0);
@@ -548,6 +550,7 @@ struct BookRun {
 // Reads the books of `run` from `folder`; stops at the first book that
 // cannot be read, with the run's `why`.
 void index_run(Translation t, const char* folder, BookRun& run) {
+    run.table.open();
     run.books.resize(static_cast<size_t>(run.end - run.first));
     run.pieces.reserve(run.bytes / 96 + 16);
     run.table.store.reserve(run.bytes / 4 + 4096);
@@ -564,8 +567,9 @@ void index_run(Translation t, const char* folder, BookRun& run) {
     }
 }
 
-// The books 1 to `count` of `t` cut into runs of consecutive books, each of
-// about a `wanted`th of their bytes or a little more.
+// The books 1 to `count` of `t` cut into up to `wanted` runs of consecutive
+// books, each ending at the end of a book nearest to its share of their
+// bytes.
 std::vector<BookRun> cut_runs(Translation t, const char* folder, int count, unsigned wanted) {
     std::vector<uint64_t> sizes(static_cast<size_t>(count), 0);
     uint64_t total = 0;
@@ -580,19 +584,26 @@ std::vector<BookRun> cut_runs(Translation t, const char* folder, int count, unsi
         total += size;
     }
     if (folder_fd >= 0) ::close(folder_fd);
-    const uint64_t share = total / std::max(1u, wanted) + 1;
+    const unsigned n = std::max(1u, wanted);
     std::vector<BookRun> runs;
     int first = 1;
-    uint64_t bytes = 0;
+    unsigned k = 1;  // the run being cut should end near k n-ths of the bytes
+    uint64_t done = 0, run_start = 0;
     for (int book = 1; book <= count; ++book) {
-        bytes += sizes[static_cast<size_t>(book - 1)];
-        if (bytes >= share || book == count) {
+        done += sizes[static_cast<size_t>(book - 1)];
+        const uint64_t next = book < count ? sizes[static_cast<size_t>(book)] : 0;
+        // A run ends where taking the next book too would end it further
+        // past its mark than it now stops short of it.
+        if (book == count || (k < n && 2 * done + next >= 2 * (total * k / n))) {
             BookRun& run = runs.emplace_back();
             run.first = first;
             run.end = book + 1;
-            run.bytes = bytes;
+            run.bytes = done - run_start;
             first = book + 1;
-            bytes = 0;
+            run_start = done;
+            ++k;
+            while (k < n && total * k / n <= done)
+                ++k;
         }
     }
     return runs;
@@ -894,15 +905,16 @@ bool memory_limited() {
     return false;
 }
 
-// Reads run `i` of the runs at `context`.
+// Reads the `i`th run of `order` of the runs at `context`.
 struct RunInput {
     Translation t;
     const char* folder;
     std::vector<BookRun>* runs;
+    const std::vector<uint32_t>* order;
 };
 void read_run(void* context, size_t i) {
     const RunInput& in = *static_cast<const RunInput*>(context);
-    BookRun& run = (*in.runs)[i];
+    BookRun& run = (*in.runs)[(*in.order)[i]];
     // A thread cannot hand an exception on: the run says it ran out of memory.
     try {
         index_run(in.t, in.folder, run);
@@ -960,7 +972,13 @@ bool make_index_bytes(Translation t, std::string& bytes, std::string& why, unsig
     const IndexedMap map = summarize_map(
         std::string(folder) + "/" + profile_of(t).book_folder + "/" + versification_map_file,
         packed);
-    RunInput input{t, folder, &runs};
+    // The longest runs first, so that the last to end are short ones.
+    std::vector<uint32_t> order(runs.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return runs[a].bytes > runs[b].bytes; });
+    RunInput input{t, folder, &runs, &order};
     for_each_task(runs.size(), threads, read_run, &input);
     // The first book that could not be read is told, as reading one book
     // after another would tell it.
