@@ -542,10 +542,35 @@ struct BookRun {
     std::vector<IndexedBook> books;
     std::vector<IndexedPiece> pieces;
     WordTable table;
+    // The words' numbers by the share of the index's words each falls to:
+    // those of share s at [share_starts[s], share_starts[s + 1]), in order.
+    uint32_t shares = 1;
+    std::vector<uint32_t> share_words, share_starts;
     bool ok = true;
     bool out_of_memory = false;  // else `why` says why a book of the run could not be read
     std::string why;
 };
+
+// The share of a word of hash `hash` among `count` shares.
+inline size_t share_of(uint64_t hash, size_t count) {
+    return static_cast<size_t>((hash >> 32) % count);
+}
+
+// Sorts the words of `run` by their share, so that each share reads only
+// its own.
+void sort_by_share(BookRun& run) {
+    const std::vector<WordTable::Word>& words = run.table.words;
+    std::vector<uint32_t>& starts = run.share_starts;
+    starts.assign(run.shares + 1, 0);
+    for (const WordTable::Word& w : words)
+        ++starts[share_of(w.hash, run.shares) + 1];
+    for (uint32_t s = 0; s < run.shares; ++s)
+        starts[s + 1] += starts[s];
+    std::vector<uint32_t> at(starts.begin(), starts.end() - 1);
+    run.share_words.resize(words.size());
+    for (uint32_t id = 0; id < words.size(); ++id)
+        run.share_words[at[share_of(words[id].hash, run.shares)]++] = id;
+}
 
 // Reads the books of `run` from `folder`; stops at the first book that
 // cannot be read, with the run's `why`.
@@ -565,6 +590,7 @@ void index_run(Translation t, const char* folder, BookRun& run) {
             return;
         }
     }
+    sort_by_share(run);
 }
 
 // The books 1 to `count` of `t` cut into up to `wanted` runs of consecutive
@@ -644,7 +670,8 @@ inline uint64_t order_key(const WordTable::Word& w) {
 struct WordShare {
     struct Entry {
         uint64_t key;
-        WordPart lead;         // the word as the first run that holds it has it
+        const char* text;  // the word, as the first run that holds it has it
+        uint32_t length;
         uint32_t posting_end;  // its postings end in `postings`
     };
     std::vector<Entry> words;
@@ -661,11 +688,6 @@ struct ShareInput {
     std::vector<WordShare>* shares;
 };
 
-// The share of a word of hash `hash` among `count` shares.
-inline size_t share_of(uint64_t hash, size_t count) {
-    return static_cast<size_t>((hash >> 32) % count);
-}
-
 // The words of one share, merged: each of the share's words of every run,
 // run after run (`mine`), and which word it is (`merged_of`); each word as
 // the first run that holds it has it (`leads`), and how many runs hold it.
@@ -676,13 +698,13 @@ struct ShareWords {
     std::vector<uint32_t> counts;
 };
 
-// Merges the words of share `s` of `count` shares of `runs`.
-ShareWords merge_share_words(const std::vector<BookRun>& runs, size_t s, size_t count) {
+// Merges the words of share `s` of `runs`, each sorted by share.
+ShareWords merge_share_words(const std::vector<BookRun>& runs, size_t s) {
     ShareWords out;
     for (uint32_t r = 0; r < runs.size(); ++r) {
-        const std::vector<WordTable::Word>& words = runs[r].table.words;
-        for (uint32_t id = 0; id < words.size(); ++id)
-            if (share_of(words[id].hash, count) == s) out.mine.push_back({r, id});
+        const BookRun& run = runs[r];
+        for (uint32_t k = run.share_starts[s]; k < run.share_starts[s + 1]; ++k)
+            out.mine.push_back({r, run.share_words[k]});
     }
     // Each one found among the words met so far, or added to them.
     size_t slot_count = 256;
@@ -722,7 +744,7 @@ void fill_share(const ShareInput& in, size_t s) {
     const std::vector<BookRun>& runs = *in.runs;
     const std::vector<uint32_t>& offsets = *in.offsets;
     WordShare& share = (*in.shares)[s];
-    const ShareWords merged = merge_share_words(runs, s, in.shares->size());
+    const ShareWords merged = merge_share_words(runs, s);
     const std::vector<WordPart>& mine = merged.mine;
     const std::vector<WordPart>& leads = merged.leads;
     const std::vector<uint32_t>& counts = merged.counts;
@@ -774,7 +796,9 @@ void fill_share(const ShareInput& in, size_t s) {
             out = table.copy_postings(parts[p].id, out, posting_length(word.first_piece));
             last = word.last_piece + offsets[parts[p].run];
         }
-        share.words[w] = {order[w].key, lead, static_cast<uint32_t>(out - base)};
+        const std::string_view text = runs[lead.run].table.word(lead.id);
+        share.words[w] = {order[w].key, text.data(), static_cast<uint32_t>(text.size()),
+                          static_cast<uint32_t>(out - base)};
     }
     share.postings.resize(static_cast<size_t>(out - base));
 }
@@ -863,23 +887,22 @@ bool assemble_index(Translation t, const IndexedMap& map, const PackedMapRuns& p
     std::vector<size_t> at(shares.size(), 0);
     for (size_t left = word_count; left > 0; --left) {
         size_t least = shares.size();
-        std::string_view least_text;
+        const WordShare::Entry* first = nullptr;
         for (size_t s = 0; s < shares.size(); ++s) {
             if (at[s] == shares[s].words.size()) continue;
             const WordShare::Entry& e = shares[s].words[at[s]];
-            if (least != shares.size()) {
-                const uint64_t least_key = shares[least].words[at[least]].key;
-                if (e.key > least_key) continue;
-                if (e.key == least_key) {
-                    const std::string_view text = runs[e.lead.run].table.word(e.lead.id);
-                    if (!(text < least_text)) continue;
-                }
+            if (first != nullptr) {
+                if (e.key > first->key) continue;
+                if (e.key == first->key && !(std::string_view(e.text, e.length) <
+                                             std::string_view(first->text, first->length)))
+                    continue;
             }
             least = s;
-            least_text = runs[e.lead.run].table.word(e.lead.id);
+            first = &e;
         }
         const WordShare& share = shares[least];
-        const WordShare::Entry& e = share.words[at[least]];
+        const WordShare::Entry& e = *first;
+        const std::string_view least_text(e.text, e.length);
         const uint32_t from = at[least] == 0 ? 0 : share.words[at[least] - 1].posting_end;
         ++at[least];
         std::memcpy(word_out, least_text.data(), least_text.size());
@@ -965,6 +988,9 @@ bool make_index_bytes(Translation t, std::string& bytes, std::string& why, unsig
     if (threads == 0) threads = memory_limited() ? 1 : std::min(usable_cpus(), max_index_threads);
     // More runs than threads, so that they all keep busy to the end.
     std::vector<BookRun> runs = cut_runs(t, folder, count, threads == 1 ? 1 : 2 * threads);
+    // The words are merged in as many shares as there are threads.
+    for (BookRun& run : runs)
+        run.shares = threads;
     // A lookup takes the map's summary while the map has the size and time
     // it had when it was read, and its status changed before the index was
     // written.
